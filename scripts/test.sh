@@ -1,0 +1,9 @@
+#!/bin/sh
+# Installs what is missing, builds from a clean tree and runs every test.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/setup-debian.sh
+rm -rf build/debug
+cmake --preset debug
+cmake --build --preset debug
+QT_QPA_PLATFORM=offscreen ctest --preset debug

@@ -1,0 +1,37 @@
+#include "core/AppDelegate.h"
+
+#include "platform/Defaults.h"
+#include "sync/SyncSource.h"
+
+#include <sys/stat.h>
+
+namespace caplumina {
+
+bool fileExistsAtPath(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string>
+AppDelegate::launchSubtitlePath(const std::vector<std::string>& arguments,
+                                const std::function<bool(const std::string&)>& exists) {
+    if (arguments.size() >= 2 && exists(arguments[1]))
+        return arguments[1];
+    return std::nullopt;
+}
+
+void AppDelegate::applicationDidFinishLaunching(Platform& platform,
+                                                const std::vector<std::string>& arguments) {
+    controller = std::make_unique<Controller>(platform, launchSubtitlePath(arguments, fileExistsAtPath));
+    if (!platform.defaults.boolForKey("DidOnboard")) {
+        platform.defaults.setBool("DidOnboard", true);
+        controller->showOnboarding();
+    }
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (controller)
+        controller->sync->cancel();
+}
+
+} // namespace caplumina

@@ -1,0 +1,44 @@
+#pragma once
+// Everything the controller reaches of the platform, passed in at construction
+// so that tests can hand it fakes.
+
+#include <functional>
+#include <memory>
+
+namespace caplumina {
+
+class Clock;
+class Defaults;
+class Application;
+class SystemLog;
+class WindowSystem;
+class Screens;
+class Fonts;
+class TextMeasure;
+class FileChooser;
+class Dialogs;
+class Workspace;
+class StatusBar;
+class Updater;
+class SyncSource;
+
+struct Platform {
+    Clock& clock;
+    Defaults& defaults;
+    Application& app;
+    SystemLog& log;
+    WindowSystem& windows;
+    Screens& screens;
+    Fonts& fonts;
+    TextMeasure& textMeasure;
+    FileChooser& fileChooser;
+    Dialogs& dialogs;
+    Workspace& workspace;
+    StatusBar& statusBar;
+    /// Builds the application-update controller, already started.
+    std::function<std::unique_ptr<Updater>()> makeUpdater;
+    /// Builds the playback source (a FusedSync in the program).
+    std::function<std::unique_ptr<SyncSource>()> makeSync;
+};
+
+} // namespace caplumina

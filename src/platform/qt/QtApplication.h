@@ -1,0 +1,36 @@
+#pragma once
+// Application on Qt: QTimer-based timers (they keep firing inside nested event
+// loops such as QDialog::exec and QMenu::exec), queued main-thread work.
+
+#include "platform/Application.h"
+
+#include <QObject>
+
+class QApplication;
+
+namespace caplumina {
+
+class QtApplication final : public QObject, public Application {
+    Q_OBJECT
+public:
+    explicit QtApplication(QApplication& app);
+
+    void setAccessoryPolicy() override;
+    std::unique_ptr<Timer> scheduleRepeating(double intervalSeconds,
+                                             std::function<void()> action) override;
+    void postToMain(std::function<void()> work) override;
+    void activateIgnoringOtherApps() override;
+    void terminate() override;
+    void setWillTerminateHandler(std::function<void()> handler) override;
+
+    /// Whether setAccessoryPolicy() ran; windows read it to keep off the taskbar.
+    bool accessory() const { return accessory_; }
+
+private:
+    QApplication& app_;
+    std::function<void()> willTerminate_;
+    bool accessory_ = false;
+    bool terminating_ = false;
+};
+
+} // namespace caplumina

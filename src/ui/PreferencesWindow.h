@@ -1,0 +1,13 @@
+#pragma once
+// The preferences window: text size, outline, opacity, background, folder.
+
+namespace caplumina {
+
+class Controller;
+
+class PreferencesWindow {
+public:
+    virtual ~PreferencesWindow() = default;
+};
+
+} // namespace caplumina

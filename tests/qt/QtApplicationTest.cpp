@@ -1,0 +1,82 @@
+// The Qt application layer: timers inside modal loops, settings store.
+
+#include "platform/qt/QtApplication.h"
+#include "platform/qt/QtDefaults.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace caplumina {
+namespace {
+
+QApplication& qapp() {
+    static int argc = 1;
+    static char name[] = "qt_application_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+TEST(QtApplication, RepeatingTimerKeepsFiringInsideAModalDialog) {
+    QtApplication app(qapp());
+    int fired = 0;
+    auto timer = app.scheduleRepeating(0.05, [&] { ++fired; });
+    QDialog dialog;
+    int firedWhenModalStarted = -1;
+    QTimer::singleShot(0, &dialog, [&] { firedWhenModalStarted = fired; });
+    QTimer::singleShot(600, &dialog, [&] { dialog.accept(); });
+    dialog.exec();
+    ASSERT_GE(firedWhenModalStarted, 0);
+    // 0.6 s at 0.05 s: about 12 firings; a loaded machine may deliver fewer.
+    EXPECT_GE(fired - firedWhenModalStarted, 5);
+}
+
+TEST(QtApplication, DestroyedTimerStops) {
+    QtApplication app(qapp());
+    int fired = 0;
+    auto timer = app.scheduleRepeating(0.01, [&] { ++fired; });
+    timer.reset();
+    QDialog dialog;
+    QTimer::singleShot(100, &dialog, [&] { dialog.accept(); });
+    dialog.exec();
+    EXPECT_EQ(fired, 0);
+}
+
+TEST(QtApplication, PostToMainRunsQueuedWorkFromAnotherThread) {
+    QtApplication app(qapp());
+    bool ran = false;
+    std::thread t([&] { app.postToMain([&] { ran = true; }); });
+    t.join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
+}
+
+TEST(QtDefaults, RegisteredValuesAnswerUntilWrittenAndAreNeverStored) {
+    qapp();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    {
+        QtDefaults d(path);
+        d.registerDefaults({{"FontSize", 28.0}, {"BGMode", 0LL}});
+        EXPECT_EQ(d.doubleForKey("FontSize"), 28.0);
+        EXPECT_FALSE(d.settings().contains("FontSize"));
+        d.setDouble("FontSize", 34.5);
+        d.setBool("DidOnboard", true);
+        d.setString("SubtitleFolder", "/media/\u5f71\u7247");
+        d.setInteger("BGMode", 1);
+    }
+    QtDefaults again(path); // a restart reads back the same values
+    again.registerDefaults({{"FontSize", 28.0}});
+    EXPECT_EQ(again.doubleForKey("FontSize"), 34.5);
+    EXPECT_TRUE(again.boolForKey("DidOnboard"));
+    EXPECT_EQ(again.integerForKey("BGMode"), 1);
+    EXPECT_EQ(again.stringForKey("SubtitleFolder"), "/media/\u5f71\u7247");
+    EXPECT_FALSE(again.boolForKey("DebugLog"));
+    EXPECT_FALSE(again.stringForKey("Missing"));
+}
+
+} // namespace
+} // namespace caplumina

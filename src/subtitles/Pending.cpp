@@ -8,6 +8,4 @@ void Controller::maybeAutoPick(const std::string&) {}
 std::optional<std::string> Controller::findEpisodeSubtitle(long long) const { return std::nullopt; }
 void Controller::applySubtitleFolder(const std::string&) {}
 void Controller::menuAutoPick() {}
-void Controller::openFileDialog() {}
-void Controller::chooseSubtitle(const std::string&) {}
 } // namespace caplumina

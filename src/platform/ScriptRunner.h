@@ -1,0 +1,27 @@
+#pragma once
+// The system's script runner, which the poller asks for the player's state.
+// On macOS it is /usr/bin/osascript run as a child process; elsewhere the
+// platform may answer the same scripts in-process.
+
+#include <optional>
+#include <string>
+
+namespace caplumina {
+
+struct ScriptOutput {
+    std::string out; // standard output, UTF-8, trimmed of white space and line ends
+    std::string err; // standard error, likewise
+};
+
+class ScriptRunner {
+public:
+    virtual ~ScriptRunner() = default;
+    /// Runs `script` and returns its two output streams, or none when it could
+    /// not be started or did not finish within `timeoutSeconds` (it is then
+    /// stopped and reaped).
+    virtual std::optional<ScriptOutput> run(const std::string& script, double timeoutSeconds) = 0;
+    /// Runs `script` and waits until it ends, however long; output is discarded.
+    virtual void runToCompletion(const std::string& script) = 0;
+};
+
+} // namespace caplumina

@@ -1,0 +1,84 @@
+#pragma once
+// Blocking questions to the MPRIS players on the session bus, callable from any
+// thread: each calling thread gets a private bus connection of its own, so the
+// poller's thread never shares a connection with the Qt main thread.
+//
+// It also remembers which player it chose last, so that the poller, the
+// running-applications lookup and the consent check, sharing one MprisBus,
+// follow the same player (see choosePlayer()).
+
+#include "platform/linux/MprisPlayerChoice.h"
+
+#include <QString>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QDBusConnection;
+class QDBusMessage;
+
+namespace caplumina::mpris {
+
+/// How a question to the bus ended.
+enum class Outcome {
+    Ok,
+    Gone,     // the player (or the bus name) is not on the bus
+    Failed,   // the bus is unreachable or the player answered with an error
+    TimedOut, // no answer within the time allowed
+};
+
+/// What a player publishes on org.mpris.MediaPlayer2.Player.
+struct PlayerState {
+    std::string playbackStatus;     // "Playing", "Paused" or "Stopped"
+    std::optional<double> position; // seconds; none when not readable
+    double rate = 1.0;              // "Rate", 1 when not given
+    bool hasTrack = false;          // a current item is loaded
+    std::string title;              // "xesam:title" of the Metadata
+    double readAtWallClock = 0;     // wall-clock seconds, mid of the read
+    bool playing() const { return playbackStatus == "Playing"; }
+};
+
+struct PlayerRead {
+    Outcome outcome = Outcome::Failed;
+    PlayerState state;
+};
+
+/// The outcome of choosing: the bus answered, and which player counts (if any).
+struct Choice {
+    Outcome outcome = Outcome::Failed;
+    std::optional<std::string> busName;
+};
+
+class MprisBus {
+public:
+    MprisBus();
+    ~MprisBus();
+    MprisBus(const MprisBus&) = delete;
+    MprisBus& operator=(const MprisBus&) = delete;
+
+    /// Bus names of all MPRIS players on the bus, or none when the bus does not answer.
+    std::optional<std::vector<std::string>> playerBusNames(int timeoutMs);
+    /// The player's state, read in one GetAll call.
+    PlayerRead readPlayer(const std::string& busName, int timeoutMs);
+    /// The process id of the connection that owns `busName`.
+    std::optional<int> processIdentifier(const std::string& busName, int timeoutMs);
+    /// Applies choosePlayer() to the players now on the bus and remembers the result.
+    /// Reads each player's status only when that can change the choice.
+    Choice choose(const std::string& identity, int timeoutMs);
+    /// The bus name chosen last for any identity, for showing which player is followed.
+    std::optional<std::string> lastChoice() const;
+
+private:
+    QDBusConnection connection();
+    QDBusMessage call(const QDBusMessage& message, int timeoutMs);
+
+    mutable std::mutex mutex_;                       // guards both maps
+    std::map<std::thread::id, QString> connections_; // connection name per thread
+    std::map<std::string, std::string> previous_;    // identity -> last chosen bus name
+    std::optional<std::string> lastChoice_;
+};
+
+} // namespace caplumina::mpris

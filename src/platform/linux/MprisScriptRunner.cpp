@@ -1,0 +1,67 @@
+#include "platform/linux/MprisScriptRunner.h"
+
+#include "platform/linux/MprisBus.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+
+namespace caplumina {
+
+namespace {
+
+std::string numberText(double v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos)
+        return {};
+    const auto last = s.find_last_not_of(" \t\r\n\v\f");
+    return s.substr(first, last - first + 1);
+}
+
+} // namespace
+
+MprisScriptRunner::MprisScriptRunner(mpris::MprisBus& bus, std::string identity)
+    : bus_(bus), identity_(std::move(identity)) {}
+
+std::optional<ScriptOutput> MprisScriptRunner::run(const std::string& script,
+                                                   double timeoutSeconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000));
+    const auto remaining = [&] {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left, 1, 1 << 30));
+    };
+
+    const mpris::Choice choice = bus_.choose(identity_, remaining());
+    if (choice.outcome != mpris::Outcome::Ok)
+        return std::nullopt;
+    if (!choice.busName)
+        return ScriptOutput{"off", ""};
+
+    const mpris::PlayerRead read = bus_.readPlayer(*choice.busName, remaining());
+    switch (read.outcome) {
+    case mpris::Outcome::Ok:
+        break;
+    case mpris::Outcome::Gone: // it left the bus between the two questions
+        return ScriptOutput{"off", ""};
+    case mpris::Outcome::Failed:
+        return ScriptOutput{"err|" + std::to_string(PlayerErrorNumber), ""};
+    case mpris::Outcome::TimedOut:
+        return std::nullopt;
+    }
+
+    const mpris::PlayerState& s = read.state;
+    const std::string position =
+        s.hasTrack && s.position ? numberText(*s.position) : std::string("missing value");
+    return ScriptOutput{trimmed((s.playing() ? "true|" : "false|") + position + "|" + s.title), ""};
+}
+
+} // namespace caplumina

@@ -1,0 +1,42 @@
+#pragma once
+// The script runner on Linux: it answers the poller's player-state query
+// in-process from the chosen MPRIS player instead of running a script.
+//
+// Every run() reads the player's PlaybackStatus, Position and Metadata and
+// replies in the poll's format: "true|12.5|Title" or "false|12.5|Title";
+// "false|missing value|Title" when the player has no current item (stopped or
+// without metadata); "off" when no chosen player is on the bus; "err|-1728"
+// when the player answers with an error. No reply (none) when the bus cannot
+// be reached or does not answer within the time allowed, as for a script that
+// cannot start or does not finish. The script text itself is not interpreted.
+//
+// runToCompletion() returns at once: automating a player over D-Bus needs no
+// consent on Linux.
+
+#include "platform/ScriptRunner.h"
+
+#include <string>
+
+namespace caplumina {
+
+namespace mpris {
+class MprisBus;
+}
+
+class MprisScriptRunner final : public ScriptRunner {
+public:
+    /// Follows the player named by `identity` (see identityFromSetting()).
+    MprisScriptRunner(mpris::MprisBus& bus, std::string identity);
+
+    std::optional<ScriptOutput> run(const std::string& script, double timeoutSeconds) override;
+    void runToCompletion(const std::string& script) override {}
+
+    /// The error number replied when the player fails to answer ("can't get").
+    static constexpr int PlayerErrorNumber = -1728;
+
+private:
+    mpris::MprisBus& bus_;
+    std::string identity_;
+};
+
+} // namespace caplumina

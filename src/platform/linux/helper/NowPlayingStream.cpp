@@ -1,0 +1,95 @@
+#include "NowPlayingStream.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+namespace caplumina::mpris {
+
+namespace {
+constexpr int TimeoutMs = 1000;
+}
+
+NowPlayingStream::NowPlayingStream(std::string identity, std::FILE* out)
+    : identity_(std::move(identity)), out_(out) {
+    poll_.setInterval(1000);
+    connect(&poll_, &QTimer::timeout, this, &NowPlayingStream::update);
+    coalesce_.setSingleShot(true);
+    coalesce_.setInterval(0);
+    connect(&coalesce_, &QTimer::timeout, this, &NowPlayingStream::update);
+}
+
+bool NowPlayingStream::start() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    // Any sender: players come and go, and the chosen one may change.
+    bus.connect(QString(), ObjectPath, "org.freedesktop.DBus.Properties", "PropertiesChanged", this,
+                SLOT(onSignal(QDBusMessage)));
+    bus.connect(QString(), ObjectPath, PlayerInterface, "Seeked", this,
+                SLOT(onSignal(QDBusMessage)));
+    bus.connect("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "NameOwnerChanged", this, SLOT(onSignal(QDBusMessage)));
+    poll_.start();
+    update();
+    return true;
+}
+
+void NowPlayingStream::onSignal(const QDBusMessage& message) {
+    if (message.member() == "NameOwnerChanged") {
+        const auto args = message.arguments();
+        if (args.isEmpty() || !identityOfBusName(args.constFirst().toString().toStdString()))
+            return; // not a player
+    }
+    coalesce_.start();
+}
+
+std::optional<ReportedPlayer> NowPlayingStream::reported(bool& answered) {
+    answered = false;
+    const Choice chosen = bus_.choose(identity_, TimeoutMs);
+    if (chosen.outcome != Outcome::Ok) {
+        if (chosen.outcome == Outcome::Failed && !QDBusConnection::sessionBus().isConnected()) {
+            std::fprintf(stderr, "caplumina-nowplaying: lost the session bus\n");
+            QCoreApplication::exit(1);
+        }
+        return std::nullopt;
+    }
+    std::string identity = identity_;
+    std::optional<std::string> busName = chosen.busName;
+    if (!busName && identity_ != AnyPlayer) {
+        // Like the system's now-playing information, name the player in front
+        // when the chosen one is absent, so the reader can say who it is.
+        const Choice front = bus_.choose(AnyPlayer, TimeoutMs);
+        if (front.outcome != Outcome::Ok)
+            return std::nullopt;
+        busName = front.busName;
+        if (busName)
+            identity = identityOfBusName(*busName).value_or(*busName);
+    }
+    if (!busName) {
+        answered = true;
+        return std::nullopt;
+    }
+    const PlayerRead read = bus_.readPlayer(*busName, TimeoutMs);
+    if (read.outcome == Outcome::Gone) {
+        coalesce_.start(); // it left: choose again
+        return std::nullopt;
+    }
+    if (read.outcome != Outcome::Ok)
+        return std::nullopt;
+    answered = true;
+    return ReportedPlayer{identity, read.state};
+}
+
+void NowPlayingStream::update() {
+    bool answered = false;
+    const auto player = reported(answered);
+    if (!answered)
+        return; // ask again on the next signal or tick
+    if (const auto line = messages_.next(player)) {
+        std::fprintf(out_, "%s\n", line->c_str());
+        if (std::fflush(out_) != 0)
+            QCoreApplication::exit(0); // the reader is gone
+    }
+}
+
+} // namespace caplumina::mpris

@@ -1,0 +1,160 @@
+// A tiny MPRIS player for tests: it publishes org.mpris.MediaPlayer2.NAME on
+// the session bus with PlaybackStatus, Position (advancing in real time while
+// playing), Rate and Metadata, obeys Play, Pause, Seek and SetPosition, emits
+// PropertiesChanged and Seeked like a real player, and offers test controls on
+// org.caplumina.TestPlayer: SetTitle(s), ClearTrack(), Hang(i ms).
+//
+//   fake-mpris-player --name mpv [--title T] [--position SECONDS] [--playing]
+//
+// Prints "ready" on standard output once its name is on the bus.
+
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QVariantMap>
+#include <cstdio>
+
+namespace {
+
+class Player : public QObject {
+    Q_OBJECT
+public:
+    bool playing = false;
+    qlonglong baseUs = 0; // position at the anchor
+    QElapsedTimer anchor;
+    QString title;
+    bool hasTrack = true;
+
+    qlonglong positionUs() const { return baseUs + (playing ? anchor.nsecsElapsed() / 1000 : 0); }
+    QVariantMap metadata() const {
+        QVariantMap m;
+        if (!hasTrack)
+            return m;
+        m["mpris:trackid"] = QVariant::fromValue(QDBusObjectPath("/org/caplumina/track/1"));
+        m["xesam:title"] = title;
+        m["mpris:length"] = qlonglong(3600) * 1000000;
+        return m;
+    }
+    void setPlaying(bool p) {
+        baseUs = positionUs();
+        anchor.restart();
+        playing = p;
+        changed({{"PlaybackStatus", p ? "Playing" : "Paused"}});
+    }
+    void setPositionUs(qlonglong us) {
+        baseUs = us;
+        anchor.restart();
+        QDBusMessage s = QDBusMessage::createSignal("/org/mpris/MediaPlayer2",
+                                                    "org.mpris.MediaPlayer2.Player", "Seeked");
+        s << us;
+        QDBusConnection::sessionBus().send(s);
+    }
+    void changed(const QVariantMap& props) {
+        QDBusMessage s = QDBusMessage::createSignal(
+            "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "PropertiesChanged");
+        s << QString("org.mpris.MediaPlayer2.Player") << props << QStringList();
+        QDBusConnection::sessionBus().send(s);
+    }
+};
+
+class RootAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+    Q_PROPERTY(QString Identity READ identity)
+    Q_PROPERTY(bool CanQuit READ canQuit)
+public:
+    explicit RootAdaptor(Player* p) : QDBusAbstractAdaptor(p) {}
+    QString identity() const { return "Fake Player"; }
+    bool canQuit() const { return true; }
+public slots:
+    void Quit() { QCoreApplication::quit(); }
+};
+
+class PlayerAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
+    Q_PROPERTY(qlonglong Position READ position)
+    Q_PROPERTY(double Rate READ rate)
+    Q_PROPERTY(QVariantMap Metadata READ metadata)
+public:
+    explicit PlayerAdaptor(Player* p) : QDBusAbstractAdaptor(p), p_(p) {}
+    QString playbackStatus() const {
+        if (!p_->hasTrack)
+            return "Stopped";
+        return p_->playing ? "Playing" : "Paused";
+    }
+    qlonglong position() const { return p_->hasTrack ? p_->positionUs() : 0; }
+    double rate() const { return 1.0; }
+    QVariantMap metadata() const { return p_->metadata(); }
+public slots:
+    void Play() { p_->setPlaying(true); }
+    void Pause() { p_->setPlaying(false); }
+    void SetPosition(const QDBusObjectPath&, qlonglong us) { p_->setPositionUs(us); }
+    void Seek(qlonglong offsetUs) { p_->setPositionUs(p_->positionUs() + offsetUs); }
+
+private:
+    Player* p_;
+};
+
+class TestAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.caplumina.TestPlayer")
+public:
+    explicit TestAdaptor(Player* p) : QDBusAbstractAdaptor(p), p_(p) {}
+public slots:
+    void SetTitle(const QString& t) {
+        p_->title = t;
+        p_->hasTrack = true;
+        p_->changed({{"Metadata", p_->metadata()}});
+    }
+    void ClearTrack() {
+        p_->hasTrack = false;
+        p_->playing = false;
+        p_->changed({{"Metadata", p_->metadata()}, {"PlaybackStatus", "Stopped"}});
+    }
+    // Blocks the player's only thread: every question in the meantime goes unanswered.
+    void Hang(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+
+private:
+    Player* p_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QString name = "mpv";
+    Player player;
+    player.title = "Show S01E02";
+    for (int i = 1; i < argc; ++i) {
+        const QString a = argv[i];
+        if (a == "--name" && i + 1 < argc)
+            name = argv[++i];
+        else if (a == "--title" && i + 1 < argc)
+            player.title = QString::fromUtf8(argv[++i]);
+        else if (a == "--position" && i + 1 < argc)
+            player.baseUs = static_cast<qlonglong>(QString(argv[++i]).toDouble() * 1e6);
+        else if (a == "--playing")
+            player.playing = true;
+    }
+    player.anchor.start();
+    new RootAdaptor(&player);
+    new PlayerAdaptor(&player);
+    new TestAdaptor(&player);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject("/org/mpris/MediaPlayer2", &player) ||
+        !bus.registerService("org.mpris.MediaPlayer2." + name)) {
+        std::fprintf(stderr, "fake-mpris-player: cannot register %s\n", qPrintable(name));
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
+#include "FakeMprisPlayer.moc"

@@ -1,0 +1,187 @@
+// Player identities and choice, the helper's line making, and the program's
+// folders: the parts of the Linux layer that need no bus.
+
+#include "platform/linux/LinuxAppPaths.h"
+#include "platform/linux/MprisPlayerChoice.h"
+#include "platform/linux/NowPlayingMessage.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace caplumina;
+using namespace caplumina::mpris;
+using nlohmann::json;
+
+TEST(PlayerIdentity, FromSettingAndBusName) {
+    EXPECT_EQ(identityFromSetting(""), "*");
+    EXPECT_EQ(identityFromSetting("  \t"), "*");
+    EXPECT_EQ(identityFromSetting(" mpv "), "mpv");
+    EXPECT_EQ(identityFromSetting("org.mpris.MediaPlayer2.vlc"), "vlc");
+
+    EXPECT_EQ(identityOfBusName("org.mpris.MediaPlayer2.firefox.instance_1_58"), "firefox");
+    EXPECT_EQ(identityOfBusName("org.mpris.MediaPlayer2.mpv"), "mpv");
+    EXPECT_EQ(identityOfBusName("org.mpris.MediaPlayer2."), std::nullopt);
+    EXPECT_EQ(identityOfBusName("org.freedesktop.DBus"), std::nullopt);
+
+    EXPECT_TRUE(busNameMatches("org.mpris.MediaPlayer2.vlc.instance4711", "vlc"));
+    EXPECT_TRUE(busNameMatches("org.mpris.MediaPlayer2.vlc.instance4711", "VLC"));
+    EXPECT_TRUE(busNameMatches("org.mpris.MediaPlayer2.vlc.instance4711", "vlc.instance4711"));
+    EXPECT_FALSE(busNameMatches("org.mpris.MediaPlayer2.vlc.instance4711", "vlc.instance1"));
+    EXPECT_FALSE(busNameMatches("org.mpris.MediaPlayer2.mpvx", "mpv"));
+    EXPECT_TRUE(busNameMatches("org.mpris.MediaPlayer2.mpvx", "*"));
+    EXPECT_FALSE(busNameMatches("org.freedesktop.Notifications", "*"));
+}
+
+TEST(PlayerChoice, Table) {
+    const std::string mpv = "org.mpris.MediaPlayer2.mpv";
+    const std::string vlc = "org.mpris.MediaPlayer2.vlc";
+    const std::string vlc2 = "org.mpris.MediaPlayer2.vlc.instance2";
+    struct Case {
+        const char* what;
+        std::vector<PlayerOnBus> players;
+        std::string identity;
+        std::optional<std::string> previous;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing on the bus", {}, "*", std::nullopt, std::nullopt},
+        {"any: none plays, none before",
+         {{mpv, false}, {vlc, false}},
+         "*",
+         std::nullopt,
+         std::nullopt},
+        {"any: the one that plays", {{mpv, false}, {vlc, true}}, "*", std::nullopt, vlc},
+        {"any: first in name order of two playing",
+         {{vlc, true}, {mpv, true}},
+         "*",
+         std::nullopt,
+         mpv},
+        {"any: previous keeps while it plays", {{mpv, true}, {vlc, true}}, "*", vlc, vlc},
+        {"any: paused previous stays while none plays",
+         {{mpv, false}, {vlc, false}},
+         "*",
+         vlc,
+         vlc},
+        {"any: another that starts playing takes over", {{mpv, true}, {vlc, false}}, "*", vlc, mpv},
+        {"any: previous gone", {{mpv, false}}, "*", vlc, std::nullopt},
+        {"named: paused player still counts",
+         {{mpv, false}, {vlc, true}},
+         "mpv",
+         std::nullopt,
+         mpv},
+        {"named: absent", {{vlc, true}}, "mpv", std::nullopt, std::nullopt},
+        {"named: playing instance first", {{vlc, false}, {vlc2, true}}, "vlc", std::nullopt, vlc2},
+        {"named: paused previous instance", {{vlc, false}, {vlc2, false}}, "vlc", vlc2, vlc2},
+        {"named: first instance when none plays",
+         {{vlc2, false}, {vlc, false}},
+         "vlc",
+         std::nullopt,
+         vlc},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(choosePlayer(c.players, c.identity, c.previous), c.expected) << c.what;
+}
+
+namespace {
+ReportedPlayer player(const std::string& id, const char* status, std::optional<double> pos,
+                      const std::string& title, double wall = 1.8e9) {
+    ReportedPlayer p;
+    p.identity = id;
+    p.state.playbackStatus = status;
+    p.state.position = pos;
+    p.state.hasTrack = pos.has_value();
+    p.state.title = title;
+    p.state.readAtWallClock = wall;
+    return p;
+}
+} // namespace
+
+TEST(NowPlayingMessages, FullThenDiffsThenFull) {
+    NowPlayingMessages m;
+    // 2027-01-15T08:00:00.250Z
+    const double t0 = 1799999999.0 + 1.25;
+    auto line = m.next(player("mpv", "Playing", 12.5, "Show S01E02", t0));
+    ASSERT_TRUE(line);
+    json j = json::parse(*line);
+    EXPECT_EQ(j["type"], "data");
+    EXPECT_EQ(j["diff"], false);
+    EXPECT_EQ(j["payload"], (json{{"bundleIdentifier", "mpv"},
+                                  {"elapsedTime", 12.5},
+                                  {"playbackRate", 1.0},
+                                  {"playing", true},
+                                  {"timestamp", isoTimestamp(t0)},
+                                  {"title", "Show S01E02"}}));
+
+    // The position moved: elapsedTime and its timestamp only.
+    j = json::parse(*m.next(player("mpv", "Playing", 13.5, "Show S01E02", t0 + 1)));
+    EXPECT_EQ(j["diff"], true);
+    EXPECT_EQ(j["payload"], (json{{"elapsedTime", 13.5}, {"timestamp", isoTimestamp(t0 + 1)}}));
+
+    // Paused: playing and rate change, the position comes along with its moment.
+    j = json::parse(*m.next(player("mpv", "Paused", 13.6, "Show S01E02", t0 + 1.1)));
+    EXPECT_EQ(j["payload"], (json{{"elapsedTime", 13.6},
+                                  {"playbackRate", 0.0},
+                                  {"playing", false},
+                                  {"timestamp", isoTimestamp(t0 + 1.1)}}));
+    // Still paused, only a later reading: nothing to say.
+    EXPECT_FALSE(m.next(player("mpv", "Paused", 13.6, "Show S01E02", t0 + 2.1)));
+    // A new title alone.
+    j = json::parse(*m.next(player("mpv", "Paused", 13.6, "Show S01E03", t0 + 3)));
+    EXPECT_EQ(j["payload"], (json{{"title", "Show S01E03"}}));
+
+    // The item went away: a diff cannot drop elapsedTime, so the full set comes.
+    j = json::parse(*m.next(player("mpv", "Stopped", std::nullopt, "", t0 + 4)));
+    EXPECT_EQ(j["diff"], false);
+    EXPECT_FALSE(j["payload"].contains("elapsedTime"));
+    EXPECT_FALSE(j["payload"].contains("timestamp"));
+
+    // Another player: full.
+    j = json::parse(*m.next(player("vlc", "Playing", 1.0, "x", t0 + 5)));
+    EXPECT_EQ(j["diff"], false);
+    EXPECT_EQ(j["payload"]["bundleIdentifier"], "vlc");
+
+    // No player: an empty payload, once.
+    j = json::parse(*m.next(std::nullopt));
+    EXPECT_EQ(j["payload"], json::object());
+    EXPECT_EQ(j["diff"], false);
+    EXPECT_FALSE(m.next(std::nullopt));
+}
+
+TEST(NowPlayingMessages, TimestampFormatAndBadText) {
+    EXPECT_EQ(isoTimestamp(0), "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(isoTimestamp(1767225599.9996), "2026-01-01T00:00:00.000Z"); // rounds up a second
+    EXPECT_EQ(isoTimestamp(1767225600.25), "2026-01-01T00:00:00.250Z");
+    // A title that is not UTF-8 must not stop the stream.
+    NowPlayingMessages m;
+    const auto line = m.next(player("mpv", "Playing", 1.0, std::string("bad \xff title")));
+    ASSERT_TRUE(line);
+    EXPECT_FALSE(json::parse(*line, nullptr, false).is_discarded());
+}
+
+TEST(LinuxAppPaths, FoldersBesideTheExecutableFolder) {
+    namespace fs = std::filesystem;
+    const fs::path root =
+        fs::temp_directory_path() / ("caplumina-paths-" + std::to_string(getpid()));
+    fs::create_directories(root / "bin");
+    std::ofstream(root / "bin" / "caplumina") << "";
+    const LinuxAppPaths missing((root / "bin" / "caplumina").string());
+    EXPECT_EQ(missing.resourceFolder(), std::nullopt);
+    EXPECT_EQ(missing.privateFrameworksFolder(), std::nullopt);
+
+    fs::create_directories(root / "share" / "caplumina");
+    fs::create_directories(root / "lib" / "caplumina");
+    const LinuxAppPaths paths((root / "bin" / "caplumina").string());
+    EXPECT_EQ(paths.resourceFolder(), fs::canonical(root / "share" / "caplumina").string());
+    EXPECT_EQ(paths.privateFrameworksFolder(), fs::canonical(root / "lib" / "caplumina").string());
+    fs::remove_all(root);
+
+    // The build tree itself is laid out like an install.
+    const LinuxAppPaths build(CAPLUMINA_BUILD_APP_DIR "/caplumina");
+    ASSERT_TRUE(build.resourceFolder());
+    ASSERT_TRUE(build.privateFrameworksFolder());
+    EXPECT_TRUE(fs::exists(*build.resourceFolder() + "/mediaremote-adapter.pl"));
+    EXPECT_TRUE(fs::exists(*build.privateFrameworksFolder() +
+                           "/MediaRemoteAdapter.framework/caplumina-nowplaying"));
+}

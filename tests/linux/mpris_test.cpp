@@ -1,0 +1,256 @@
+// The Linux poll answers, player pids, consent and now-playing helper against
+// a fake MPRIS player on a private session bus.
+
+#include "BusTestSupport.h"
+#include "platform/linux/LinuxAutomationConsent.h"
+#include "platform/linux/MprisBus.h"
+#include "platform/linux/MprisRunningApps.h"
+#include "platform/linux/MprisScriptRunner.h"
+
+#include <QDBusObjectPath>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace caplumina;
+using namespace caplumina::test;
+using nlohmann::json;
+
+namespace {
+
+const std::string PollScript = "if application \"TV\" is running then ... end if";
+
+// The poller calls the runner from its own thread; so do these tests.
+std::optional<ScriptOutput> runOnThread(ScriptRunner& runner, double timeout = 5.0) {
+    std::optional<ScriptOutput> result;
+    std::thread t([&] { result = runner.run(PollScript, timeout); });
+    t.join();
+    return result;
+}
+
+std::string reply(ScriptRunner& runner) {
+    const auto r = runOnThread(runner);
+    return r ? r->out : "<none>";
+}
+
+struct Reply {
+    std::string state;
+    double position = -1;
+    std::string name;
+};
+
+Reply parse(const std::string& out) {
+    Reply r;
+    const auto a = out.find('|');
+    const auto b = out.find('|', a + 1);
+    r.state = out.substr(0, a);
+    r.position = std::stod(out.substr(a + 1, b - a - 1));
+    r.name = out.substr(b + 1);
+    return r;
+}
+
+const QString Player = "org.mpris.MediaPlayer2.Player";
+const QString TestControl = "org.caplumina.TestPlayer";
+
+} // namespace
+
+TEST(MprisScriptRunner, AnswersThePollFromThePlayer) {
+    mpris::MprisBus bus;
+    MprisScriptRunner runner(bus, "mpv");
+    EXPECT_EQ(reply(runner), "off");
+
+    FakePlayer mpv;
+    ASSERT_TRUE(mpv.start("mpv", {"--title", "Show|S01E02", "--position", "12.5"}));
+    EXPECT_EQ(reply(runner), "false|12.5|Show|S01E02");
+
+    mpv.call(Player, "Play");
+    const Reply playing = parse(reply(runner));
+    const double after = mpv.position();
+    EXPECT_EQ(playing.state, "true");
+    EXPECT_EQ(playing.name, "Show|S01E02");
+    EXPECT_GE(playing.position, 12.5);
+    EXPECT_LE(playing.position, after);
+    EXPECT_GT(playing.position, after - 0.1);
+
+    mpv.call(
+        Player, "SetPosition",
+        {QVariant::fromValue(QDBusObjectPath("/t")), QVariant::fromValue(qlonglong(1234567890))});
+    EXPECT_NEAR(parse(reply(runner)).position, 1234.56789, 0.1);
+
+    mpv.call(TestControl, "ClearTrack");
+    EXPECT_EQ(reply(runner), "false|missing value|");
+
+    // Consent needs no script: this returns at once.
+    runner.runToCompletion("with timeout of 120 seconds\n    tell application \"TV\" to get "
+                           "player state\nend timeout");
+
+    mpv.stop();
+    EXPECT_EQ(reply(runner), "off");
+}
+
+TEST(MprisScriptRunner, APlayerThatDoesNotAnswerGivesNoReplyInTime) {
+    mpris::MprisBus bus;
+    MprisScriptRunner runner(bus, "mpv");
+    FakePlayer mpv;
+    ASSERT_TRUE(mpv.start("mpv"));
+    ASSERT_NE(reply(runner), "<none>");
+    mpv.send(TestControl, "Hang", {3000});
+    QThread::msleep(100); // let the player take up the hang
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runOnThread(runner, 0.5), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+}
+
+TEST(MprisRunningApps, PidOfThePlayerAndConsent) {
+    mpris::MprisBus bus;
+    MprisRunningApps apps(bus);
+    LinuxAutomationConsent consent(bus);
+    EXPECT_TRUE(apps.processIdentifiers("mpv").empty());
+    EXPECT_EQ(consent.determinePermission("mpv", true), consent::ProcessNotFound);
+
+    FakePlayer mpv;
+    ASSERT_TRUE(mpv.start("mpv"));
+    EXPECT_EQ(apps.processIdentifiers("mpv"), std::vector<int>{mpv.pid()});
+    EXPECT_EQ(apps.processIdentifiers("MPV"), std::vector<int>{mpv.pid()});
+    EXPECT_TRUE(apps.processIdentifiers("firefox").empty());
+    EXPECT_EQ(consent.determinePermission("mpv", true), consent::Granted);
+    EXPECT_EQ(consent.determinePermission("firefox", true), consent::ProcessNotFound);
+}
+
+TEST(MprisBus, AnyPlayerFollowsTheOneThatPlaysAndAllAgree) {
+    mpris::MprisBus bus;
+    MprisScriptRunner runner(bus, "*");
+    MprisRunningApps apps(bus);
+    FakePlayer mpv, vlc;
+    ASSERT_TRUE(mpv.start("mpv", {"--title", "from mpv"}));
+    ASSERT_TRUE(vlc.start("vlc.instance42", {"--title", "from vlc"}));
+    // Neither plays and none was chosen before.
+    EXPECT_EQ(reply(runner), "off");
+    EXPECT_TRUE(apps.processIdentifiers("*").empty());
+
+    mpv.call(Player, "Play");
+    EXPECT_EQ(parse(reply(runner)).name, "from mpv");
+    EXPECT_EQ(apps.processIdentifiers("*"), std::vector<int>{mpv.pid()});
+
+    // Paused, it stays the one followed while nothing else plays.
+    mpv.call(Player, "Pause");
+    EXPECT_EQ(parse(reply(runner)).name, "from mpv");
+    EXPECT_EQ(parse(reply(runner)).state, "false");
+
+    vlc.call(Player, "Play");
+    EXPECT_EQ(parse(reply(runner)).name, "from vlc");
+    EXPECT_EQ(apps.processIdentifiers("*"), std::vector<int>{vlc.pid()});
+    EXPECT_EQ(bus.lastChoice(), "org.mpris.MediaPlayer2.vlc.instance42");
+
+    vlc.stop();
+    EXPECT_EQ(reply(runner), "off"); // the paused mpv was never chosen again
+    mpv.call(Player, "Play");
+    EXPECT_EQ(parse(reply(runner)).name, "from mpv");
+}
+
+TEST(MprisBus, RunnerThreadsAndMainThreadAtOnce) {
+    mpris::MprisBus bus;
+    MprisScriptRunner runner(bus, "mpv");
+    MprisRunningApps apps(bus);
+    FakePlayer mpv;
+    ASSERT_TRUE(mpv.start("mpv", {"--playing"}));
+    std::atomic<int> good{0};
+    std::vector<std::thread> pollers;
+    for (int i = 0; i < 3; ++i)
+        pollers.emplace_back([&] {
+            for (int k = 0; k < 15; ++k) {
+                const auto r = runner.run(PollScript, 5.0);
+                if (r && r->out.rfind("true|", 0) == 0)
+                    ++good;
+            }
+        });
+    int pids = 0;
+    for (int k = 0; k < 15; ++k)
+        if (apps.processIdentifiers("mpv") == std::vector<int>{mpv.pid()})
+            ++pids;
+    for (auto& t : pollers)
+        t.join();
+    EXPECT_EQ(good.load(), 45);
+    EXPECT_EQ(pids, 15);
+}
+
+TEST(NowPlayingHelper, FollowsThePlayer) {
+    FakePlayer mpv;
+    ASSERT_TRUE(mpv.start("mpv", {"--title", "Show S01E02", "--position", "100", "--playing"}));
+    AdapterStream stream;
+    ASSERT_TRUE(stream.start("mpv"));
+    auto first = stream.next(5000);
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)["type"], "data");
+    EXPECT_EQ((*first)["diff"], false);
+    EXPECT_EQ(stream.merged()["bundleIdentifier"], "mpv");
+    EXPECT_EQ(stream.merged()["title"], "Show S01E02");
+    EXPECT_EQ(stream.merged()["playing"], true);
+    ASSERT_TRUE(stream.positionNow());
+    EXPECT_NEAR(*stream.positionNow(), mpv.position(), 0.05);
+
+    // While playing, a line comes about once a second even without signals.
+    auto tick = stream.next(2500);
+    ASSERT_TRUE(tick);
+    EXPECT_EQ((*tick)["diff"], true);
+    EXPECT_TRUE((*tick)["payload"].contains("elapsedTime"));
+    EXPECT_NEAR(*stream.positionNow(), mpv.position(), 0.05);
+
+    mpv.call(Player, "Pause");
+    const double pausedAt = mpv.position();
+    ASSERT_TRUE(stream.waitFor([](const json& m) { return m["playing"] == false; }, 2000));
+    EXPECT_NEAR(*stream.positionNow(), pausedAt, 0.01);
+
+    const auto seekStart = std::chrono::steady_clock::now();
+    mpv.call(
+        Player, "SetPosition",
+        {QVariant::fromValue(QDBusObjectPath("/t")), QVariant::fromValue(qlonglong(300'000'000))});
+    ASSERT_TRUE(stream.waitFor(
+        [](const json& m) { return std::abs(m["elapsedTime"].get<double>() - 300) < 0.01; }, 2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - seekStart, std::chrono::milliseconds(500));
+
+    mpv.call(TestControl, "SetTitle", {"Show S01E03"});
+    ASSERT_TRUE(stream.waitFor([](const json& m) { return m["title"] == "Show S01E03"; }, 2000));
+
+    mpv.call(TestControl, "ClearTrack");
+    ASSERT_TRUE(stream.waitFor([](const json& m) { return !m.contains("elapsedTime"); }, 2000));
+    EXPECT_EQ(stream.merged()["bundleIdentifier"], "mpv");
+
+    mpv.stop();
+    ASSERT_TRUE(stream.waitFor([](const json& m) { return m.empty(); }, 2000));
+}
+
+TEST(NowPlayingHelper, NamesAnotherPlayerAndFollowsAnyAsStar) {
+    FakePlayer mpv;
+    ASSERT_TRUE(mpv.start("mpv", {"--playing"}));
+    {
+        AdapterStream stream;
+        ASSERT_TRUE(stream.start("firefox"));
+        ASSERT_TRUE(stream.next(5000));
+        EXPECT_EQ(stream.merged()["bundleIdentifier"], "mpv");
+    }
+    AdapterStream any;
+    ASSERT_TRUE(any.start(""));
+    ASSERT_TRUE(any.next(5000));
+    EXPECT_EQ(any.merged()["bundleIdentifier"], "*");
+    EXPECT_TRUE(any.merged().contains("elapsedTime"));
+}
+
+TEST(NowPlayingHelper, AdapterScriptRefusesOtherCommandLines) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {{CAPLUMINA_ADAPTER_SCRIPT}, 2},
+        {{CAPLUMINA_ADAPTER_SCRIPT, CAPLUMINA_ADAPTER_FRAMEWORK, "get"}, 2},
+        {{CAPLUMINA_ADAPTER_SCRIPT, "/nonexistent/MediaRemoteAdapter.framework", "stream"}, 1},
+    };
+    for (const Case& c : cases) {
+        QProcess p;
+        p.start("/usr/bin/perl", c.args);
+        ASSERT_TRUE(p.waitForFinished(5000));
+        EXPECT_EQ(p.exitCode(), c.exitCode) << c.args.join(' ').toStdString();
+    }
+}

@@ -199,7 +199,8 @@ TEST(NowPlayingHelper, FollowsThePlayer) {
 
     mpv.call(Player, "Pause");
     const double pausedAt = mpv.position();
-    ASSERT_TRUE(stream.waitFor([](const json& m) { return m["playing"] == false; }, 2000));
+    ASSERT_TRUE(stream.waitFor(
+        [](const json& m) { return m.contains("playing") && !m.value("playing", true); }, 2000));
     EXPECT_NEAR(*stream.positionNow(), pausedAt, 0.01);
 
     const auto seekStart = std::chrono::steady_clock::now();
@@ -207,11 +208,16 @@ TEST(NowPlayingHelper, FollowsThePlayer) {
         Player, "SetPosition",
         {QVariant::fromValue(QDBusObjectPath("/t")), QVariant::fromValue(qlonglong(300'000'000))});
     ASSERT_TRUE(stream.waitFor(
-        [](const json& m) { return std::abs(m["elapsedTime"].get<double>() - 300) < 0.01; }, 2000));
+        [](const json& m) {
+            return m.contains("elapsedTime") &&
+                   std::abs(m["elapsedTime"].get<double>() - 300) < 0.01;
+        },
+        2000));
     EXPECT_LT(std::chrono::steady_clock::now() - seekStart, std::chrono::milliseconds(500));
 
     mpv.call(TestControl, "SetTitle", {"Show S01E03"});
-    ASSERT_TRUE(stream.waitFor([](const json& m) { return m["title"] == "Show S01E03"; }, 2000));
+    ASSERT_TRUE(
+        stream.waitFor([](const json& m) { return m.value("title", "") == "Show S01E03"; }, 2000));
 
     mpv.call(TestControl, "ClearTrack");
     ASSERT_TRUE(stream.waitFor([](const json& m) { return !m.contains("elapsedTime"); }, 2000));

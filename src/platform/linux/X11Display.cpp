@@ -37,14 +37,20 @@ struct X11Display::Connection {
         return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     }
 
-    // A 32-bit list property of `w`, empty when it is missing.
-    std::vector<uint32_t> cardinals(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) const {
+    // A 32-bit list property of `w`, none when it is missing.
+    std::optional<std::vector<uint32_t>> property(xcb_window_t w, xcb_atom_t prop,
+                                                  xcb_atom_t type) const {
         const auto cookie = xcb_get_property(c, 0, w, prop, type, 0, 1 << 16);
         Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr));
-        if (!r || r->format != 32)
-            return {};
+        if (!r || r->type == XCB_ATOM_NONE)
+            return std::nullopt;
+        if (r->format != 32)
+            return std::vector<uint32_t>{};
         const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
-        return {v, v + xcb_get_property_value_length(r.get()) / 4};
+        return std::vector<uint32_t>(v, v + xcb_get_property_value_length(r.get()) / 4);
+    }
+    std::vector<uint32_t> cardinals(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) const {
+        return property(w, prop, type).value_or(std::vector<uint32_t>{});
     }
 };
 
@@ -88,11 +94,12 @@ std::optional<std::vector<WindowInfo>> X11Display::clientWindows() const {
     if (!x)
         return std::nullopt;
     // The stacking list runs bottom to top; the plain list is the fallback.
-    std::vector<uint32_t> clients = x->cardinals(x->root, x->clientListStacking, XCB_ATOM_WINDOW);
-    if (clients.empty())
-        clients = x->cardinals(x->root, x->clientList, XCB_ATOM_WINDOW);
-    if (clients.empty())
-        return std::nullopt;
+    auto list = x->property(x->root, x->clientListStacking, XCB_ATOM_WINDOW);
+    if (!list)
+        list = x->property(x->root, x->clientList, XCB_ATOM_WINDOW);
+    if (!list)
+        return std::nullopt; // no EWMH window manager
+    std::vector<uint32_t> clients = std::move(*list);
     std::reverse(clients.begin(), clients.end());
 
     // Send every request first, then collect: one round trip per kind, not per window.

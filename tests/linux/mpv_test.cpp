@@ -1,0 +1,441 @@
+// End to end with Debian's real mpv and its MPRIS plugin, on a private session
+// bus: a generated video titled "Show S01E02" plays headless, and the poll
+// answers and the now-playing helper are held against mpv's own time, read
+// over its JSON IPC. Under Xvfb with openbox, mpv in full screen shows as a
+// screen-sized window of the player; windowed, it does not.
+
+#include "BusTestSupport.h"
+#include "platform/linux/MprisBus.h"
+#include "platform/linux/MprisRunningApps.h"
+#include "platform/linux/MprisScriptRunner.h"
+#include "platform/linux/X11Display.h"
+#include "platform/linux/X11Screens.h"
+#include "platform/linux/X11WindowList.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace caplumina;
+using namespace caplumina::test;
+using nlohmann::json;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* MprisPlugin = "/usr/lib/mpv-mpris/mpris.so";
+
+std::optional<std::string> missingBinary(std::initializer_list<const char*> paths) {
+    for (const char* p : paths)
+        if (access(p, X_OK) != 0 && access(p, R_OK) != 0)
+            return std::string(p);
+    return std::nullopt;
+}
+
+double secondsSince(Steady::time_point t) {
+    return std::chrono::duration<double>(Steady::now() - t).count();
+}
+
+/// mpv's JSON IPC on a Unix socket, with a time limit on every answer.
+class MpvIpc {
+public:
+    bool connect(const std::string& path, int timeoutMs) {
+        const auto until = Steady::now() + std::chrono::milliseconds(timeoutMs);
+        while (Steady::now() < until) {
+            fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+            if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+                return true;
+            close(fd_);
+            fd_ = -1;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+    ~MpvIpc() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    std::optional<json> command(const json& args) {
+        const int id = ++requestId_;
+        const std::string line = json{{"command", args}, {"request_id", id}}.dump() + "\n";
+        if (send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+            return std::nullopt;
+        const auto until = Steady::now() + std::chrono::seconds(3);
+        for (;;) {
+            const auto nl = buffer_.find('\n');
+            if (nl != std::string::npos) {
+                json j = json::parse(buffer_.substr(0, nl), nullptr, false);
+                buffer_.erase(0, nl + 1);
+                if (j.is_object() && j.value("request_id", -1) == id)
+                    return j;
+                continue; // an event, or another answer
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Steady::now())
+                    .count();
+            pollfd p{fd_, POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
+                return std::nullopt;
+            char buf[4096];
+            const ssize_t n = read(fd_, buf, sizeof buf);
+            if (n <= 0)
+                return std::nullopt;
+            buffer_.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    std::optional<double> timePos() {
+        const auto r = command({"get_property", "time-pos"});
+        if (!r || !r->contains("data") || !(*r)["data"].is_number())
+            return std::nullopt;
+        return (*r)["data"].get<double>();
+    }
+    bool set(const char* property, const json& value) {
+        const auto r = command({"set_property", property, value});
+        return r && r->value("error", "") == "success";
+    }
+
+private:
+    int fd_ = -1;
+    int requestId_ = 0;
+    std::string buffer_;
+};
+
+struct Reply {
+    std::string state;
+    std::optional<double> position;
+    std::string name;
+};
+
+std::optional<Reply> poll(ScriptRunner& runner) {
+    std::optional<ScriptOutput> out;
+    std::thread t([&] { out = runner.run("poll", 5.0); });
+    t.join();
+    if (!out)
+        return std::nullopt;
+    const auto a = out->out.find('|');
+    if (a == std::string::npos)
+        return std::nullopt;
+    const auto b = out->out.find('|', a + 1);
+    Reply r{out->out.substr(0, a), std::nullopt, out->out.substr(b + 1)};
+    char* end = nullptr;
+    const std::string pos = out->out.substr(a + 1, b - a - 1);
+    const double v = std::strtod(pos.c_str(), &end);
+    if (end && *end == 0 && !pos.empty())
+        r.position = v;
+    return r;
+}
+
+/// A generated 40-second, 50 fps test video (mpv's time-pos steps by frames) with the title "Show
+/// S01E02", made once.
+class MpvTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (auto m = missingBinary({"/usr/bin/mpv", "/usr/bin/ffmpeg", MprisPlugin})) {
+            missing_ = *m;
+            return;
+        }
+        dir_ = new QTemporaryDir();
+        QProcess ffmpeg;
+        ffmpeg.start("/usr/bin/ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "testsrc=size=160x120:rate=50:duration=40", "-c:v",
+                                         "libx264", "-preset", "ultrafast", "-metadata",
+                                         "title=Show S01E02", dir_->filePath("Show.S01E02.mkv")});
+        if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+            videoError_ = "ffmpeg failed: " + ffmpeg.readAllStandardError().toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        if (!missing_.empty())
+            GTEST_SKIP() << "not installed: " << missing_
+                         << " (scripts/setup-debian.sh installs mpv, mpv-mpris, ffmpeg)";
+        ASSERT_EQ(videoError_, "");
+    }
+    void TearDown() override { stopMpv(); }
+    void stopMpv() {
+        if (mpv_.state() != QProcess::NotRunning) {
+            mpv_.kill();
+            mpv_.waitForFinished(5000);
+        }
+    }
+
+    /// Starts mpv paused on the video, with `extra` options, and waits until its
+    /// IPC answers and its player is on the bus.
+    void startMpv(const QStringList& extra,
+                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+        const QString socket = dir_->filePath("ipc-" + QString::number(++mpvRuns_));
+        mpv_.setProcessEnvironment(env);
+        mpv_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mpv_.setStandardOutputFile(QProcess::nullDevice());
+        mpv_.start("/usr/bin/mpv",
+                   QStringList{"--no-config", QString("--script=") + MprisPlugin, "--ao=null",
+                               "--pause", "--quiet", "--msg-level=all=warn", "--keep-open=yes",
+                               "--input-ipc-server=" + socket} +
+                       extra + QStringList{dir_->filePath("Show.S01E02.mkv")});
+        ASSERT_TRUE(mpv_.waitForStarted(5000));
+        ASSERT_TRUE(ipc_.connect(socket.toStdString(), 10000)) << "mpv's IPC did not come up";
+        const auto until = Steady::now() + std::chrono::seconds(10);
+        while (!bus_.choose("mpv", 1000).busName && Steady::now() < until)
+            QThread::msleep(20);
+        ASSERT_TRUE(bus_.choose("mpv", 1000).busName) << "mpv's MPRIS player is not on the bus";
+        while (!ipc_.timePos() && Steady::now() < until)
+            QThread::msleep(20);
+        ASSERT_TRUE(ipc_.timePos()) << "mpv has not loaded the video";
+    }
+
+    static inline std::string missing_;
+    static inline std::string videoError_;
+    static inline QTemporaryDir* dir_ = nullptr;
+    static inline int mpvRuns_ = 0;
+    QProcess mpv_;
+    MpvIpc ipc_;
+    mpris::MprisBus bus_;
+};
+
+} // namespace
+
+TEST_F(MpvTest, PollAnswersFollowMpvsOwnTime) {
+    ASSERT_NO_FATAL_FAILURE(startMpv({"--vo=null"}));
+    MprisScriptRunner runner(bus_, "mpv");
+
+    const auto paused = poll(runner);
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(paused->state, "false");
+    EXPECT_EQ(paused->name, "Show S01E02");
+
+    ASSERT_TRUE(ipc_.set("pause", false));
+    QThread::msleep(300);
+    double worst = 0;
+    for (int i = 0; i < 10; ++i) {
+        const auto before = ipc_.timePos();
+        const auto r = poll(runner);
+        const auto after = ipc_.timePos();
+        ASSERT_TRUE(before && r && r->position && after);
+        EXPECT_EQ(r->state, "true");
+        // mpv's time lies between the two readings that bracket the answer.
+        const double err = std::max(0.0, std::max(*before - *r->position, *r->position - *after));
+        worst = std::max(worst, err);
+        EXPECT_LE(err, 0.1) << "mpv " << *before << ".." << *after << ", answer " << *r->position;
+        QThread::msleep(100);
+    }
+    std::printf("[ figures  ] poll position outside mpv's bracketing times by at most %.4f s\n",
+                worst);
+
+    ASSERT_TRUE(ipc_.set("pause", true));
+    QThread::msleep(200);
+    const auto p1 = poll(runner);
+    QThread::msleep(500);
+    const auto p2 = poll(runner);
+    const auto mpvPaused = ipc_.timePos();
+    ASSERT_TRUE(p1 && p2 && p1->position && p2->position && mpvPaused);
+    EXPECT_EQ(p2->state, "false");
+    EXPECT_EQ(*p1->position, *p2->position);
+    EXPECT_NEAR(*p2->position, *mpvPaused, 0.001);
+
+    ASSERT_TRUE(ipc_.set("pause", false));
+    QThread::msleep(200);
+    const auto seekStart = Steady::now();
+    ASSERT_TRUE(ipc_.command({"seek", 25, "absolute"}));
+    double followed = -1;
+    while (secondsSince(seekStart) < 2.0) {
+        const auto r = poll(runner);
+        const auto now = ipc_.timePos();
+        if (r && r->position && now && *r->position > 24 && std::abs(*r->position - *now) < 0.1) {
+            followed = secondsSince(seekStart);
+            break;
+        }
+        QThread::msleep(10);
+    }
+    std::printf("[ figures  ] poll answer followed a seek after %.3f s\n", followed);
+    EXPECT_GE(followed, 0);
+    EXPECT_LT(followed, 0.5);
+}
+
+TEST_F(MpvTest, NowPlayingHelperFollowsMpvsOwnTime) {
+    ASSERT_NO_FATAL_FAILURE(startMpv({"--vo=null"}));
+    AdapterStream stream;
+    ASSERT_TRUE(stream.start("mpv"));
+    ASSERT_TRUE(stream.next(5000));
+    EXPECT_EQ(stream.merged()["bundleIdentifier"], "mpv");
+    EXPECT_EQ(stream.merged()["title"], "Show S01E02");
+    EXPECT_EQ(stream.merged()["playing"], false);
+
+    ASSERT_TRUE(ipc_.set("pause", false));
+    ASSERT_TRUE(stream.waitFor([](const json& m) { return m.value("playing", false); }, 2000));
+    // Over three seconds of lines, the extrapolated position against mpv's time.
+    double worst = 0;
+    const auto start = Steady::now();
+    int lines = 0;
+    while (secondsSince(start) < 3.0) {
+        if (!stream.next(1500))
+            break;
+        ++lines;
+        for (int k = 0; k < 3; ++k) { // also between lines, where only extrapolation holds
+            const auto before = ipc_.timePos();
+            const auto ours = stream.positionNow();
+            const auto after = ipc_.timePos();
+            ASSERT_TRUE(before && ours && after);
+            const double err = std::max(0.0, std::max(*before - *ours, *ours - *after));
+            worst = std::max(worst, err);
+            EXPECT_LE(err, 0.1) << "mpv " << *before << ".." << *after << ", ours " << *ours;
+            QThread::msleep(150);
+        }
+    }
+    EXPECT_GE(lines, 2); // about one a second while playing
+    std::printf("[ figures  ] helper position outside mpv's bracketing times by at most %.4f s "
+                "(%d lines in 3 s)\n",
+                worst, lines);
+
+    ASSERT_TRUE(ipc_.set("pause", true));
+    const auto pausedAt = ipc_.timePos();
+    ASSERT_TRUE(stream.waitFor(
+        [](const json& m) { return m.contains("playing") && !m.value("playing", true); }, 1000));
+    ASSERT_TRUE(pausedAt && stream.positionNow());
+    EXPECT_NEAR(*stream.positionNow(), *pausedAt, 0.05);
+    QThread::msleep(500);
+    EXPECT_NEAR(*stream.positionNow(), *pausedAt, 0.05); // frozen
+
+    ASSERT_TRUE(ipc_.set("pause", false));
+    ASSERT_TRUE(stream.waitFor([](const json& m) { return m.value("playing", false); }, 2000));
+    const auto seekStart = Steady::now();
+    ASSERT_TRUE(ipc_.command({"seek", 30, "absolute"}));
+    ASSERT_TRUE(stream.waitFor(
+        [](const json& m) {
+            return m.contains("elapsedTime") && m["elapsedTime"].get<double>() > 29.5;
+        },
+        2000));
+    const double followed = secondsSince(seekStart);
+    const auto now = ipc_.timePos();
+    ASSERT_TRUE(now);
+    EXPECT_NEAR(*stream.positionNow(), *now, 0.1);
+    std::printf("[ figures  ] helper line followed a seek after %.3f s\n", followed);
+    EXPECT_LT(followed, 0.5);
+}
+
+namespace {
+
+/// A screen-sized window (within 2 points each way) of one of `pids`: the
+/// full-screen rule, over the Linux window list and screens.
+bool screenSizedWindow(const std::vector<int>& pids, const WindowList& windows,
+                       const Screens& screens) {
+    const auto list = windows.onScreenWindows();
+    if (!list)
+        return false;
+    for (const WindowInfo& w : *list) {
+        if (!w.ownerPID || !w.bounds ||
+            std::find(pids.begin(), pids.end(), *w.ownerPID) == pids.end())
+            continue;
+        for (const Rect& s : screens.screenFrames())
+            if (std::abs(w.bounds->width - s.width) < 2 &&
+                std::abs(w.bounds->height - s.height) < 2)
+                return true;
+    }
+    return false;
+}
+
+/// Xvfb on a free display with openbox on it; killed when this goes away.
+class XServer {
+public:
+    std::string start() {
+        xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        if (!xvfb_.waitForStarted(5000))
+            return {};
+        while (!xvfb_.canReadLine())
+            if (!xvfb_.waitForReadyRead(10000))
+                return {};
+        display_ = ":" + xvfb_.readLine().trimmed().toStdString();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", QString::fromStdString(display_));
+        openbox_.setProcessEnvironment(env);
+        openbox_.setStandardOutputFile(QProcess::nullDevice());
+        openbox_.setStandardErrorFile(QProcess::nullDevice());
+        openbox_.start("openbox", {"--sm-disable"});
+        if (!openbox_.waitForStarted(5000))
+            return {};
+        // openbox is up once it publishes its (empty) client list.
+        X11Display x(display_);
+        const auto until = Steady::now() + std::chrono::seconds(10);
+        while (!x.clientWindows() && Steady::now() < until)
+            QThread::msleep(20);
+        return x.clientWindows() ? display_ : std::string();
+    }
+    ~XServer() {
+        for (QProcess* p : {&openbox_, &xvfb_})
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000)) {
+                    p->kill();
+                    p->waitForFinished(3000);
+                }
+            }
+    }
+
+private:
+    QProcess xvfb_, openbox_;
+    std::string display_;
+};
+
+} // namespace
+
+TEST_F(MpvTest, FullScreenMpvIsAScreenSizedWindowUnderX11) {
+    if (auto m = missingBinary({"/usr/bin/Xvfb", "/usr/bin/openbox"}))
+        GTEST_SKIP() << "not installed: " << *m;
+    XServer x;
+    const std::string display = x.start();
+    ASSERT_NE(display, "") << "Xvfb with openbox did not start";
+    X11Display xd(display);
+    X11WindowList windows(xd);
+    X11Screens screens(xd);
+    ASSERT_EQ(screens.screenFrames(), (std::vector<Rect>{{0, 0, 1024, 768}}));
+    const auto none = windows.onScreenWindows();
+    ASSERT_TRUE(none); // a list, with no windows yet
+    EXPECT_TRUE(none->empty());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(display));
+    ASSERT_NO_FATAL_FAILURE(
+        startMpv({"--vo=x11", "--fs", "--geometry=320x240+10+20", "--force-window=yes"}, env));
+    MprisRunningApps apps(bus_);
+    const std::vector<int> pids = apps.processIdentifiers("mpv");
+    ASSERT_EQ(pids, std::vector<int>{static_cast<int>(mpv_.processId())});
+
+    const auto waitFor = [&](bool fullScreen) {
+        const auto until = Steady::now() + std::chrono::seconds(10);
+        while (screenSizedWindow(pids, windows, screens) != fullScreen && Steady::now() < until)
+            QThread::msleep(50);
+        return screenSizedWindow(pids, windows, screens) == fullScreen;
+    };
+    EXPECT_TRUE(waitFor(true)) << "no screen-sized mpv window";
+    // Another application's pid does not make it count.
+    EXPECT_FALSE(screenSizedWindow({getpid()}, windows, screens));
+
+    ASSERT_TRUE(ipc_.set("fullscreen", false));
+    EXPECT_TRUE(waitFor(false)) << "mpv's window stays screen-sized when windowed";
+    const auto list = windows.onScreenWindows();
+    ASSERT_TRUE(list);
+    const auto own = std::find_if(list->begin(), list->end(),
+                                  [&](const WindowInfo& w) { return w.ownerPID == pids.front(); });
+    ASSERT_NE(own, list->end());
+    ASSERT_TRUE(own->bounds);
+    EXPECT_EQ(own->bounds->width, 320);
+    EXPECT_EQ(own->bounds->height, 240);
+    // Top-left (10, 20) of the client area in X, bottom-left in points; openbox
+    // may add its decoration above the requested position, so only bounds.
+    EXPECT_GE(own->bounds->x, 10);
+    EXPECT_LE(own->bounds->maxY(), 768 - 20);
+    stopMpv(); // before its X server goes
+}

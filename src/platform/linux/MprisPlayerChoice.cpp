@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace caplumina::mpris {
 
@@ -30,6 +31,10 @@ std::string identityFromSetting(const std::string& setting) {
     if (id.rfind(prefix, 0) == 0)
         id.erase(0, prefix.size());
     return id.empty() ? std::string(AnyPlayer) : id;
+}
+
+void handIdentityToHelper(const std::string& identity) {
+    setenv(PlayerEnvironmentVariable, identity.c_str(), 1);
 }
 
 std::optional<std::string> identityOfBusName(const std::string& busName) {

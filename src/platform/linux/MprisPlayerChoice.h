@@ -30,6 +30,10 @@ inline constexpr const char* PlayerEnvironmentVariable = "CAPLUMINA_PLAYER";
 /// "org.mpris.MediaPlayer2." dropped; empty (or only white space) gives AnyPlayer.
 std::string identityFromSetting(const std::string& setting);
 
+/// Puts `identity` into the environment that the now-playing helper inherits
+/// (PlayerEnvironmentVariable). Call it at start, before any thread runs.
+void handIdentityToHelper(const std::string& identity);
+
 /// The identity a bus name stands for ("firefox" for
 /// "org.mpris.MediaPlayer2.firefox.instance_1_58"), or none for a bus name
 /// that is not an MPRIS player's.

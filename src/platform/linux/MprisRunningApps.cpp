@@ -5,7 +5,9 @@
 namespace caplumina {
 
 namespace {
-constexpr int TimeoutMs = 1000; // asked on the main thread: keep it short
+// Asked on the main thread by the full-screen test: a player that hangs must
+// not hold up the interface for long. The bus daemon itself answers at once.
+constexpr int TimeoutMs = 300;
 }
 
 std::vector<int> MprisRunningApps::processIdentifiers(const std::string& identity) const {

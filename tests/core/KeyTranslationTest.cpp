@@ -4,11 +4,28 @@
 
 #include "core/KeyCommand.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace caplumina {
 namespace {
+
+// Key events name their input device; with an application object it owns the
+// device and releases it at the end, so the leak checker sees nothing left.
+class GuiApp final : public ::testing::Environment {
+public:
+    void SetUp() override { app_ = std::make_unique<QGuiApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[32] = "core_key_translation_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QGuiApplication> app_;
+};
+const auto* const kGuiApp = ::testing::AddGlobalTestEnvironment(new GuiApp);
 
 QKeyEvent press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
     return QKeyEvent(QEvent::KeyPress, key, mods, text);

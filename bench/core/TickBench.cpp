@@ -6,10 +6,9 @@
 #include "support/Fakes.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 
 namespace caplumina {
 namespace {
@@ -24,7 +23,8 @@ struct Playing {
         c.label->attach(std::make_unique<test::FakeView>(Rect{30, 26, 740, 40}));
         for (int i = 0; i < count; ++i) {
             const double start = 1.0 + 4.8 * i;
-            c.cues.push_back(Cue{start, start + 3.0, "Line " + std::to_string(i) + "\nsecond line"});
+            c.cues.push_back(
+                Cue{start, start + 3.0, "Line " + std::to_string(i) + "\nsecond line"});
             c.starts.push_back(start);
         }
         c.subPath = "/home/user/Subtitles/Show.S01E02.srt";

@@ -334,6 +334,12 @@ TEST(ControllerTick, TheTimerRunsTheTick) {
     EXPECT_EQ(tp.source->snapshots, 70);
     EXPECT_EQ(c.lastShownT, 12.0);
     EXPECT_EQ(c.statusLabel->text(), "\u21c4 Show  00:12 \u00b7 no subtitle loaded (press O)");
+
+    // A text view not shown by any platform view yet takes the redraw request safely.
+    c.label->brandMode = true;
+    tp.source->snap = SyncSnapshot{std::nullopt, false, "", "TV app is not playing"};
+    tp.app.advance(0.05);
+    EXPECT_EQ(c.statusLabel->text(), "\u25cc TV app is not playing");
 }
 
 } // namespace

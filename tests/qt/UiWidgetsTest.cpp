@@ -36,8 +36,10 @@ QApplication& qapp() {
     static int argc = 1;
     static char name[] = "ui_widgets_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's own statics are gone by the time exit handlers
+    // would run its destructor.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 struct UiWidgets : ::testing::Test {

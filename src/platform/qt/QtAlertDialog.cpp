@@ -13,7 +13,7 @@
 namespace caplumina {
 
 namespace {
-constexpr int kTextWidth = 300; // the text column's width without an accessory
+constexpr int kTextWidth = 360; // the text column's width without an accessory
 constexpr int kIconSize = 64;
 } // namespace
 

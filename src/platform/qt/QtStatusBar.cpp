@@ -75,8 +75,14 @@ QImage renderDrawnIcon(const DrawnIcon& icon, double scale) {
 
 QIcon drawnIcon(const DrawnIcon& icon) {
     QIcon result;
-    for (double scale : {1.0, 2.0})
-        result.addPixmap(QPixmap::fromImage(renderDrawnIcon(icon, scale)));
+    // 1× and 2× for menu bars; larger ones for alerts and window icons.
+    // QIcon chooses among its pixmaps by pixel size and applies the screen's
+    // ratio itself, so they are added at ratio 1.
+    for (double scale : {1.0, 2.0, 4.0, 8.0}) {
+        QImage image = renderDrawnIcon(icon, scale);
+        image.setDevicePixelRatio(1);
+        result.addPixmap(QPixmap::fromImage(image));
+    }
     if (icon.isTemplate)
         result.setIsMask(true);
     return result;

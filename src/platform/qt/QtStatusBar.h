@@ -17,7 +17,7 @@ namespace caplumina {
 /// Draws `icon` at `scale` pixels per point (1 and 2 for HiDPI), with
 /// the image's device pixel ratio set to the scale.
 QImage renderDrawnIcon(const DrawnIcon& icon, double scale);
-/// The icon with its 1× and 2× pixmaps.
+/// The icon with its 1×, 2× (HiDPI) and larger pixmaps.
 QIcon drawnIcon(const DrawnIcon& icon);
 /// A QMenu of `menu`: titles, Ctrl+key shortcut texts, separators, submenus, actions.
 std::unique_ptr<QMenu> buildQMenu(const Menu& menu);

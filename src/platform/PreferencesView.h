@@ -33,7 +33,7 @@ struct PreferencesViewSpec {
     std::vector<std::string> backgroundItems;
     std::string chooseButtonTitle;
     std::string folderText;
-    double folderMaxWidth = 200;   // the folder label truncates in the middle beyond this
+    double folderMaxWidth = 200; // the folder label truncates in the middle beyond this
     double valueLabelWidth = 44;
     double rowSpacing = 14;
     double columnSpacing = 12;

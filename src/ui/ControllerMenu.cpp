@@ -30,14 +30,30 @@ void Controller::buildStatusItem() {
     });
 }
 
-void Controller::menuOpen() { openFileDialog(); }
-void Controller::menuFontUp() { bumpFont(+2); }
-void Controller::menuFontDown() { bumpFont(-2); }
-void Controller::menuToggleBG() { toggleBG(); }
-void Controller::menuOffsetM5() { bumpOffset(-0.5); }
-void Controller::menuOffsetM1() { bumpOffset(-0.1); }
-void Controller::menuOffsetP1() { bumpOffset(+0.1); }
-void Controller::menuOffsetP5() { bumpOffset(+0.5); }
+void Controller::menuOpen() {
+    openFileDialog();
+}
+void Controller::menuFontUp() {
+    bumpFont(+2);
+}
+void Controller::menuFontDown() {
+    bumpFont(-2);
+}
+void Controller::menuToggleBG() {
+    toggleBG();
+}
+void Controller::menuOffsetM5() {
+    bumpOffset(-0.5);
+}
+void Controller::menuOffsetM1() {
+    bumpOffset(-0.1);
+}
+void Controller::menuOffsetP1() {
+    bumpOffset(+0.1);
+}
+void Controller::menuOffsetP5() {
+    bumpOffset(+0.5);
+}
 
 void Controller::menuPrefs() {
     if (!prefsWindow)
@@ -54,6 +70,8 @@ void Controller::menuCheckUpdates() {
     updater->checkForUpdates();
 }
 
-void Controller::menuQuit() { quit(); }
+void Controller::menuQuit() {
+    quit();
+}
 
 } // namespace caplumina

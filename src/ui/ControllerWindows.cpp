@@ -136,7 +136,9 @@ void Controller::menuGrantPermission() {
     showHint(ui::kPermissionHint);
 }
 
-void Controller::menuHowTo() { showOnboarding(); }
+void Controller::menuHowTo() {
+    showOnboarding();
+}
 
 void Controller::menuAbout() {
     platform().app.activateIgnoringOtherApps();

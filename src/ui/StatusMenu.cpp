@@ -8,7 +8,9 @@ namespace {
 MenuEntry item(const char* title, const char* key, void (Controller::*action)()) {
     return MenuEntry{title, key, action, false, {}};
 }
-MenuEntry separator() { return MenuEntry{"", "", nullptr, true, {}}; }
+MenuEntry separator() {
+    return MenuEntry{"", "", nullptr, true, {}};
+}
 } // namespace
 
 const std::vector<MenuEntry>& statusMenuEntries() {

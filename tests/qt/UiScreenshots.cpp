@@ -36,7 +36,9 @@ void settle(int ms) {
     }
 }
 
-bool onRealDisplay() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+bool onRealDisplay() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 QImage capture(QWidget& w) {
     if (onRealDisplay()) {

@@ -25,9 +25,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace caplumina {
 namespace {
@@ -46,8 +45,12 @@ struct UiWidgets : ::testing::Test {
     void SetUp() override { qapp(); }
 };
 
-bool isBlack(QRgb p) { return qAlpha(p) == 255 && qRed(p) < 10 && qGreen(p) < 10 && qBlue(p) < 10; }
-bool isWhite(QRgb p) { return qAlpha(p) == 255 && qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245; }
+bool isBlack(QRgb p) {
+    return qAlpha(p) == 255 && qRed(p) < 10 && qGreen(p) < 10 && qBlue(p) < 10;
+}
+bool isWhite(QRgb p) {
+    return qAlpha(p) == 255 && qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245;
+}
 
 TEST_F(UiWidgets, StatusIconPixelsAtOneAndTwoTimes) {
     const DrawnIcon icon = statusIcon();
@@ -60,17 +63,17 @@ TEST_F(UiWidgets, StatusIconPixelsAtOneAndTwoTimes) {
         auto at = [&](double x, double yFromTop) {
             return img.pixel(int(x * scale), int(yFromTop * scale));
         };
-        EXPECT_EQ(qAlpha(at(0, 0)), 0);       // rounded corner stays clear
+        EXPECT_EQ(qAlpha(at(0, 0)), 0); // rounded corner stays clear
         EXPECT_EQ(qAlpha(at(17.5, 17.5)), 0);
-        EXPECT_TRUE(isWhite(at(9, 2)));       // the white square
-        EXPECT_TRUE(isWhite(at(9, 9)));       // between the bars
-        EXPECT_TRUE(isWhite(at(4, 7)));       // beside the short bar
-        EXPECT_TRUE(isBlack(at(9, 7)));       // short bar: y 9.6–12.2 from the bottom
+        EXPECT_TRUE(isWhite(at(9, 2))); // the white square
+        EXPECT_TRUE(isWhite(at(9, 9))); // between the bars
+        EXPECT_TRUE(isWhite(at(4, 7))); // beside the short bar
+        EXPECT_TRUE(isBlack(at(9, 7))); // short bar: y 9.6–12.2 from the bottom
         EXPECT_TRUE(isBlack(at(6.2, 7)));
-        EXPECT_TRUE(isBlack(at(9, 11.5)));    // long bar: y 5.2–7.8 from the bottom
+        EXPECT_TRUE(isBlack(at(9, 11.5))); // long bar: y 5.2–7.8 from the bottom
         EXPECT_TRUE(isBlack(at(4.2, 11.5)));
         EXPECT_TRUE(isBlack(at(13.8, 11.5)));
-        EXPECT_TRUE(isWhite(at(9, 14)));      // below the long bar
+        EXPECT_TRUE(isWhite(at(9, 14))); // below the long bar
         // The faint outline darkens the edge a little, nothing more.
         const QRgb edge = at(9, 0.6);
         EXPECT_GT(qAlpha(edge), 0);
@@ -303,8 +306,10 @@ TEST_F(UiWidgets, SliderMappingIsExactAndReportsOnlyTheUsersMoves) {
         double set, reads;
         int position;
     } cases[] = {
-        {PreferenceSlider::Font, 70, 60, 60000}, {PreferenceSlider::Font, 28, 28, 28000},
-        {PreferenceSlider::Font, 5, 12, 12000},  {PreferenceSlider::Stroke, 7, 7, 7000},
+        {PreferenceSlider::Font, 70, 60, 60000},
+        {PreferenceSlider::Font, 28, 28, 28000},
+        {PreferenceSlider::Font, 5, 12, 12000},
+        {PreferenceSlider::Stroke, 7, 7, 7000},
         {PreferenceSlider::Alpha, 0.92, 0.92, 920},
         // A value between steps is kept exactly while the slider stays untouched.
         {PreferenceSlider::Alpha, 0.7699999999999999, 0.7699999999999999, 770},
@@ -351,16 +356,17 @@ TEST_F(UiWidgets, ControllerTextSizeSeventyWithTheRealWindow) {
     test::TestPlatform tp;
     QtDialogs qtDialogs;
     Platform& fp = tp.platform();
-    Platform p{fp.clock,      fp.defaults,   fp.app,       fp.log,       fp.windows,
-               fp.screens,    fp.fonts,      fp.textMeasure, fp.fileChooser, qtDialogs,
-               fp.workspace,  fp.statusBar,  fp.makeUpdater, fp.makeSync};
+    Platform p{fp.clock,     fp.defaults,  fp.app,         fp.log,         fp.windows,
+               fp.screens,   fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
+               fp.workspace, fp.statusBar, fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     c.fontSize = 70;
     c.alpha = 0.92;
     c.menuPrefs();
     auto& v = dynamic_cast<QtPreferencesView&>(c.prefsWindow->view());
     EXPECT_TRUE(v.isVisible());
-    EXPECT_EQ(v.slider(PreferenceSlider::Font)->value(), v.slider(PreferenceSlider::Font)->maximum());
+    EXPECT_EQ(v.slider(PreferenceSlider::Font)->value(),
+              v.slider(PreferenceSlider::Font)->maximum());
     EXPECT_EQ(v.valueLabel(PreferenceSlider::Font)->text(), "60");
     EXPECT_EQ(v.valueLabel(PreferenceSlider::Stroke)->text(), "7.0");
     EXPECT_EQ(v.valueLabel(PreferenceSlider::Alpha)->text(), "92%");

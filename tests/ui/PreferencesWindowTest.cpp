@@ -1,9 +1,10 @@
 // The preferences window's logic: its controls, handlers, value labels and
 // folder row, against a fake view whose sliders clamp like real ones.
 
+#include "ui/PreferencesWindow.h"
+
 #include "core/Controller.h"
 #include "support/Fakes.h"
-#include "ui/PreferencesWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST_F(PrefsFixture, ViewIsBuiltFromTheWindowsTextsAndRanges) {
     EXPECT_EQ(s.title, "Caplumina Preferences");
     EXPECT_EQ(s.contentSize, (Size{460, 240}));
     EXPECT_EQ(s.rowLabels, (std::array<std::string, 5>{"Text size", "Outline", "Opacity",
-                                                        "Background", "Subtitle folder"}));
+                                                       "Background", "Subtitle folder"}));
     const double ranges[3][3] = {{12, 60, 28}, {0, 12, 7}, {0.2, 1.0, 0.92}};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(s.sliders[i].minValue, ranges[i][0]) << i;

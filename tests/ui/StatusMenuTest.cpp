@@ -1,10 +1,11 @@
 // The status item: its menu table, its icon, the panel's context menu, the
 // no-tray message and the actions this subsystem carries out.
 
+#include "ui/StatusMenu.h"
+
 #include "core/Controller.h"
 #include "support/Fakes.h"
 #include "ui/PreferencesWindow.h"
-#include "ui/StatusMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,12 @@ TEST(StatusMenu, TitlesOrderKeysAndActions) {
         {"Quit Caplumina", "q", &Controller::menuQuit},
     };
     const Row timing[] = {
-        {"\xE2\x88\x92" "0.5 s", "", &Controller::menuOffsetM5},
-        {"\xE2\x88\x92" "0.1 s", "", &Controller::menuOffsetM1},
+        {"\xE2\x88\x92"
+         "0.5 s",
+         "", &Controller::menuOffsetM5},
+        {"\xE2\x88\x92"
+         "0.1 s",
+         "", &Controller::menuOffsetM1},
         {"+0.1 s", "", &Controller::menuOffsetP1},
         {"+0.5 s", "", &Controller::menuOffsetP5},
     };

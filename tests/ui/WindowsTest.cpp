@@ -32,8 +32,10 @@ TEST(OnboardingBody, FiveSectionsOfIconSpacesTitleAndBody) {
          " \xE2\x80\x94 Drag the bar anywhere; drag its edges to resize. Hover shows the "
          "outline.\n"},
         {"keyboard", "Fine-tune",
-         " \xE2\x80\x94 Click the bar once, then \xE2\x86\x90 \xE2\x86\x92 (\xC2\xB1" "0.5 s) "
-         "\xC2\xB7 , . (\xC2\xB1" "0.1 s) \xC2\xB7 + \xE2\x88\x92 text size \xC2\xB7 T "
+         " \xE2\x80\x94 Click the bar once, then \xE2\x86\x90 \xE2\x86\x92 (\xC2\xB1"
+         "0.5 s) "
+         "\xC2\xB7 , . (\xC2\xB1"
+         "0.1 s) \xC2\xB7 + \xE2\x88\x92 text size \xC2\xB7 T "
          "background.\n"},
         {"lock.shield", "Permission",
          " \xE2\x80\x94 If macOS asks to let Caplumina control \xE2\x80\x9CTV\xE2\x80\x9D, click "
@@ -53,8 +55,9 @@ TEST(OnboardingBody, FiveSectionsOfIconSpacesTitleAndBody) {
 
         EXPECT_EQ(icon.text, "\xEF\xBF\xBC");
         ASSERT_TRUE(icon.attributes.attachment);
-        EXPECT_EQ(*icon.attributes.attachment,
-                  (TextAttachment{sections[i].symbol, 15, FontWeight::Semibold, sections[i].title}));
+        EXPECT_EQ(
+            *icon.attributes.attachment,
+            (TextAttachment{sections[i].symbol, 15, FontWeight::Semibold, sections[i].title}));
         EXPECT_EQ(icon.attributes.paragraph, para);
 
         EXPECT_EQ(spaces.text, "  ");
@@ -85,7 +88,8 @@ TEST(OnboardingBody, MissingSymbolDropsItsIconAndTwoSpacesOnly) {
     EXPECT_EQ(t.runs[13].text.rfind(" \xE2\x80\x94 Click the bar", 0), 0u);
     EXPECT_TRUE(t.runs[14].attributes.attachment);
     EXPECT_EQ(t.runs[15].text, "  ");
-    const AttributedText none = withoutMissingSymbols(full, [](const TextAttachment&) { return false; });
+    const AttributedText none =
+        withoutMissingSymbols(full, [](const TextAttachment&) { return false; });
     ASSERT_EQ(none.runs.size(), 10u);
     for (const auto& r : none.runs)
         EXPECT_FALSE(r.attributes.attachment);

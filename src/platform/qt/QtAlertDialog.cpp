@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -95,6 +96,11 @@ QtAlertDialog::QtAlertDialog(const Alert& alert, QWidget* parent) : QDialog(pare
 }
 
 long QtAlertDialog::runModal() {
+    // In front of the video player, although the program has no other windows.
+    QTimer::singleShot(0, this, [this] {
+        raise();
+        activateWindow();
+    });
     const int r = exec();
     return r >= alertFirstButtonReturn ? long(r) : dismissAnswer_;
 }

@@ -16,8 +16,8 @@ bool QtDialogs::hasSymbolImage(const std::string& name, double, FontWeight) cons
     return hasDrawnSymbol(name);
 }
 
-std::unique_ptr<PreferencesView>
-QtDialogs::createPreferencesView(const PreferencesViewSpec& spec, PreferencesViewActions actions) {
+std::unique_ptr<PreferencesView> QtDialogs::createPreferencesView(const PreferencesViewSpec& spec,
+                                                                  PreferencesViewActions actions) {
     return std::make_unique<QtPreferencesView>(spec, std::move(actions));
 }
 

@@ -114,7 +114,9 @@ void QtPreferencesView::userMoved(PreferenceSlider s, int position) {
         action();
 }
 
-double QtPreferencesView::sliderValue(PreferenceSlider s) const { return exact_[index(s)]; }
+double QtPreferencesView::sliderValue(PreferenceSlider s) const {
+    return exact_[index(s)];
+}
 
 void QtPreferencesView::setSliderValue(PreferenceSlider s, double value) {
     const SliderSpec& r = spec_.sliders[index(s)];
@@ -127,7 +129,9 @@ void QtPreferencesView::setValueText(PreferenceSlider s, const std::string& text
     values_[index(s)]->setText(QString::fromStdString(text));
 }
 
-long QtPreferencesView::selectedBackground() const { return popup_->currentIndex(); }
+long QtPreferencesView::selectedBackground() const {
+    return popup_->currentIndex();
+}
 
 void QtPreferencesView::selectBackground(long index) {
     // An index without an item selects nothing, as a stored value out of range does.
@@ -137,8 +141,8 @@ void QtPreferencesView::selectBackground(long index) {
 
 void QtPreferencesView::setFolderText(const std::string& text) {
     folderText_ = QString::fromStdString(text);
-    const QString shown = folder_->fontMetrics().elidedText(folderText_, Qt::ElideMiddle,
-                                                            int(spec_.folderMaxWidth));
+    const QString shown =
+        folder_->fontMetrics().elidedText(folderText_, Qt::ElideMiddle, int(spec_.folderMaxWidth));
     folder_->setText(shown);
     folder_->setToolTip(shown == folderText_ ? QString() : folderText_);
 }

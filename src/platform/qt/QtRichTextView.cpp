@@ -69,13 +69,14 @@ QTextCharFormat charFormat(const TextAttributes& a, const QPalette& palette) {
 
 } // namespace
 
-void fillTextDocument(QTextDocument& document, const AttributedText& text,
-                      const QPalette& palette, double scale) {
+void fillTextDocument(QTextDocument& document, const AttributedText& text, const QPalette& palette,
+                      double scale) {
     document.clear();
     QTextCursor cursor(&document);
     bool firstBlock = true;
     for (const AttributedRun& run : text.runs) {
-        const QTextBlockFormat block = blockFormat(run.attributes.paragraph.value_or(ParagraphStyle{}));
+        const QTextBlockFormat block =
+            blockFormat(run.attributes.paragraph.value_or(ParagraphStyle{}));
         if (firstBlock) {
             cursor.setBlockFormat(block);
             firstBlock = false;
@@ -83,8 +84,10 @@ void fillTextDocument(QTextDocument& document, const AttributedText& text,
         const QTextCharFormat chars = charFormat(run.attributes, palette);
         if (const auto& att = run.attributes.attachment) {
             const QColor colour = semanticColor(SemanticColor::PrimaryLabel, palette);
-            if (auto image = drawnSymbol(att->symbolName, att->pointSize, att->weight, colour, scale)) {
-                const QUrl name(QStringLiteral("symbol:") + QString::fromStdString(att->symbolName));
+            if (auto image =
+                    drawnSymbol(att->symbolName, att->pointSize, att->weight, colour, scale)) {
+                const QUrl name(QStringLiteral("symbol:") +
+                                QString::fromStdString(att->symbolName));
                 document.addResource(QTextDocument::ImageResource, name, *image);
                 QTextImageFormat img;
                 img.setName(name.toString());

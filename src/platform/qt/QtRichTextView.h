@@ -13,8 +13,8 @@ namespace caplumina {
 
 /// Replaces the document's content with `text`: fonts, semantic colours from
 /// `palette`, paragraph styles and drawn symbol attachments.
-void fillTextDocument(QTextDocument& document, const AttributedText& text,
-                      const QPalette& palette, double scale);
+void fillTextDocument(QTextDocument& document, const AttributedText& text, const QPalette& palette,
+                      double scale);
 
 class QtRichTextView final : public QTextEdit {
     Q_OBJECT

@@ -12,7 +12,9 @@ namespace caplumina {
 
 namespace {
 
-QColor toQColor(const Color& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)); }
+QColor toQColor(const Color& c) {
+    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
+}
 
 QString shortcutText(const std::string& key) {
     // The platform's default modifier: Qt reads "Ctrl" as Command on macOS.
@@ -103,7 +105,9 @@ QtStatusItem::QtStatusItem() {
             });
 }
 
-QtStatusItem::~QtStatusItem() { tray_.setContextMenu(nullptr); }
+QtStatusItem::~QtStatusItem() {
+    tray_.setContextMenu(nullptr);
+}
 
 void QtStatusItem::setImage(const DrawnIcon& icon) {
     const QIcon qicon = drawnIcon(icon);
@@ -127,7 +131,9 @@ void QtStatusItem::popUpMenu() {
         menu_->popup(QCursor::pos());
 }
 
-bool QtStatusItem::isShownInMenuBar() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtStatusItem::isShownInMenuBar() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 std::unique_ptr<StatusItem> QtStatusBar::createStatusItem(double) {
     // A tray icon sizes itself; the length request has nothing to set.

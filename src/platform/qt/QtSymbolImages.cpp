@@ -113,7 +113,9 @@ double strokeFor(FontWeight w) {
 
 } // namespace
 
-bool hasDrawnSymbol(const std::string& name) { return drawings().count(name) != 0; }
+bool hasDrawnSymbol(const std::string& name) {
+    return drawings().count(name) != 0;
+}
 
 std::optional<QImage> drawnSymbol(const std::string& name, double pointSize, FontWeight weight,
                                   const QColor& color, double scale) {

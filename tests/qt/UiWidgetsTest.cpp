@@ -141,6 +141,7 @@ TEST_F(UiWidgets, StatusItemWithoutTrayStillOpensItsMenu) {
     auto& qt = static_cast<QtStatusItem&>(*item);
     EXPECT_EQ(item->isShownInMenuBar(), QSystemTrayIcon::isSystemTrayAvailable());
     EXPECT_EQ(qt.trayIcon().contextMenu(), qt.menu());
+    EXPECT_EQ(qt.trayIcon().isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
     item->popUpMenu();
     EXPECT_TRUE(qt.menu()->isVisible());
     qt.menu()->close();
@@ -225,6 +226,38 @@ TEST_F(UiWidgets, WelcomeTextViewIsItsLaidOutHeightPlusEight) {
     EXPECT_TRUE(paragraphs[4].contains(QString::fromUtf8("\u201cTV\u201d")));
     EXPECT_EQ(images, 5);
     EXPECT_TRUE(wrapped);
+}
+
+TEST_F(UiWidgets, RunModalShowsTheWelcomeAccessoryAndAnswers) {
+    QtDialogs dialogs;
+    Alert welcome;
+    welcome.messageText = "Welcome to Caplumina";
+    AlertAccessoryText accessory;
+    accessory.text = Controller::onboardingBody();
+    welcome.accessory = accessory;
+    welcome.buttons = {"Get Started"};
+    bool seen = false;
+    // Whatever happens below, the modal loop ends.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    guard.start(5000);
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QtAlertDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        seen = true;
+        ASSERT_NE(d->accessory(), nullptr);
+        EXPECT_EQ(d->accessory()->width(), 440);
+        EXPECT_EQ(d->informativeLabel(), nullptr); // no informative text
+        ASSERT_EQ(d->buttons().size(), 1u);
+        EXPECT_EQ(d->buttons()[0]->text(), "Get Started");
+        d->buttons()[0]->click();
+    });
+    EXPECT_EQ(dialogs.runModal(welcome), 1000);
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(UiWidgets, SymbolsDrawnForTheWelcomeNamesOnly) {

@@ -50,7 +50,7 @@ public:
                                 FontWeight weight) const = 0;
     /// Builds the (hidden) preferences window.
     virtual std::unique_ptr<PreferencesView>
-    createPreferencesView(const PreferencesViewSpec& spec, PreferencesViewActions actions) = 0;
+    createPreferencesView(const PreferencesContent& content, PreferencesViewActions actions) = 0;
 };
 
 } // namespace caplumina

@@ -16,7 +16,7 @@ namespace caplumina {
 /// The three sliders of the window, in row order.
 enum class PreferenceSlider { Font = 0, Stroke = 1, Alpha = 2 };
 
-struct SliderSpec {
+struct SliderSetup {
     double minValue = 0;
     double maxValue = 1;
     double value = 0;
@@ -25,11 +25,11 @@ struct SliderSpec {
 };
 
 /// Everything the view is built from.
-struct PreferencesViewSpec {
+struct PreferencesContent {
     std::string title;
     Size contentSize;
     std::array<std::string, 5> rowLabels; // first column, top to bottom
-    std::array<SliderSpec, 3> sliders;    // indexed by PreferenceSlider
+    std::array<SliderSetup, 3> sliders;   // indexed by PreferenceSlider
     std::vector<std::string> backgroundItems;
     std::string chooseButtonTitle;
     std::string folderText;

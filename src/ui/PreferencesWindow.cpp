@@ -18,13 +18,13 @@ std::string integerPart(double v) {
 }
 } // namespace
 
-PreferencesViewSpec PreferencesWindow::viewSpec() {
-    PreferencesViewSpec s;
+PreferencesContent PreferencesWindow::viewContent() {
+    PreferencesContent s;
     s.title = "Caplumina Preferences";
     s.contentSize = {460, 240};
     s.rowLabels = {"Text size", "Outline", "Opacity", "Background", "Subtitle folder"};
-    s.sliders = {SliderSpec{12, 60, 28, 220, true}, SliderSpec{0, 12, 7, 220, true},
-                 SliderSpec{0.2, 1.0, 0.92, 220, true}};
+    s.sliders = {SliderSetup{12, 60, 28, 220, true}, SliderSetup{0, 12, 7, 220, true},
+                 SliderSetup{0.2, 1.0, 0.92, 220, true}};
     s.backgroundItems = {"Transparent + outline", "Black band"};
     s.chooseButtonTitle = "Choose\u2026";
     s.folderText = "\u2014";
@@ -43,7 +43,7 @@ PreferencesWindow::PreferencesWindow(Controller& c)
     actions.alphaChanged = [this] { alphaChanged(); };
     actions.bgChanged = [this] { bgChanged(); };
     actions.chooseFolder = [this] { chooseFolder(); };
-    view_ = c.platform().dialogs.createPreferencesView(viewSpec(), std::move(actions));
+    view_ = c.platform().dialogs.createPreferencesView(viewContent(), std::move(actions));
     syncFromController();
 }
 

@@ -24,7 +24,7 @@ public:
     PreferencesWindow& operator=(const PreferencesWindow&) = delete;
 
     /// The texts, ranges and initial values the view is built from.
-    static PreferencesViewSpec viewSpec();
+    static PreferencesContent viewContent();
     /// The folder label's text while no folder is stored.
     static constexpr const char* kNoFolderText = "not set \u2014 open a subtitle once";
 

@@ -187,9 +187,9 @@ TEST_F(UiWidgets, AlertButtonsTextsAndAnswers) {
 }
 
 TEST_F(UiWidgets, WelcomeTextViewIsItsLaidOutHeightPlusEight) {
-    AlertAccessoryText spec;
-    spec.text = Controller::onboardingBody();
-    QtRichTextView view(spec);
+    AlertAccessoryText content;
+    content.text = Controller::onboardingBody();
+    QtRichTextView view(content);
     EXPECT_EQ(view.width(), 440);
     EXPECT_EQ(view.height(), int(std::ceil(view.laidOutHeight())) + 8);
     EXPECT_GT(view.laidOutHeight(), 5 * 13.0);
@@ -280,7 +280,7 @@ TEST_F(UiWidgets, SymbolsDrawnForTheWelcomeNamesOnly) {
 }
 
 TEST_F(UiWidgets, PreferencesWindowControlsAndLayout) {
-    QtPreferencesView v(PreferencesWindow::viewSpec(), {});
+    QtPreferencesView v(PreferencesWindow::viewContent(), {});
     EXPECT_EQ(v.windowTitle(), "Caplumina Preferences");
     EXPECT_EQ(v.size(), QSize(460, 240));
     EXPECT_EQ(v.minimumSize(), v.maximumSize()); // not resizable
@@ -332,7 +332,7 @@ TEST_F(UiWidgets, SliderMappingIsExactAndReportsOnlyTheUsersMoves) {
     a.strokeChanged = [] {};
     a.alphaChanged = [&] { ++alphaMoves; };
     a.bgChanged = [&] { ++bg; };
-    QtPreferencesView v(PreferencesWindow::viewSpec(), a);
+    QtPreferencesView v(PreferencesWindow::viewContent(), a);
 
     struct Case {
         PreferenceSlider s;
@@ -371,7 +371,7 @@ TEST_F(UiWidgets, SliderMappingIsExactAndReportsOnlyTheUsersMoves) {
 }
 
 TEST_F(UiWidgets, FolderLabelTruncatesInTheMiddle) {
-    QtPreferencesView v(PreferencesWindow::viewSpec(), {});
+    QtPreferencesView v(PreferencesWindow::viewContent(), {});
     const std::string longPath =
         "/media/library/television/Some Very Long Show Name (2004)/Season 01/subtitles/zh-Hans";
     v.setFolderText(longPath);

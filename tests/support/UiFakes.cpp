@@ -4,15 +4,15 @@
 
 namespace caplumina::test {
 
-FakePreferencesView::FakePreferencesView(PreferencesViewSpec s, PreferencesViewActions a)
-    : spec(std::move(s)), actions(std::move(a)) {
+FakePreferencesView::FakePreferencesView(PreferencesContent s, PreferencesViewActions a)
+    : content(std::move(s)), actions(std::move(a)) {
     for (std::size_t i = 0; i < sliders.size(); ++i)
-        sliders[i] = spec.sliders[i].value;
-    folder = spec.folderText;
+        sliders[i] = content.sliders[i].value;
+    folder = content.folderText;
 }
 
 void FakePreferencesView::setSliderValue(PreferenceSlider s, double v) {
-    const SliderSpec& r = spec.sliders[index(s)];
+    const SliderSetup& r = content.sliders[index(s)];
     sliders[index(s)] = std::clamp(v, r.minValue, r.maxValue);
 }
 
@@ -46,9 +46,9 @@ long RecordingDialogs::runModal(const Alert& alert) {
 }
 
 std::unique_ptr<PreferencesView>
-RecordingDialogs::createPreferencesView(const PreferencesViewSpec& spec,
+RecordingDialogs::createPreferencesView(const PreferencesContent& content,
                                         PreferencesViewActions actions) {
-    auto v = std::make_unique<FakePreferencesView>(spec, std::move(actions));
+    auto v = std::make_unique<FakePreferencesView>(content, std::move(actions));
     preferencesViews.push_back(v.get());
     return v;
 }

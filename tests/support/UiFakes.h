@@ -16,7 +16,7 @@ namespace caplumina::test {
 /// A preferences view with sliders that keep their values inside their ranges.
 class FakePreferencesView final : public PreferencesView {
 public:
-    FakePreferencesView(PreferencesViewSpec s, PreferencesViewActions a);
+    FakePreferencesView(PreferencesContent s, PreferencesViewActions a);
 
     double sliderValue(PreferenceSlider s) const override { return sliders[index(s)]; }
     void setSliderValue(PreferenceSlider s, double v) override;
@@ -39,7 +39,7 @@ public:
 
     static std::size_t index(PreferenceSlider s) { return static_cast<std::size_t>(s); }
 
-    PreferencesViewSpec spec;
+    PreferencesContent content;
     PreferencesViewActions actions;
     std::array<double, 3> sliders{};
     std::array<std::string, 3> values;
@@ -57,7 +57,7 @@ public:
     bool hasSymbolImage(const std::string& name, double, FontWeight) const override {
         return !missingSymbols.count(name);
     }
-    std::unique_ptr<PreferencesView> createPreferencesView(const PreferencesViewSpec& spec,
+    std::unique_ptr<PreferencesView> createPreferencesView(const PreferencesContent& content,
                                                            PreferencesViewActions actions) override;
 
     std::vector<Alert> alerts;

@@ -24,7 +24,7 @@ struct PrefsFixture : ::testing::Test {
 };
 
 TEST_F(PrefsFixture, ViewIsBuiltFromTheWindowsTextsAndRanges) {
-    const PreferencesViewSpec& s = open().spec;
+    const PreferencesContent& s = open().content;
     EXPECT_EQ(s.title, "Caplumina Preferences");
     EXPECT_EQ(s.contentSize, (Size{460, 240}));
     EXPECT_EQ(s.rowLabels, (std::array<std::string, 5>{"Text size", "Outline", "Opacity",

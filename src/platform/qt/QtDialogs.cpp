@@ -16,9 +16,9 @@ bool QtDialogs::hasSymbolImage(const std::string& name, double, FontWeight) cons
     return hasDrawnSymbol(name);
 }
 
-std::unique_ptr<PreferencesView> QtDialogs::createPreferencesView(const PreferencesViewSpec& spec,
+std::unique_ptr<PreferencesView> QtDialogs::createPreferencesView(const PreferencesContent& content,
                                                                   PreferencesViewActions actions) {
-    return std::make_unique<QtPreferencesView>(spec, std::move(actions));
+    return std::make_unique<QtPreferencesView>(content, std::move(actions));
 }
 
 } // namespace caplumina

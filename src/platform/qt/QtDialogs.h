@@ -10,7 +10,7 @@ public:
     long runModal(const Alert& alert) override;
     bool hasSymbolImage(const std::string& name, double pointSize,
                         FontWeight weight) const override;
-    std::unique_ptr<PreferencesView> createPreferencesView(const PreferencesViewSpec& spec,
+    std::unique_ptr<PreferencesView> createPreferencesView(const PreferencesContent& content,
                                                            PreferencesViewActions actions) override;
 };
 

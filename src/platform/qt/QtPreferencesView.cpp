@@ -28,25 +28,25 @@ void makeSecondary(QLabel& label) {
 
 } // namespace
 
-QtPreferencesView::QtPreferencesView(const PreferencesViewSpec& spec,
+QtPreferencesView::QtPreferencesView(const PreferencesContent& content,
                                      PreferencesViewActions actions)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::CustomizeWindowHint),
-      spec_(spec), actions_(std::move(actions)) {
-    setWindowTitle(QString::fromStdString(spec_.title));
+      content_(content), actions_(std::move(actions)) {
+    setWindowTitle(QString::fromStdString(content_.title));
     // Not resizable; closing only hides it (the window is never deleted on close).
-    setFixedSize(int(spec_.contentSize.width), int(spec_.contentSize.height));
+    setFixedSize(int(content_.contentSize.width), int(content_.contentSize.height));
 
     auto* grid = new QGridLayout;
-    grid->setVerticalSpacing(int(spec_.rowSpacing));
-    grid->setHorizontalSpacing(int(spec_.columnSpacing));
+    grid->setVerticalSpacing(int(content_.rowSpacing));
+    grid->setHorizontalSpacing(int(content_.columnSpacing));
     for (int row = 0; row < 5; ++row) {
-        auto* l = new QLabel(QString::fromStdString(spec_.rowLabels[std::size_t(row)]), this);
+        auto* l = new QLabel(QString::fromStdString(content_.rowLabels[std::size_t(row)]), this);
         grid->addWidget(l, row, 0, Qt::AlignRight | Qt::AlignVCenter);
     }
 
     for (std::size_t i = 0; i < 3; ++i) {
-        const SliderSpec& s = spec_.sliders[i];
+        const SliderSetup& s = content_.sliders[i];
         auto* slider = new QSlider(Qt::Horizontal, this);
         slider->setRange(toPosition(s.minValue), toPosition(s.maxValue));
         slider->setFixedWidth(int(s.width));
@@ -63,14 +63,14 @@ QtPreferencesView::QtPreferencesView(const PreferencesViewSpec& spec,
         grid->addWidget(slider, int(i), 1);
 
         auto* value = new QLabel(this);
-        value->setFixedWidth(int(spec_.valueLabelWidth));
+        value->setFixedWidth(int(content_.valueLabelWidth));
         makeSecondary(*value);
         values_[i] = value;
         grid->addWidget(value, int(i), 2);
     }
 
     popup_ = new QComboBox(this);
-    for (const std::string& item : spec_.backgroundItems)
+    for (const std::string& item : content_.backgroundItems)
         popup_->addItem(QString::fromStdString(item));
     connect(popup_, &QComboBox::activated, this, [this](int) {
         if (actions_.bgChanged)
@@ -79,9 +79,9 @@ QtPreferencesView::QtPreferencesView(const PreferencesViewSpec& spec,
     grid->addWidget(popup_, 3, 1, Qt::AlignLeft | Qt::AlignVCenter);
 
     folder_ = new QLabel(this);
-    folder_->setMaximumWidth(int(spec_.folderMaxWidth));
+    folder_->setMaximumWidth(int(content_.folderMaxWidth));
     makeSecondary(*folder_);
-    choose_ = new QPushButton(QString::fromStdString(spec_.chooseButtonTitle), this);
+    choose_ = new QPushButton(QString::fromStdString(content_.chooseButtonTitle), this);
     connect(choose_, &QPushButton::clicked, this, [this] {
         if (actions_.chooseFolder)
             actions_.chooseFolder();
@@ -92,7 +92,7 @@ QtPreferencesView::QtPreferencesView(const PreferencesViewSpec& spec,
     folderRow->addWidget(choose_);
     folderRow->addStretch(1);
     grid->addLayout(folderRow, 4, 1, 1, 2);
-    setFolderText(spec_.folderText);
+    setFolderText(content_.folderText);
 
     // The grid sits in the middle of the window, both ways.
     auto* across = new QHBoxLayout;
@@ -119,7 +119,7 @@ double QtPreferencesView::sliderValue(PreferenceSlider s) const {
 }
 
 void QtPreferencesView::setSliderValue(PreferenceSlider s, double value) {
-    const SliderSpec& r = spec_.sliders[index(s)];
+    const SliderSetup& r = content_.sliders[index(s)];
     exact_[index(s)] = std::clamp(value, r.minValue, r.maxValue);
     const QSignalBlocker quiet(sliders_[index(s)]);
     sliders_[index(s)]->setValue(toPosition(exact_[index(s)]));
@@ -141,8 +141,8 @@ void QtPreferencesView::selectBackground(long index) {
 
 void QtPreferencesView::setFolderText(const std::string& text) {
     folderText_ = QString::fromStdString(text);
-    const QString shown =
-        folder_->fontMetrics().elidedText(folderText_, Qt::ElideMiddle, int(spec_.folderMaxWidth));
+    const QString shown = folder_->fontMetrics().elidedText(folderText_, Qt::ElideMiddle,
+                                                            int(content_.folderMaxWidth));
     folder_->setText(shown);
     folder_->setToolTip(shown == folderText_ ? QString() : folderText_);
 }

@@ -23,7 +23,7 @@ public:
     /// Slider positions per unit of value.
     static constexpr double kStepsPerUnit = 1000;
 
-    QtPreferencesView(const PreferencesViewSpec& spec, PreferencesViewActions actions);
+    QtPreferencesView(const PreferencesContent& content, PreferencesViewActions actions);
 
     double sliderValue(PreferenceSlider slider) const override;
     void setSliderValue(PreferenceSlider slider, double value) override;
@@ -50,7 +50,7 @@ private:
     static std::size_t index(PreferenceSlider s) { return static_cast<std::size_t>(s); }
     void userMoved(PreferenceSlider s, int position);
 
-    PreferencesViewSpec spec_;
+    PreferencesContent content_;
     PreferencesViewActions actions_;
     std::array<QSlider*, 3> sliders_{};
     std::array<QLabel*, 3> values_{};

@@ -110,28 +110,28 @@ void fillTextDocument(QTextDocument& document, const AttributedText& text, const
     }
 }
 
-QtRichTextView::QtRichTextView(const AlertAccessoryText& spec, QWidget* parent)
+QtRichTextView::QtRichTextView(const AlertAccessoryText& content, QWidget* parent)
     : QTextEdit(parent) {
     setFrameShape(QFrame::NoFrame);
-    setReadOnly(!spec.editable);
-    setTextInteractionFlags(spec.selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+    setReadOnly(!content.editable);
+    setTextInteractionFlags(content.selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFocusPolicy(spec.editable || spec.selectable ? Qt::StrongFocus : Qt::NoFocus);
-    if (!spec.drawsBackground) {
+    setFocusPolicy(content.editable || content.selectable ? Qt::StrongFocus : Qt::NoFocus);
+    if (!content.drawsBackground) {
         viewport()->setAutoFillBackground(false);
         setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
     }
     document()->setDocumentMargin(0);
-    const int width = int(std::lround(spec.width));
-    resize(width, int(std::lround(spec.initialHeight)));
+    const int width = int(std::lround(content.width));
+    resize(width, int(std::lround(content.initialHeight)));
     const double scale = QGuiApplication::primaryScreen()
                              ? std::max(2.0, QGuiApplication::primaryScreen()->devicePixelRatio())
                              : 2.0;
-    fillTextDocument(*document(), spec.text, palette(), scale);
+    fillTextDocument(*document(), content.text, palette(), scale);
     // Lay the text out completely in the view's width, then take its height.
     document()->setTextWidth(width);
-    setFixedSize(width, int(std::ceil(laidOutHeight())) + int(std::lround(spec.extraHeight)));
+    setFixedSize(width, int(std::ceil(laidOutHeight())) + int(std::lround(content.extraHeight)));
 }
 
 double QtRichTextView::laidOutHeight() const {

@@ -19,7 +19,7 @@ void fillTextDocument(QTextDocument& document, const AttributedText& text, const
 class QtRichTextView final : public QTextEdit {
     Q_OBJECT
 public:
-    explicit QtRichTextView(const AlertAccessoryText& spec, QWidget* parent = nullptr);
+    explicit QtRichTextView(const AlertAccessoryText& content, QWidget* parent = nullptr);
 
     /// The height of the laid-out text at the view's width.
     double laidOutHeight() const;

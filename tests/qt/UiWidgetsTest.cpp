@@ -80,7 +80,45 @@ TEST_F(UiWidgets, StatusIconPixelsAtOneAndTwoTimes) {
         EXPECT_GT(qRed(edge), 60);
         EXPECT_LT(qRed(edge), 245);
     }
-    EXPECT_FALSE(drawnIcon(icon).isMask());
+    const QIcon q = drawnIcon(icon);
+    EXPECT_FALSE(q.isMask());
+    const QList<QSize> sizes = q.availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(18, 18)));
+    EXPECT_TRUE(sizes.contains(QSize(36, 36)));
+}
+
+TEST_F(UiWidgets, ControllersTrayMenuCarriesTheWholeTable) {
+    test::TestPlatform tp;
+    QtStatusBar bar;
+    Platform& fp = tp.platform();
+    Platform p{fp.clock,     fp.defaults, fp.app,         fp.log,         fp.windows,
+               fp.screens,   fp.fonts,    fp.textMeasure, fp.fileChooser, fp.dialogs,
+               fp.workspace, bar,         fp.makeUpdater, fp.makeSync};
+    Controller c(p, std::nullopt);
+    auto& item = dynamic_cast<QtStatusItem&>(*c.statusItem);
+    const QList<QAction*> actions = item.menu()->actions();
+    const auto& entries = statusMenuEntries();
+    ASSERT_EQ(std::size_t(actions.size()), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QAction* a = actions[qsizetype(i)];
+        EXPECT_EQ(a->isSeparator(), entries[i].separator);
+        if (a->isSeparator())
+            continue;
+        EXPECT_EQ(a->text().toStdString(), entries[i].title);
+        EXPECT_TRUE(a->isEnabled());
+        const std::string keys = a->shortcut().toString(QKeySequence::PortableText).toStdString();
+        EXPECT_EQ(keys.empty(), entries[i].keyEquivalent.empty()) << keys;
+        EXPECT_EQ(a->menu() != nullptr, !entries[i].submenu.empty());
+    }
+    // Choosing an item reaches the controller.
+    for (QAction* a : actions)
+        if (a->text() == "About Caplumina")
+            a->trigger();
+    ASSERT_EQ(tp.dialogs.alerts.size(), 1u);
+    EXPECT_EQ(tp.dialogs.alerts[0].messageText, "Caplumina 0.1");
+    // Offscreen there is no tray: the log says once how to reach the menu.
+    EXPECT_EQ(tp.log.lines.size(), QSystemTrayIcon::isSystemTrayAvailable() ? 0u : 1u);
 }
 
 TEST_F(UiWidgets, MenuFromTheModelWithShortcutTextsAndActions) {

@@ -5,6 +5,7 @@
 // org.caplumina.TestPlayer: SetTitle(s), ClearTrack(), Hang(i ms).
 //
 //   fake-mpris-player --name mpv [--title T] [--position SECONDS] [--playing]
+//                     [--no-player-interface]
 //
 // Prints "ready" on standard output once its name is on the bus.
 
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString name = "mpv";
     Player player;
+    bool broken = false; // publishes the name but not the Player interface
     player.title = "Show S01E02";
     for (int i = 1; i < argc; ++i) {
         const QString a = argv[i];
@@ -141,10 +143,13 @@ int main(int argc, char** argv) {
             player.baseUs = static_cast<qlonglong>(QString(argv[++i]).toDouble() * 1e6);
         else if (a == "--playing")
             player.playing = true;
+        else if (a == "--no-player-interface")
+            broken = true;
     }
     player.anchor.start();
     new RootAdaptor(&player);
-    new PlayerAdaptor(&player);
+    if (!broken)
+        new PlayerAdaptor(&player);
     new TestAdaptor(&player);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject("/org/mpris/MediaPlayer2", &player) ||

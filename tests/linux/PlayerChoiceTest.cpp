@@ -4,6 +4,9 @@
 #include "platform/linux/LinuxAppPaths.h"
 #include "platform/linux/MprisPlayerChoice.h"
 #include "platform/linux/NowPlayingMessage.h"
+#include "platform/linux/X11Display.h"
+#include "platform/linux/X11Screens.h"
+#include "platform/linux/X11WindowList.h"
 
 #include <filesystem>
 #include <fstream>
@@ -184,4 +187,14 @@ TEST(LinuxAppPaths, FoldersBesideTheExecutableFolder) {
     EXPECT_TRUE(fs::exists(*build.resourceFolder() + "/mediaremote-adapter.pl"));
     EXPECT_TRUE(fs::exists(*build.privateFrameworksFolder() +
                            "/MediaRemoteAdapter.framework/caplumina-nowplaying"));
+}
+
+TEST(X11Display, WithoutAnXServerThereIsNoWindowList) {
+    // As under Wayland without XWayland: no list, so full screen reads as false.
+    const X11Display display(":65000");
+    const X11WindowList windows(display);
+    const X11Screens screens(display);
+    EXPECT_EQ(windows.onScreenWindows(), std::nullopt);
+    EXPECT_TRUE(screens.screenFrames().empty());
+    EXPECT_EQ(screens.mainScreenFrame(), std::nullopt);
 }

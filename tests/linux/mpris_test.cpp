@@ -89,6 +89,14 @@ TEST(MprisScriptRunner, AnswersThePollFromThePlayer) {
     EXPECT_EQ(reply(runner), "off");
 }
 
+TEST(MprisScriptRunner, APlayerThatAnswersWithAnErrorGivesAnErrorNumber) {
+    mpris::MprisBus bus;
+    MprisScriptRunner runner(bus, "mpv");
+    FakePlayer mpv;
+    ASSERT_TRUE(mpv.start("mpv", {"--no-player-interface"}));
+    EXPECT_EQ(reply(runner), "err|-1728");
+}
+
 TEST(MprisScriptRunner, APlayerThatDoesNotAnswerGivesNoReplyInTime) {
     mpris::MprisBus bus;
     MprisScriptRunner runner(bus, "mpv");

@@ -2,12 +2,15 @@
 // folders: the parts of the Linux layer that need no bus.
 
 #include "platform/linux/LinuxAppPaths.h"
+#include "platform/linux/LinuxPlayerServices.h"
 #include "platform/linux/MprisPlayerChoice.h"
 #include "platform/linux/NowPlayingMessage.h"
 #include "platform/linux/X11Display.h"
 #include "platform/linux/X11Screens.h"
 #include "platform/linux/X11WindowList.h"
+#include "support/Fakes.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -197,4 +200,22 @@ TEST(X11Display, WithoutAnXServerThereIsNoWindowList) {
     EXPECT_EQ(windows.onScreenWindows(), std::nullopt);
     EXPECT_TRUE(screens.screenFrames().empty());
     EXPECT_EQ(screens.mainScreenFrame(), std::nullopt);
+}
+
+TEST(LinuxPlayerServices, IdentityFromTheSettingReachesTheHelper) {
+    struct Case {
+        std::optional<std::string> setting;
+        const char* identity;
+    };
+    for (const Case& c : {Case{std::nullopt, "*"}, Case{"", "*"}, Case{"mpv", "mpv"},
+                          Case{"org.mpris.MediaPlayer2.vlc", "vlc"}}) {
+        test::MemoryDefaults defaults;
+        if (c.setting)
+            defaults.setString("PlayerName", *c.setting);
+        const LinuxPlayerServices services(defaults);
+        EXPECT_EQ(services.identity(), c.identity);
+        ASSERT_NE(std::getenv("CAPLUMINA_PLAYER"), nullptr);
+        EXPECT_STREQ(std::getenv("CAPLUMINA_PLAYER"), c.identity);
+        EXPECT_EQ(services.followedPlayer(), std::nullopt);
+    }
 }

@@ -8,7 +8,7 @@ namespace {
 // Asked on the main thread by the full-screen test: a player that hangs must
 // not hold up the interface for long. The bus daemon itself answers at once.
 constexpr int TimeoutMs = 300;
-}
+} // namespace
 
 std::vector<int> MprisRunningApps::processIdentifiers(const std::string& identity) const {
     const mpris::Choice choice = bus_.choose(identity, TimeoutMs);

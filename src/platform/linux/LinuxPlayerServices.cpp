@@ -1,0 +1,20 @@
+#include "platform/linux/LinuxPlayerServices.h"
+
+#include "platform/Defaults.h"
+
+namespace caplumina {
+
+namespace {
+std::string identityFrom(const Defaults& defaults) {
+    const std::string id =
+        mpris::identityFromSetting(defaults.stringForKey(mpris::PlayerNameKey).value_or(""));
+    mpris::handIdentityToHelper(id);
+    return id;
+}
+} // namespace
+
+LinuxPlayerServices::LinuxPlayerServices(const Defaults& defaults)
+    : identity_(identityFrom(defaults)), runner_(bus_, identity_), apps_(bus_), consent_(bus_),
+      windows_(display_), screens_(display_) {}
+
+} // namespace caplumina

@@ -1,0 +1,67 @@
+#pragma once
+// The Linux services behind the playback source, in one place with the right
+// lifetimes: the player identity from the "PlayerName" setting, one MprisBus
+// shared by the poll answers, the running-players lookup and the consent check
+// (so they follow one player), the program's folders, and the X11 window list
+// with the screens in the same units.
+//
+// For the program (the poller's identity and the reader's target are both
+// identity()):
+//
+//     LinuxPlayerServices players(defaults);       // before any thread starts
+//     FusedSync sync({clock, players.scriptRunner(), players.runningApps(),
+//                     players.automationConsent(), players.appPaths(), launcher,
+//                     players.windowList(), players.screens()},
+//                    {.tvIdentity = players.identity()},
+//                    {.targetBundleID = players.identity()});
+//
+// It must outlive the playback source (whose poller thread uses the bus).
+
+#include "platform/linux/LinuxAppPaths.h"
+#include "platform/linux/LinuxAutomationConsent.h"
+#include "platform/linux/MprisBus.h"
+#include "platform/linux/MprisRunningApps.h"
+#include "platform/linux/MprisScriptRunner.h"
+#include "platform/linux/X11Display.h"
+#include "platform/linux/X11Screens.h"
+#include "platform/linux/X11WindowList.h"
+
+#include <optional>
+#include <string>
+
+namespace caplumina {
+
+class Defaults;
+
+class LinuxPlayerServices {
+public:
+    /// Reads "PlayerName" and hands the identity to the now-playing helper
+    /// through the environment, so call it before any thread starts.
+    explicit LinuxPlayerServices(const Defaults& defaults);
+
+    /// The player identity: the setting ("mpv"), or "*" for the one playing.
+    const std::string& identity() const { return identity_; }
+    /// The bus name of the player followed last ("org.mpris.MediaPlayer2.mpv"),
+    /// for showing which player counts; none before the first choice.
+    std::optional<std::string> followedPlayer() const { return bus_.lastChoice(); }
+
+    ScriptRunner& scriptRunner() { return runner_; }
+    RunningApps& runningApps() { return apps_; }
+    AutomationConsent& automationConsent() { return consent_; }
+    const AppPaths& appPaths() const { return paths_; }
+    const WindowList& windowList() const { return windows_; }
+    const Screens& screens() const { return screens_; }
+
+private:
+    std::string identity_;
+    mpris::MprisBus bus_;
+    MprisScriptRunner runner_;
+    MprisRunningApps apps_;
+    LinuxAutomationConsent consent_;
+    LinuxAppPaths paths_;
+    X11Display display_;
+    X11WindowList windows_;
+    X11Screens screens_;
+};
+
+} // namespace caplumina

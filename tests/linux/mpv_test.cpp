@@ -220,6 +220,7 @@ TEST_F(MpvTest, PollAnswersFollowMpvsOwnTime) {
     ASSERT_TRUE(ipc_.set("pause", false));
     QThread::msleep(300);
     double worst = 0;
+    double widest = 0; // how far apart the two bracketing readings of mpv's time lay
     for (int i = 0; i < 10; ++i) {
         const auto before = ipc_.timePos();
         const auto r = poll(runner);
@@ -229,11 +230,13 @@ TEST_F(MpvTest, PollAnswersFollowMpvsOwnTime) {
         // mpv's time lies between the two readings that bracket the answer.
         const double err = std::max(0.0, std::max(*before - *r->position, *r->position - *after));
         worst = std::max(worst, err);
+        widest = std::max(widest, *after - *before);
         EXPECT_LE(err, 0.1) << "mpv " << *before << ".." << *after << ", answer " << *r->position;
         QThread::msleep(100);
     }
-    std::printf("[ figures  ] poll position outside mpv's bracketing times by at most %.4f s\n",
-                worst);
+    std::printf("[ figures  ] poll position outside mpv's bracketing times by at most %.4f s "
+                "(brackets up to %.4f s wide)\n",
+                worst, widest);
 
     ASSERT_TRUE(ipc_.set("pause", true));
     QThread::msleep(200);

@@ -251,6 +251,17 @@ TEST(NowPlayingHelper, NamesAnotherPlayerAndFollowsAnyAsStar) {
     EXPECT_TRUE(any.merged().contains("elapsedTime"));
 }
 
+TEST(NowPlayingHelper, APlayerThatAnswersWithAnErrorHasNoPosition) {
+    FakePlayer mpv;
+    ASSERT_TRUE(mpv.start("mpv", {"--no-player-interface"}));
+    AdapterStream stream;
+    ASSERT_TRUE(stream.start("mpv"));
+    ASSERT_TRUE(stream.next(5000));
+    EXPECT_EQ(stream.merged()["bundleIdentifier"], "mpv");
+    EXPECT_FALSE(stream.merged().contains("elapsedTime"));
+    EXPECT_EQ(stream.merged()["playing"], false);
+}
+
 TEST(NowPlayingHelper, AdapterScriptRefusesOtherCommandLines) {
     struct Case {
         QStringList args;

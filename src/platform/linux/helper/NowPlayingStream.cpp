@@ -74,10 +74,11 @@ std::optional<ReportedPlayer> NowPlayingStream::reported(bool& answered) {
         coalesce_.start(); // it left: choose again
         return std::nullopt;
     }
-    if (read.outcome != Outcome::Ok)
-        return std::nullopt;
+    if (read.outcome == Outcome::TimedOut)
+        return std::nullopt; // ask again on the next signal or tick
     answered = true;
-    return ReportedPlayer{identity, read.state};
+    // A player that answers with an error is there but tells no position.
+    return ReportedPlayer{identity, read.outcome == Outcome::Ok ? read.state : PlayerState{}};
 }
 
 void NowPlayingStream::update() {

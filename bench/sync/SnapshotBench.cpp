@@ -1,12 +1,11 @@
 // snapshot() of each source on the tick path: one short lock, a clock read
 // and a little arithmetic (the fused source adds its rate-limited window scan).
 #include "platform/posix/SystemClock.h"
+#include "support/Fakes.h"
+#include "support/SyncFakes.h"
 #include "sync/FusedSync.h"
 #include "sync/MediaRemoteSync.h"
 #include "sync/TVSync.h"
-
-#include "support/Fakes.h"
-#include "support/SyncFakes.h"
 
 #include <benchmark/benchmark.h>
 

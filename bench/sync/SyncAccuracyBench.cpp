@@ -13,10 +13,9 @@
 //
 // Usage: sync_accuracy_bench [phase seconds, default 20]
 #include "platform/posix/SystemClock.h"
-#include "sync/FusedSync.h"
-
 #include "support/Fakes.h"
 #include "support/SyncFakes.h"
+#include "sync/FusedSync.h"
 
 #include <algorithm>
 #include <chrono>
@@ -119,9 +118,8 @@ public:
 private:
     bool waitUntil(double t) {
         std::unique_lock lock(mutex_);
-        const auto deadline =
-            SteadyClock::time_point(std::chrono::duration_cast<SteadyClock::duration>(
-                std::chrono::duration<double>(t)));
+        const auto deadline = SteadyClock::time_point(
+            std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(t)));
         return !wake_.wait_until(lock, deadline, [&] { return interrupted_; });
     }
     const Player& player_;
@@ -196,7 +194,8 @@ double percentile(std::vector<double> v, double q) {
     if (v.empty())
         return NAN;
     std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(std::min<double>(v.size() - 1, std::floor(q * v.size())));
+    const auto i =
+        static_cast<std::size_t>(std::min<double>(v.size() - 1, std::floor(q * v.size())));
     return v[i];
 }
 

@@ -4,10 +4,9 @@
 #include "platform/posix/ChildProcess.h"
 #include "platform/posix/ProcessScriptRunner.h"
 #include "platform/posix/SystemClock.h"
-#include "sync/FusedSync.h"
-
 #include "support/Fakes.h"
 #include "support/SyncFakes.h"
+#include "sync/FusedSync.h"
 
 #include <algorithm>
 #include <chrono>
@@ -106,8 +105,8 @@ int main() {
         std::vector<double> times;
         for (int i = 0; i < 10; ++i) {
             ProcessScriptRunner runner(dir.path() + "/hang.sh");
-            auto fused = std::make_unique<FusedSync>(FusedSyncServices{
-                clock, runner, apps, consent, paths, launcher, windows, screens});
+            auto fused = std::make_unique<FusedSync>(
+                FusedSyncServices{clock, runner, apps, consent, paths, launcher, windows, screens});
             fused->start();
             test::waitUntil([&] {
                 return test::childCount() >= 2 && fused->snapshot().status == "Nothing is playing";

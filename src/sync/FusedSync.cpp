@@ -39,8 +39,7 @@ SyncSnapshot fuseSnapshots(const SyncSnapshot& t, const SyncSnapshot& m, bool fu
 
 FusedSync::FusedSync(const FusedSyncServices& s, TVSyncConfig tvConfig,
                      MediaRemoteSyncConfig mrConfig)
-    : clock_(s.clock), runningApps_(s.runningApps), windowList_(s.windowList),
-      screens_(s.screens),
+    : clock_(s.clock), runningApps_(s.runningApps), windowList_(s.windowList), screens_(s.screens),
       tv_(s.clock, s.scriptRunner, s.runningApps, s.automationConsent, std::move(tvConfig)),
       mr_(s.clock, s.appPaths, s.processLauncher, std::move(mrConfig)) {}
 
@@ -65,7 +64,9 @@ SyncSnapshot FusedSync::snapshot() {
     return fuseSnapshots(t, m, lastFS_, mrBias_);
 }
 
-bool FusedSync::permissionIssue() { return tv_.permissionIssue(); }
+bool FusedSync::permissionIssue() {
+    return tv_.permissionIssue();
+}
 
 bool FusedSync::detectFullscreen(const RunningApps& runningApps, const WindowList& windowList,
                                  const Screens& screens, const std::string& identity) {

@@ -26,9 +26,9 @@ class WindowList;
 /// The platform services a FusedSync and its two parts use. All must outlive
 /// the FusedSync.
 struct FusedSyncServices {
-    Clock& clock;                         // uptime for extrapolation, wall clock for timestamps
-    ScriptRunner& scriptRunner;           // the poller's scripts; poller thread only, interrupted on cancel
-    RunningApps& runningApps;             // is the TV app running, and its process identifiers
+    Clock& clock;               // uptime for extrapolation, wall clock for timestamps
+    ScriptRunner& scriptRunner; // the poller's scripts; poller thread only, interrupted on cancel
+    RunningApps& runningApps;   // is the TV app running, and its process identifiers
     AutomationConsent& automationConsent; // the consent query before polling
     const AppPaths& appPaths;             // where the adapter script and framework live
     ProcessLauncher& processLauncher;     // launches the adapter

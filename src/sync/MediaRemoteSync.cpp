@@ -28,7 +28,9 @@ bool readDigits(std::string_view text, std::size_t at, std::size_t count, int& v
     return true;
 }
 
-bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysInMonth(int y, int m) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -59,7 +61,9 @@ MediaRemoteSync::MediaRemoteSync(Clock& clock, const AppPaths& paths, ProcessLau
                                  MediaRemoteSyncConfig config)
     : clock_(clock), paths_(paths), launcher_(launcher), config_(std::move(config)) {}
 
-MediaRemoteSync::~MediaRemoteSync() { cancel(); }
+MediaRemoteSync::~MediaRemoteSync() {
+    cancel();
+}
 
 void MediaRemoteSync::start() {
     if (started_)
@@ -119,7 +123,8 @@ std::shared_ptr<ChildProcess> MediaRemoteSync::spawn() {
         setFailure(kMRHelperMissing);
         return nullptr;
     }
-    auto launched = launcher_.launch({config_.interpreter, {paths->script, paths->framework, "stream"}});
+    auto launched =
+        launcher_.launch({config_.interpreter, {paths->script, paths->framework, "stream"}});
     if (!launched.child) {
         setFailure(kMRCannotLaunch + launched.error);
         return nullptr;
@@ -199,7 +204,8 @@ void MediaRemoteSync::handleLine(std::string_view line) {
     if (message.is_discarded() || !message.is_object() || message.empty())
         return;
     const auto type = message.find("type");
-    if (type == message.end() || !type->is_string() || type->get_ref<const std::string&>() != "data")
+    if (type == message.end() || !type->is_string() ||
+        type->get_ref<const std::string&>() != "data")
         return;
     const auto payload = message.find("payload");
     if (payload == message.end() || !payload->is_object())
@@ -243,10 +249,11 @@ void MediaRemoteSync::apply() {
     }
     idleFlag_ = false;
     const auto playingIt = merged_.find("playing");
-    const bool playing = playingIt != merged_.end() && playingIt->is_boolean() && playingIt->get<bool>();
+    const bool playing =
+        playingIt != merged_.end() && playingIt->is_boolean() && playingIt->get<bool>();
     const auto rateIt = merged_.find("playbackRate");
     const double rate = rateIt != merged_.end() && rateIt->is_number() ? rateIt->get<double>()
-                                                                        : (playing ? 1.0 : 0.0);
+                                                                       : (playing ? 1.0 : 0.0);
     double age = 0;
     if (const auto ts = merged_.find("timestamp"); ts != merged_.end() && ts->is_string()) {
         if (const auto date = parseDate(ts->get_ref<const std::string&>()))
@@ -267,8 +274,8 @@ std::optional<double> MediaRemoteSync::parseDate(std::string_view text) {
     const bool millis = text.size() == 24;
     if (!millis && text.size() != 20)
         return std::nullopt;
-    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-        text[16] != ':' || text.back() != 'Z')
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+        text.back() != 'Z')
         return std::nullopt;
     int year, month, day, hour, minute, second, ms = 0;
     if (!readDigits(text, 0, 4, year) || !readDigits(text, 5, 2, month) ||

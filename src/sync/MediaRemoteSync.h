@@ -101,8 +101,8 @@ private:
     std::mutex procMutex_; // hands the running adapter between the reader and cancel()
     std::shared_ptr<ChildProcess> proc_;
 
-    std::string lineBuffer_;                            // reading thread only
-    nlohmann::json merged_ = nlohmann::json::object();  // reading thread only
+    std::string lineBuffer_;                           // reading thread only
+    nlohmann::json merged_ = nlohmann::json::object(); // reading thread only
 
     std::atomic<bool> stopped_{false};
     bool started_ = false; // main thread only

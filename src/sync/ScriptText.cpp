@@ -10,7 +10,9 @@ namespace caplumina {
 
 namespace {
 
-bool isWhitespace(UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR; }
+bool isWhitespace(UChar32 c) {
+    return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR;
+}
 
 bool isNewline(UChar32 c) {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -37,8 +39,8 @@ template <typename Pred> std::string trimIf(std::string_view text, Pred drop) {
             break;
         end = previous;
     }
-    return std::string(text.substr(static_cast<std::size_t>(begin),
-                                   static_cast<std::size_t>(end - begin)));
+    return std::string(
+        text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 
 } // namespace
@@ -56,7 +58,9 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::string trimWhitespace(std::string_view text) { return trimIf(text, isWhitespace); }
+std::string trimWhitespace(std::string_view text) {
+    return trimIf(text, isWhitespace);
+}
 
 std::string trimWhitespaceAndNewlines(std::string_view text) {
     return trimIf(text, [](UChar32 c) { return isWhitespace(c) || isNewline(c); });

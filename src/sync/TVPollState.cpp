@@ -63,8 +63,8 @@ void TVPollState::applyFailure(const std::string& out, const std::string& err) {
     if (failures < kFailuresBeforeGivingUp)
         return;
     ok = false;
-    const bool idle = out == "off" || out.starts_with("err") ||
-                      out.find("missing value") != std::string::npos;
+    const bool idle =
+        out == "off" || out.starts_with("err") || out.find("missing value") != std::string::npos;
     idleFlag = idle;
     statusText = permissionDenied ? kTVPermissionNeeded : idle ? kTVNotPlaying : kTVCannotRead;
 }

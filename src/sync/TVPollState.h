@@ -15,25 +15,24 @@ inline constexpr const char* kTVPermissionNeeded =
     "Automation permission needed \u2014 System Settings \u203a Privacy & Security \u203a "
     "Automation \u203a Caplumina \u2192 enable TV";
 inline constexpr const char* kTVNotPlaying = "TV app is not playing";
-inline constexpr const char* kTVCannotRead =
-    "Cannot read the TV app (check Automation permission)";
+inline constexpr const char* kTVCannotRead = "Cannot read the TV app (check Automation permission)";
 
 struct TVPollState {
     explicit TVPollState(double constructedAt) : anchorTS(constructedAt) {}
 
-    bool ok = false;              // the anchor is usable
-    bool playing = false;         // player state of the anchor
-    double anchorPos = 0;         // position of the anchor, seconds
-    double anchorTS;              // uptime at which anchorPos held
-    std::string track;            // name from the last usable reply
+    bool ok = false;      // the anchor is usable
+    bool playing = false; // player state of the anchor
+    double anchorPos = 0; // position of the anchor, seconds
+    double anchorTS;      // uptime at which anchorPos held
+    std::string track;    // name from the last usable reply
     std::string statusText = kTVConnecting;
-    bool permissionDenied = false; // automation was refused
-    bool idleFlag = false;         // the last failure means nothing is playing
+    bool permissionDenied = false;    // automation was refused
+    bool idleFlag = false;            // the last failure means nothing is playing
     std::optional<double> lastRawPos; // unsmoothed position of the last usable reply
-    int stallPolls = 0;            // consecutive usable replies repeating the position
-    bool stalled = false;          // position held frozen
-    bool consentGranted = false;   // automation of the TV app is known to be allowed
-    int failures = 0;              // consecutive polls without a usable reply
+    int stallPolls = 0;               // consecutive usable replies repeating the position
+    bool stalled = false;             // position held frozen
+    bool consentGranted = false;      // automation of the TV app is known to be allowed
+    int failures = 0;                 // consecutive polls without a usable reply
 
     /// A usable reply, run between uptimes t0 and t1: re-anchors at the
     /// mid-poll time, blends small deviations from the prediction and

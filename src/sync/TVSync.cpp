@@ -16,7 +16,9 @@ TVSync::TVSync(Clock& clock, ScriptRunner& runner, RunningApps& runningApps,
     : clock_(clock), runner_(runner), runningApps_(runningApps), consent_(consent),
       config_(std::move(config)), state_(clock.uptime()) {}
 
-TVSync::~TVSync() { cancel(); }
+TVSync::~TVSync() {
+    cancel();
+}
 
 void TVSync::start() {
     if (thread_.joinable() || cancelled_)

@@ -31,8 +31,8 @@ class TVSync final : public SyncSource {
 public:
     /// The services must outlive the poller. `runner` is used by the poller's
     /// thread alone and is interrupted for good by cancel().
-    TVSync(Clock& clock, ScriptRunner& runner, RunningApps& runningApps,
-           AutomationConsent& consent, TVSyncConfig config = {});
+    TVSync(Clock& clock, ScriptRunner& runner, RunningApps& runningApps, AutomationConsent& consent,
+           TVSyncConfig config = {});
     /// Cancels and joins the thread; returns promptly even while a poll hangs.
     ~TVSync() override;
 
@@ -61,7 +61,7 @@ private:
     AutomationConsent& consent_;
     const TVSyncConfig config_;
 
-    std::mutex lock_;   // guards state_; held only to copy or update it
+    std::mutex lock_; // guards state_; held only to copy or update it
     TVPollState state_;
     double lastConsentAttempt_ = 0; // poller thread only
 

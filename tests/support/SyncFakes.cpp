@@ -191,6 +191,8 @@ int zombieChildCount() {
     return n;
 }
 
-int childCount() { return static_cast<int>(childStates().size()); }
+int childCount() {
+    return static_cast<int>(childStates().size());
+}
 
 } // namespace caplumina::test

@@ -2,9 +2,8 @@
 // run by /usr/bin/perl from a temporary resource folder, prints scripted JSON
 // lines, splits them across writes, sends diffs and exits to force relaunches.
 #include "platform/posix/ChildProcess.h"
-#include "sync/MediaRemoteSync.h"
-
 #include "support/SyncFakes.h"
+#include "sync/MediaRemoteSync.h"
 
 #include <chrono>
 #include <filesystem>
@@ -109,9 +108,8 @@ sleep 30;
     mr->start();
     ASSERT_TRUE(test::waitUntil([&] { return launches() == 2; }));
     // Silent since: still the restart status, no position.
-    ASSERT_TRUE(test::waitUntil([&] {
-        return mr->snapshot().status == "Sync helper stopped \u2014 restarting\u2026";
-    }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return mr->snapshot().status == "Sync helper stopped \u2014 restarting\u2026"; }));
     EXPECT_FALSE(mr->snapshot().position);
     const auto lines = launchLines();
     const double first = std::stod(lines[0]), second = std::stod(lines[1]);
@@ -128,9 +126,10 @@ TEST_F(AdapterProcessTest, CancelStopsEveryRelaunch) {
         std::string waitForStatus; // cancel once the status reads this
     };
     const Case cases[] = {
-        {"while running",
-         R"PERL(print '{"type":"data","payload":{}}', "\n"; sleep 30;)PERL", "Nothing is playing"},
-        {"during the pause before a relaunch", "exit 0;", "Sync helper stopped \u2014 restarting\u2026"},
+        {"while running", R"PERL(print '{"type":"data","payload":{}}', "\n"; sleep 30;)PERL",
+         "Nothing is playing"},
+        {"during the pause before a relaunch", "exit 0;",
+         "Sync helper stopped \u2014 restarting\u2026"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,7 +150,8 @@ TEST_F(AdapterProcessTest, CancelStopsEveryRelaunch) {
 }
 
 TEST_F(AdapterProcessTest, AdapterIgnoringTerminationIsStillEndedOnDestruction) {
-    writeAdapter(R"PERL($SIG{TERM} = 'IGNORE'; print '{"type":"data","payload":{}}', "\n"; sleep 30;)PERL");
+    writeAdapter(
+        R"PERL($SIG{TERM} = 'IGNORE'; print '{"type":"data","payload":{}}', "\n"; sleep 30;)PERL");
     auto mr = make();
     mr->start();
     ASSERT_TRUE(test::waitUntil([&] { return mr->snapshot().status == "Nothing is playing"; }));

@@ -1,8 +1,7 @@
 // The now-playing reader's line buffer, message merging and state rules, fed
 // directly (no adapter process).
-#include "sync/MediaRemoteSync.h"
-
 #include "support/SyncFakes.h"
+#include "sync/MediaRemoteSync.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +29,8 @@ struct Reader {
 constexpr double kWall = 1800000000.0;
 
 std::string tvData(const std::string& props, bool diff = false) {
-    return std::string("{\"type\":\"data\",") + (diff ? "\"diff\":true," : "") +
-           "\"payload\":{" + props + "}}";
+    return std::string("{\"type\":\"data\",") + (diff ? "\"diff\":true," : "") + "\"payload\":{" +
+           props + "}}";
 }
 
 TEST(MediaRemoteLines, StartsConnecting) {
@@ -60,7 +59,8 @@ TEST(MediaRemoteLines, LinesSplitAcrossChunksWaitForTheirLineFeed) {
 
 TEST(MediaRemoteLines, DiffKeepsEarlierPropertiesAndFullReplaces) {
     Reader r;
-    r.line(tvData(R"("bundleIdentifier":"com.apple.TV","elapsedTime":10,"playing":true,"title":"Ep 1")"));
+    r.line(tvData(
+        R"("bundleIdentifier":"com.apple.TV","elapsedTime":10,"playing":true,"title":"Ep 1")"));
     r.line(tvData(R"("elapsedTime":20)", true));
     auto snap = r.mr.snapshot();
     EXPECT_EQ(snap, (SyncSnapshot{20.0, true, "Ep 1", "", false, false}));
@@ -78,21 +78,24 @@ TEST(MediaRemoteLines, StatesOfTheMergedProperties) {
         SyncSnapshot expected;
     };
     const Case cases[] = {
-        {"empty payload", tvData(""),
-         {std::nullopt, false, "", "Nothing is playing", true, false}},
-        {"another player", tvData(R"("bundleIdentifier":"com.spotify.client","elapsedTime":5)"),
+        {"empty payload", tvData(""), {std::nullopt, false, "", "Nothing is playing", true, false}},
+        {"another player",
+         tvData(R"("bundleIdentifier":"com.spotify.client","elapsedTime":5)"),
          {std::nullopt, false, "",
           "Active player is com.spotify.client \u2014 waiting for the TV app", true, false}},
-        {"identity compared exactly", tvData(R"("bundleIdentifier":"com.apple.tv","elapsedTime":5)"),
+        {"identity compared exactly",
+         tvData(R"("bundleIdentifier":"com.apple.tv","elapsedTime":5)"),
          {std::nullopt, false, "", "Active player is com.apple.tv \u2014 waiting for the TV app",
           true, false}},
-        {"no position yet", tvData(R"("bundleIdentifier":"com.apple.TV","playing":true,"title":"T")"),
+        {"no position yet",
+         tvData(R"("bundleIdentifier":"com.apple.TV","playing":true,"title":"T")"),
          {std::nullopt, false, "", "TV app reports no playback position yet", false, false}},
         {"position of the wrong type",
          tvData(R"("bundleIdentifier":"com.apple.TV","elapsedTime":"5")"),
          {std::nullopt, false, "", "TV app reports no playback position yet", false, false}},
         {"wrongly typed extras count as missing",
-         tvData(R"("bundleIdentifier":"com.apple.TV","elapsedTime":7.5,"playing":1,"title":3,"playbackRate":"2")"),
+         tvData(
+             R"("bundleIdentifier":"com.apple.TV","elapsedTime":7.5,"playing":1,"title":3,"playbackRate":"2")"),
          {7.5, false, "", "", false, false}},
     };
     for (const auto& c : cases) {
@@ -157,19 +160,20 @@ TEST(MediaRemoteLines, TimestampCarriesThePositionForward) {
         double atOnce;
     };
     const Case cases[] = {
-        {"2027-01-15T07:59:58.000Z", 102},  // 2 s old
-        {"2027-01-15T07:59:58Z", 102},      // without milliseconds
+        {"2027-01-15T07:59:58.000Z", 102}, // 2 s old
+        {"2027-01-15T07:59:58Z", 102},     // without milliseconds
         {"2027-01-15T07:59:59.250Z", 100.75},
-        {"2027-01-15T08:00:05.000Z", 100},  // in the future: no age
-        {"2027-01-15 07:59:58Z", 100},      // unreadable
+        {"2027-01-15T08:00:05.000Z", 100}, // in the future: no age
+        {"2027-01-15 07:59:58Z", 100},     // unreadable
         {"yesterday", 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timestamp);
         Reader r;
         r.clock.wall = kWall - r.clock.now;
-        r.line(tvData(R"("bundleIdentifier":"com.apple.TV","elapsedTime":100,"playing":true,"timestamp":")" +
-                      std::string(c.timestamp) + "\""));
+        r.line(tvData(
+            R"("bundleIdentifier":"com.apple.TV","elapsedTime":100,"playing":true,"timestamp":")" +
+            std::string(c.timestamp) + "\""));
         EXPECT_NEAR(*r.mr.snapshot().position, c.atOnce, 1e-6);
         r.clock.now = r.clock.now + 1;
         EXPECT_NEAR(*r.mr.snapshot().position, c.atOnce + 1, 1e-6);
@@ -226,7 +230,8 @@ TEST(MediaRemoteLines, MissingHelperIsReportedAndNeverRetried) {
         std::optional<std::string> resources, frameworks;
     };
     test::TempDir dir;
-    const Case cases[] = {{std::nullopt, dir.path()}, {dir.path(), std::nullopt}, {dir.path(), dir.path()}};
+    const Case cases[] = {
+        {std::nullopt, dir.path()}, {dir.path(), std::nullopt}, {dir.path(), dir.path()}};
     for (const auto& c : cases) {
         AtomicClock clock;
         test::FakeAppPaths paths;

@@ -1,5 +1,6 @@
 // Reading the poll reply, the script texts, and the runner's text rules.
 #include "sync/PollReply.h"
+
 #include "sync/ScriptText.h"
 #include "sync/TVScripts.h"
 
@@ -13,8 +14,9 @@ TEST(TVScripts, AreTheExactTexts) {
     EXPECT_EQ(kConsentScript.size(), 85u);
     EXPECT_TRUE(kPollScript.starts_with("if application \"TV\" is running then\n    tell"));
     EXPECT_TRUE(kPollScript.ends_with("\n    return \"off\"\nend if"));
-    EXPECT_NE(kPollScript.find("\n            return (s as text) & \"|\" & (p as text) & \"|\" & n\n"),
-              std::string_view::npos);
+    EXPECT_NE(
+        kPollScript.find("\n            return (s as text) & \"|\" & (p as text) & \"|\" & n\n"),
+        std::string_view::npos);
     EXPECT_EQ(kPollScript.find('\t'), std::string_view::npos);
     EXPECT_EQ(kPollScript.find('\r'), std::string_view::npos);
     EXPECT_EQ(kConsentScript, "with timeout of 120 seconds\n"
@@ -41,19 +43,19 @@ TEST(ParsePollReply, Table) {
         {"true|1e2|n", PollReply{true, 100, "n"}},
         {"true|1,234|n", PollReply{true, 1.234, "n"}},
         {"||", std::nullopt},
-        {"true|12.5", std::nullopt},        // two pieces
+        {"true|12.5", std::nullopt}, // two pieces
         {"true", std::nullopt},
         {"", std::nullopt},
         {"off", std::nullopt},
         {"err|-1743", std::nullopt},
-        {"error|1|n", std::nullopt},        // starts with "err"
+        {"error|1|n", std::nullopt}, // starts with "err"
         {"true|missing value|", std::nullopt},
-        {"true||n", std::nullopt},           // empty position
-        {"true|12.5s|n", std::nullopt},      // trailing characters
+        {"true||n", std::nullopt},      // empty position
+        {"true|12.5s|n", std::nullopt}, // trailing characters
         {"true|1,2,3|n", std::nullopt},
-        {"true|\n5|n", std::nullopt},        // line ends are not trimmed: leading white space
+        {"true|\n5|n", std::nullopt}, // line ends are not trimmed: leading white space
         {"true|5\n|n", std::nullopt},
-        {"true|inf|n", std::nullopt},        // not a finite position
+        {"true|inf|n", std::nullopt}, // not a finite position
         {"true|nan|n", std::nullopt},
         {"true|1e999|n", std::nullopt},
     };
@@ -71,10 +73,10 @@ TEST(ScriptText, DecodingAndTrimming) {
         {"  hello \n", "hello"},
         {"\r\n\t true|1|x \u2028\u0085", "true|1|x"},
         {"\u3000\u00a0mid dle\u202f", "mid dle"},
-        {"\xff\xfe", ""},                 // not UTF-8
-        {"ok\xc3", ""},                   // cut inside a character
-        {"\xed\xa0\x80", ""},             // a surrogate
-        {"\xc0\xaf", ""},                 // overlong
+        {"\xff\xfe", ""},     // not UTF-8
+        {"ok\xc3", ""},       // cut inside a character
+        {"\xed\xa0\x80", ""}, // a surrogate
+        {"\xc0\xaf", ""},     // overlong
         {"caf\xc3\xa9", "caf\u00e9"},
         {"", ""},
     };

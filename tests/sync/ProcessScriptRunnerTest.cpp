@@ -1,9 +1,9 @@
 // The script runner as a real child process: fake runners written as small
 // shell scripts that reply, fail, print garbage, flood their pipes or hang.
 #include "platform/posix/ProcessScriptRunner.h"
-#include "sync/TVSync.h"
 
 #include "support/SyncFakes.h"
+#include "sync/TVSync.h"
 
 #include <chrono>
 #include <filesystem>
@@ -37,7 +37,8 @@ TEST_F(ProcessScriptRunnerTest, RepliesOfFakeRunners) {
         std::optional<ScriptOutput> expected;
     };
     const Case cases[] = {
-        {"scripted reply", "printf 'true|12,5|Episode 1\\n'", ScriptOutput{"true|12,5|Episode 1", ""}},
+        {"scripted reply", "printf 'true|12,5|Episode 1\\n'",
+         ScriptOutput{"true|12,5|Episode 1", ""}},
         {"refusal on stderr", "echo 'execution error: Not authorized (-1743)' >&2; exit 1",
          ScriptOutput{"", "execution error: Not authorized (-1743)"}},
         {"garbage bytes decode as empty", "printf '\\377\\376 x'; printf 'ok' >&2",
@@ -116,14 +117,14 @@ TEST_F(ProcessScriptRunnerTest, InterruptEndsTheRunInFlightAndLaterRuns) {
     EXPECT_LT(secondsSince(start), 2.0);
     EXPECT_FALSE(result);
     EXPECT_FALSE(runner.run("x", 30.0)); // at once
-    runner.runToCompletion("x");       // likewise returns at once
+    runner.runToCompletion("x");         // likewise returns at once
     EXPECT_EQ(test::childCount(), 0);
 }
 
 TEST_F(ProcessScriptRunnerTest, RunToCompletionWaitsBeyondAnyLimitAndDrainsOutput) {
     const std::string marker = dir.path() + "/finished";
-    ProcessScriptRunner runner(fakeRunner("head -c 200000 /dev/zero; sleep 0.3; touch '" +
-                                          marker + "'"));
+    ProcessScriptRunner runner(
+        fakeRunner("head -c 200000 /dev/zero; sleep 0.3; touch '" + marker + "'"));
     runner.runToCompletion("x");
     EXPECT_TRUE(std::filesystem::exists(marker));
     EXPECT_EQ(test::childCount(), 0);
@@ -158,7 +159,8 @@ TEST_F(ProcessScriptRunnerTest, ThousandPollsLeakNoDescriptorOrChild) {
     {
         TVSync tv(clock, runner, apps, consent, config);
         tv.start();
-        ASSERT_TRUE(test::waitUntil([&] { return runner.runs >= 1000; }, std::chrono::seconds(100)));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return runner.runs >= 1000; }, std::chrono::seconds(100)));
         tv.cancel();
         EXPECT_EQ(*tv.snapshot().position, 42.5);
     }

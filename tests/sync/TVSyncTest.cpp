@@ -1,8 +1,8 @@
 // The poller's loop turn, consent step and thread, with scripted replies.
-#include "sync/TVScripts.h"
 #include "sync/TVSync.h"
 
 #include "support/SyncFakes.h"
+#include "sync/TVScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ struct Poller {
 
 TEST(TVSync, ConnectingBeforeAnyReply) {
     Poller p;
-    EXPECT_EQ(p.tv->snapshot(),
-              (SyncSnapshot{std::nullopt, false, "", "Connecting to the TV app\u2026", false, false}));
+    EXPECT_EQ(p.tv->snapshot(), (SyncSnapshot{std::nullopt, false, "",
+                                              "Connecting to the TV app\u2026", false, false}));
     EXPECT_FALSE(p.tv->permissionIssue());
 }
 

@@ -49,10 +49,9 @@ int spawnProcess(const std::string& executable, const std::vector<std::string>& 
 
     int error = posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
     if (error == 0) {
-        error = errFd >= 0
-                    ? posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO)
-                    : posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
-                                                       O_WRONLY, 0);
+        error = errFd >= 0 ? posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO)
+                           : posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
+                                                              O_WRONLY, 0);
     }
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // Descriptors that other libraries opened without close-on-exec must not
@@ -65,8 +64,8 @@ int spawnProcess(const std::string& executable, const std::vector<std::string>& 
         // a blocked mask from the thread that launches it.
         sigset_t defaults;
         sigemptyset(&defaults);
-        for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGALRM, SIGUSR1,
-                        SIGUSR2})
+        for (int sig :
+             {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
             sigaddset(&defaults, sig);
         sigset_t mask;
         sigemptyset(&mask);
@@ -149,8 +148,8 @@ std::optional<CapturedOutput> runCaptured(const std::string& executable,
     out.write.reset();
     err.write.reset();
 
-    const double deadline = timeoutSeconds ? monotonicNow() + *timeoutSeconds
-                                           : std::numeric_limits<double>::infinity();
+    const double deadline =
+        timeoutSeconds ? monotonicNow() + *timeoutSeconds : std::numeric_limits<double>::infinity();
     CapturedOutput result;
     bool outOpen = true, errOpen = true, exited = false;
     int idleSliceMs = 1;
@@ -196,8 +195,9 @@ std::optional<CapturedOutput> runCaptured(const std::string& executable,
             idleSliceMs = std::min(idleSliceMs * 2, 50);
         }
         if (std::isfinite(remaining))
-            timeoutMs = std::min(
-                timeoutMs, std::max(0, static_cast<int>(std::ceil(std::max(remaining, 0.0) * 1000))));
+            timeoutMs =
+                std::min(timeoutMs,
+                         std::max(0, static_cast<int>(std::ceil(std::max(remaining, 0.0) * 1000))));
 
         int ready = ::poll(fds, n, timeoutMs);
         if (ready < 0) {
@@ -274,9 +274,13 @@ void PosixChildProcess::interrupt() {
     [[maybe_unused]] ssize_t n = ::write(wake_.write.get(), &byte, 1);
 }
 
-void PosixChildProcess::terminate() { signal(SIGTERM); }
+void PosixChildProcess::terminate() {
+    signal(SIGTERM);
+}
 
-void PosixChildProcess::kill() { signal(SIGKILL); }
+void PosixChildProcess::kill() {
+    signal(SIGKILL);
+}
 
 void PosixChildProcess::signal(int sig) {
     std::lock_guard lock(mutex_);

@@ -75,7 +75,7 @@ private:
 
     const pid_t pid_;
     UniqueFd output_;
-    Pipe wake_; // written by interrupt(), never drained: interrupting is final
+    Pipe wake_;          // written by interrupt(), never drained: interrupting is final
     bool ended_ = false; // output reached its end; reading thread only
     std::mutex mutex_;   // guards reaped_, so no signal can reach a recycled pid
     bool reaped_ = false;

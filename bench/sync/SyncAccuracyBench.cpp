@@ -69,21 +69,23 @@ private:
     std::vector<Change> changes_;
 };
 
-/// Builds a phase: play, seek forward, pause, play, seek back.
+/// Builds a phase of 20 s blocks: play, seek forward, pause, play, seek back.
 void schedule(Player& p, double start, double length, double& position) {
-    auto playFor = [&](double from, double to) { position += to - from; };
-    const double s = length / 20.0;
-    p.add(start, true, position, p.changes().empty());
-    playFor(start, start + 6 * s);
-    position += 45;
-    p.add(start + 6 * s, true, position, true);
-    playFor(start + 6 * s, start + 10 * s);
-    p.add(start + 10 * s, false, position, false);
-    p.add(start + 12.5 * s, true, position, false);
-    playFor(start + 12.5 * s, start + 16 * s);
-    position -= 30;
-    p.add(start + 16 * s, true, position, true);
-    playFor(start + 16 * s, start + length);
+    const int blocks = std::max(1, static_cast<int>(length / 20));
+    for (int k = 0; k < blocks; ++k) {
+        const double b = start + 20.0 * k;
+        p.add(b, true, position, false);
+        position += 6;
+        position += 45;
+        p.add(b + 6, true, position, true);
+        position += 4;
+        p.add(b + 10, false, position, false);
+        p.add(b + 12.5, true, position, false);
+        position += 3.5;
+        position -= 30;
+        p.add(b + 16, true, position, true);
+        position += 4;
+    }
 }
 
 /// The TV app behind the script runner: answers after a random delay.
@@ -200,8 +202,17 @@ double percentile(std::vector<double> v, double q) {
 }
 
 struct PhaseStats {
-    std::vector<double> all, steady; // |error| in seconds
-    std::vector<double> seekFollow;  // seconds from a seek to the first sample within 0.1 s
+    std::vector<double> all;         // |error| in seconds, every tick
+    std::vector<double> steady;      // ticks more than 1 s after any change
+    std::vector<double> tracking;    // ticks outside [change, first tick within 0.1 s after it)
+    std::vector<double> seekFollow;  // seconds from a seek to the first tick within 0.1 s
+    std::vector<double> pauseFollow; // likewise for pause and play
+};
+
+struct Sample {
+    int phase;
+    double at;
+    double err;
 };
 
 void runOnce(double lo, double hi, double phaseLength, unsigned seed) {
@@ -264,11 +275,7 @@ void runOnce(double lo, double hi, double phaseLength, unsigned seed) {
         }
     });
 
-    PhaseStats stats[2];
-    std::vector<double> pendingSeeks[2];
-    for (const auto& c : player.changes())
-        if (c.seek)
-            pendingSeeks[c.at >= t0 + phaseLength ? 1 : 0].push_back(c.at);
+    std::vector<Sample> samples;
     bool fullscreenSet = false;
     for (double tick = t0; tick < end; tick += 0.05) {
         sleepUntilUptime(tick);
@@ -283,22 +290,55 @@ void runOnce(double lo, double hi, double phaseLength, unsigned seed) {
         // The full-screen test is rate-limited: skip the first 0.5 s of phase 2.
         if (!snap.position || (phase == 1 && tick < t0 + phaseLength + 0.55))
             continue;
-        const double err = std::abs(*snap.position - truth);
-        stats[phase].all.push_back(err);
-        bool nearChange = false;
-        for (const auto& c : player.changes())
-            nearChange |= now >= c.at && now < c.at + 1.0;
-        if (!nearChange)
-            stats[phase].steady.push_back(err);
-        auto& seeks = pendingSeeks[phase];
-        for (auto it = seeks.begin(); it != seeks.end();) {
-            if (now >= *it && err < 0.1) {
-                stats[phase].seekFollow.push_back(now - *it);
-                it = seeks.erase(it);
-            } else {
-                ++it;
+        samples.push_back({phase, now, std::abs(*snap.position - truth)});
+    }
+
+    PhaseStats stats[2];
+    std::vector<std::pair<double, double>> transitions; // [change, followed)
+    int never[2] = {0, 0};
+    const auto& changes = player.changes();
+    for (std::size_t i = 1; i < changes.size(); ++i) {
+        const auto& c = changes[i];
+        // A block start that only continues playback changes nothing.
+        if (!c.seek && c.playing == changes[i - 1].playing)
+            continue;
+        const int phase = c.at >= t0 + phaseLength ? 1 : 0;
+        // Followed: the first tick from which the error stays below 0.1 s for
+        // 0.3 s (or until the next change), so that a pause, whose error only
+        // grows after it, is not counted as followed at once.
+        const double nextChange = i + 1 < changes.size() ? changes[i + 1].at : end;
+        double followed = end;
+        for (std::size_t j = 0; j < samples.size() && followed == end; ++j) {
+            if (samples[j].at < c.at || samples[j].err >= 0.1)
+                continue;
+            bool holds = true;
+            for (std::size_t k = j; k < samples.size(); ++k) {
+                if (samples[k].at > samples[j].at + 0.3 || samples[k].at >= nextChange)
+                    break;
+                holds &= samples[k].err < 0.1;
             }
+            if (holds)
+                followed = samples[j].at;
         }
+        if (followed == end)
+            ++never[phase];
+        else
+            (c.seek ? stats[phase].seekFollow : stats[phase].pauseFollow)
+                .push_back(followed - c.at);
+        transitions.emplace_back(c.at, followed);
+    }
+    for (const auto& x : samples) {
+        auto& st = stats[x.phase];
+        st.all.push_back(x.err);
+        bool nearChange = false, inTransition = false;
+        for (const auto& c : player.changes())
+            nearChange |= c.at != t0 && x.at >= c.at && x.at < c.at + 1.0;
+        for (const auto& [from, to] : transitions)
+            inTransition |= x.at >= from && x.at < to;
+        if (!nearChange)
+            st.steady.push_back(x.err);
+        if (!inTransition)
+            st.tracking.push_back(x.err);
     }
     quit = true;
     feeder.join();
@@ -308,18 +348,28 @@ void runOnce(double lo, double hi, double phaseLength, unsigned seed) {
     std::printf("reply delays %.0f-%.0f ms, %.0f s per phase, learned bias %.3f s (true %.3f)\n",
                 lo, hi, phaseLength, bias.value_or(NAN), kAdapterLag);
     const char* names[2] = {"windowed (poller)", "full screen (adapter + bias)"};
+    auto ms = [](const std::vector<double>& v, double q) { return 1000 * percentile(v, q); };
     for (int p = 0; p < 2; ++p) {
-        const auto& s = stats[p];
-        std::printf("  %-30s all: median %6.1f ms p99 %6.1f ms | steady: median %6.1f ms p99 "
-                    "%6.1f ms | seek followed in",
-                    names[p], 1000 * percentile(s.all, 0.5), 1000 * percentile(s.all, 0.99),
-                    1000 * percentile(s.steady, 0.5), 1000 * percentile(s.steady, 0.99));
-        for (double f : s.seekFollow)
+        const auto& st = stats[p];
+        std::printf("  %s, %zu ticks\n", names[p], st.all.size());
+        std::printf("    every tick:             median %7.1f ms  p99 %8.1f ms\n", ms(st.all, 0.5),
+                    ms(st.all, 0.99));
+        std::printf("    tracking (not between a change and its follow): median %5.1f ms  p99 "
+                    "%6.1f ms\n",
+                    ms(st.tracking, 0.5), ms(st.tracking, 0.99));
+        std::printf("    steady (1 s after any change): median %5.1f ms  p99 %6.1f ms\n",
+                    ms(st.steady, 0.5), ms(st.steady, 0.99));
+        std::printf("    seeks followed (error below 0.1 s for 0.3 s) after:");
+        for (double f : st.seekFollow)
             std::printf(" %.2f s", f);
-        if (!pendingSeeks[p].empty())
-            std::printf(" (%zu never)", pendingSeeks[p].size());
+        std::printf("; pause/play after:");
+        for (double f : st.pauseFollow)
+            std::printf(" %.2f s", f);
+        if (never[p])
+            std::printf(" (%d never)", never[p]);
         std::printf("\n");
     }
+    std::fflush(stdout);
 }
 
 } // namespace

@@ -140,9 +140,11 @@ TEST_F(AdapterProcessTest, CancelStopsEveryRelaunch) {
         mr->start();
         ASSERT_TRUE(test::waitUntil([&] { return mr->snapshot().status == c.waitForStatus; }));
         mr->cancel();
+        const int atCancel = launcher.launches();
+        EXPECT_GE(atCancel - before, 1);
         // Give a relaunch every chance to happen (twice the pause).
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        EXPECT_EQ(launcher.launches() - before, 1);
+        EXPECT_EQ(launcher.launches(), atCancel);
         EXPECT_EQ(mr->snapshot().status, c.waitForStatus); // snapshots still answer
         mr.reset();
         EXPECT_EQ(test::childCount(), 0);

@@ -195,4 +195,16 @@ int childCount() {
     return static_cast<int>(childStates().size());
 }
 
+std::vector<std::string> threadNames() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name))
+            names.push_back(name);
+    }
+    return names;
+}
+
 } // namespace caplumina::test

@@ -142,5 +142,7 @@ int openDescriptorCount();
 int zombieChildCount();
 /// Children of this process, running or not reaped.
 int childCount();
+/// Names of this process's threads.
+std::vector<std::string> threadNames();
 
 } // namespace caplumina::test

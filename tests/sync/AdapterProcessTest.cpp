@@ -5,6 +5,7 @@
 #include "support/SyncFakes.h"
 #include "sync/MediaRemoteSync.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,8 @@ sleep 30;
     mr->start();
     ASSERT_TRUE(test::waitUntil([&] { return mr->snapshot().track == "Ep 2"; }));
     EXPECT_EQ(mr->snapshot(), (SyncSnapshot{20.0, false, "Ep 2", "", false, false}));
+    const auto names = test::threadNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "MediaRemoteSync"), names.end());
     const auto request = launcher.requests().at(0);
     EXPECT_EQ(request.executable, "/usr/bin/perl");
     EXPECT_EQ(request.arguments,

@@ -4,6 +4,7 @@
 #include "support/SyncFakes.h"
 #include "sync/TVScripts.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace caplumina {
@@ -161,6 +162,8 @@ TEST(TVSync, ThreadPollsWithPausesAndCancelStopsItAtOnce) {
         p.runner.pushOut("true|" + std::to_string(i) + "|Ep");
     p.tv->start();
     ASSERT_TRUE(test::waitUntil([&] { return p.runner.scripts().size() >= 3; }));
+    const auto names = test::threadNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "TVSync"), names.end());
     p.tv->cancel();
     EXPECT_GE(p.runner.interrupts.load(), 1);
     p.tv->cancel(); // harmless

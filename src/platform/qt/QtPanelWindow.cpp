@@ -1,0 +1,616 @@
+#include "platform/qt/QtPanelWindow.h"
+
+#include "platform/qt/QtCanvas.h"
+#include "platform/qt/QtScreens.h"
+#include "platform/qt/X11Hints.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSettings>
+#include <QTimer>
+#include <QWindow>
+#include <cmath>
+
+namespace caplumina {
+
+namespace {
+
+constexpr int kResizeMargin = 6; // pixels along each edge that resize instead of move
+
+QColor toQColor(const Color& c) {
+    return QColor::fromRgbF(static_cast<float>(c.r), static_cast<float>(c.g),
+                            static_cast<float>(c.b), static_cast<float>(c.a));
+}
+
+DragInfo dragInfo(const QMimeData* mime) {
+    DragInfo info;
+    if (!mime || !mime->hasUrls())
+        return info;
+    std::vector<std::string> urls;
+    for (const QUrl& u : mime->urls())
+        urls.push_back((u.isLocalFile() ? u.toLocalFile() : u.path()).toStdString());
+    info.urls = std::move(urls);
+    return info;
+}
+
+QRect roundedGeometry(const Rect& frame) {
+    return toQtGlobal(frame).toRect();
+}
+
+/// A View over a FrameWidget; the widget belongs to the panel, which may go first.
+template <class Base> class WidgetView : public Base {
+public:
+    explicit WidgetView(FrameWidget* w) : w_(w) {}
+    ~WidgetView() override { delete w_.data(); }
+    Rect frame() const override { return w_ ? w_->frame() : Rect{}; }
+    void setFrame(const Rect& f) override {
+        if (w_)
+            w_->setFrame(f);
+    }
+    bool isHidden() const override { return w_ ? w_->isHidden() : true; }
+    void setHidden(bool h) override {
+        if (w_)
+            w_->setVisible(!h);
+    }
+    double alphaValue() const override { return w_ ? w_->alpha() : 0; }
+    void setAlphaValue(double a) override {
+        if (w_)
+            w_->setAlpha(a);
+    }
+    void animateAlphaValue(double target, double seconds) override {
+        if (w_)
+            w_->animateAlpha(target, seconds);
+    }
+    void setLayerStyle(const LayerStyle& s) override {
+        if (w_)
+            w_->setLayerStyle(s);
+    }
+    void setAutoresizesWithParent(bool f) override {
+        if (w_)
+            w_->setFollowsParent(f);
+    }
+    void setNeedsDisplay() override {
+        if (w_)
+            w_->update();
+    }
+
+protected:
+    QPointer<FrameWidget> w_;
+};
+
+class QtLabel final : public WidgetView<Label> {
+public:
+    explicit QtLabel(LabelWidget* w) : WidgetView<Label>(w) {}
+    LabelWidget* label() const { return static_cast<LabelWidget*>(w_.data()); }
+    std::string text() const override { return label() ? label()->text.toStdString() : ""; }
+    void setText(const std::string& t) override {
+        if (auto* l = label()) {
+            l->text = QString::fromStdString(t);
+            l->update();
+        }
+    }
+    void setFont(double size, bool bold) override {
+        if (auto* l = label()) {
+            l->pointSize = size;
+            l->bold = bold;
+            l->update();
+        }
+    }
+    void setTextColor(const Color& c) override {
+        if (auto* l = label()) {
+            l->color = toQColor(c);
+            l->update();
+        }
+    }
+    void setCentered(bool c) override {
+        if (auto* l = label()) {
+            l->centered = c;
+            l->update();
+        }
+    }
+};
+
+} // namespace
+
+// ---- FrameWidget
+
+FrameWidget::FrameWidget(QWidget* parent, const Rect& frame) : QWidget(parent), frame_(frame) {
+    fade_.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&fade_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { applyAlpha(v.toDouble()); });
+    place();
+    show();
+}
+
+void FrameWidget::setFrame(const Rect& frame) {
+    frame_ = frame;
+    place();
+    update();
+}
+
+void FrameWidget::setFollowsParent(bool follow) {
+    follows_ = follow;
+    place();
+}
+
+void FrameWidget::place() {
+    const QWidget* p = parentWidget();
+    if (!p)
+        return;
+    const double ph = p->height();
+    if (follows_) {
+        frame_ = {0, 0, static_cast<double>(p->width()), ph};
+        setGeometry(0, 0, p->width(), p->height());
+        return;
+    }
+    // Bottom-left frames: the distance to the parent's bottom edge stays fixed.
+    const QRectF r(frame_.x, ph - (frame_.y + frame_.height), frame_.width, frame_.height);
+    setGeometry(r.toRect());
+}
+
+void FrameWidget::setAlpha(double alpha) {
+    fade_.stop(); // a value set directly ends any fade in progress
+    applyAlpha(alpha);
+}
+
+void FrameWidget::applyAlpha(double alpha) {
+    alpha_ = alpha;
+    update();
+}
+
+void FrameWidget::animateAlpha(double target, double seconds) {
+    fade_.stop();
+    fade_.setStartValue(alpha_);
+    fade_.setEndValue(target);
+    fade_.setDuration(std::max(1, static_cast<int>(std::lround(seconds * 1000))));
+    fade_.start();
+}
+
+void FrameWidget::setLayerStyle(const LayerStyle& style) {
+    style_ = style;
+    update();
+}
+
+void FrameWidget::paintEvent(QPaintEvent*) {
+    if (alpha_ <= 0)
+        return;
+    QPainter p(this);
+    p.setOpacity(std::min(alpha_, 1.0));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (style_) {
+        // The border lies inside the bounds, as a layer draws it.
+        const QRectF r = QRectF(rect());
+        QPainterPath bg;
+        bg.addRoundedRect(r, style_->cornerRadius, style_->cornerRadius);
+        p.fillPath(bg, toQColor(style_->background));
+        if (style_->borderWidth > 0 && style_->borderColor.a > 0) {
+            const double inset = style_->borderWidth / 2;
+            const double radius = std::max(0.0, style_->cornerRadius - inset);
+            QPainterPath border;
+            border.addRoundedRect(r.adjusted(inset, inset, -inset, -inset), radius, radius);
+            QPen pen(toQColor(style_->borderColor));
+            pen.setWidthF(style_->borderWidth);
+            p.strokePath(border, pen);
+        }
+    }
+    drawContent(p);
+}
+
+void FrameWidget::drawContent(QPainter&) {}
+
+// ---- DelegateWidget
+
+DelegateWidget::DelegateWidget(QWidget* parent, const Rect& frame, ViewDelegate delegate)
+    : FrameWidget(parent, frame), delegate_(std::move(delegate)) {
+    const bool pointer = delegate_.mouseEntered || delegate_.mouseExited;
+    const bool drops = delegate_.draggingEntered || delegate_.performDragOperation;
+    // Views that only draw let the pointer through, so hover stays with the
+    // backdrop beneath them and presses reach the panel (which moves it).
+    setAttribute(Qt::WA_TransparentForMouseEvents, !pointer && !drops);
+    setAcceptDrops(drops);
+}
+
+void DelegateWidget::drawContent(QPainter& painter) {
+    if (!delegate_.draw)
+        return;
+    QtCanvas canvas(painter, QSizeF(size()), devicePixelRatioF());
+    delegate_.draw(canvas, {0, 0, static_cast<double>(width()), static_cast<double>(height())});
+}
+
+void DelegateWidget::enterEvent(QEnterEvent*) {
+    if (delegate_.mouseEntered)
+        delegate_.mouseEntered();
+}
+
+void DelegateWidget::leaveEvent(QEvent*) {
+    if (delegate_.mouseExited)
+        delegate_.mouseExited();
+}
+
+void DelegateWidget::dragEnterEvent(QDragEnterEvent* event) {
+    const int op =
+        delegate_.draggingEntered ? delegate_.draggingEntered(dragInfo(event->mimeData())) : 0;
+    dragAccepted_ = op != 0;
+    if (dragAccepted_) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void DelegateWidget::dragMoveEvent(QDragMoveEvent* event) {
+    // The answer given on entering holds for the whole drag.
+    if (dragAccepted_) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void DelegateWidget::dragLeaveEvent(QDragLeaveEvent*) {
+    dragAccepted_ = false;
+    if (delegate_.draggingExited)
+        delegate_.draggingExited(DragInfo{});
+}
+
+void DelegateWidget::dropEvent(QDropEvent* event) {
+    dragAccepted_ = false;
+    const bool done = delegate_.performDragOperation &&
+                      delegate_.performDragOperation(dragInfo(event->mimeData()));
+    if (done) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+// ---- LabelWidget
+
+LabelWidget::LabelWidget(QWidget* parent, const Rect& frame) : FrameWidget(parent, frame) {
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+}
+
+void LabelWidget::drawContent(QPainter& painter) {
+    QFont f = QApplication::font();
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(pointSize))));
+    f.setBold(bold);
+    painter.setFont(f);
+    painter.setPen(color);
+    const Qt::Alignment align = (centered ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+    painter.drawText(rect(), static_cast<int>(align | Qt::TextSingleLine), text);
+}
+
+// ---- PanelWidget
+
+PanelWidget::PanelWidget(bool accessory)
+    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setWindowTitle("Caplumina");
+    setProperty("capluminaAccessory", accessory);
+}
+
+Qt::Edges PanelWidget::edgesAt(const QPoint& pos) const {
+    Qt::Edges e;
+    if (pos.x() < kResizeMargin)
+        e |= Qt::LeftEdge;
+    if (pos.x() >= width() - kResizeMargin)
+        e |= Qt::RightEdge;
+    if (pos.y() < kResizeMargin)
+        e |= Qt::TopEdge;
+    if (pos.y() >= height() - kResizeMargin)
+        e |= Qt::BottomEdge;
+    return e;
+}
+
+void PanelWidget::updateCursor(const QPoint& pos) {
+    const Qt::Edges e = edgesAt(pos);
+    if ((e & Qt::LeftEdge && e & Qt::TopEdge) || (e & Qt::RightEdge && e & Qt::BottomEdge))
+        setCursor(Qt::SizeFDiagCursor);
+    else if ((e & Qt::RightEdge && e & Qt::TopEdge) || (e & Qt::LeftEdge && e & Qt::BottomEdge))
+        setCursor(Qt::SizeBDiagCursor);
+    else if (e & (Qt::LeftEdge | Qt::RightEdge))
+        setCursor(Qt::SizeHorCursor);
+    else if (e & (Qt::TopEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeVerCursor);
+    else
+        unsetCursor();
+}
+
+void PanelWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        if (contextMenu)
+            contextMenu();
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // One click makes the panel key, so the keyboard commands reach it.
+    activateWindow();
+    setFocus(Qt::MouseFocusReason);
+    const Qt::Edges edges = edgesAt(event->position().toPoint());
+    QWindow* w = windowHandle();
+    const bool system = w && (edges ? w->startSystemResize(edges) : w->startSystemMove());
+    if (!system) {
+        manualPress_ = event->globalPosition().toPoint();
+        manualStart_ = geometry();
+        manualEdges_ = edges;
+    }
+    event->accept();
+}
+
+void PanelWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!manualPress_) {
+        updateCursor(event->position().toPoint());
+        return;
+    }
+    const QPoint d = event->globalPosition().toPoint() - *manualPress_;
+    QRect g = manualStart_;
+    if (!manualEdges_) {
+        g.translate(d);
+    } else {
+        const QSize min = minimumSize();
+        if (manualEdges_ & Qt::LeftEdge)
+            g.setLeft(std::min(g.left() + d.x(), g.right() - min.width() + 1));
+        if (manualEdges_ & Qt::RightEdge)
+            g.setRight(std::max(g.right() + d.x(), g.left() + min.width() - 1));
+        if (manualEdges_ & Qt::TopEdge)
+            g.setTop(std::min(g.top() + d.y(), g.bottom() - min.height() + 1));
+        if (manualEdges_ & Qt::BottomEdge)
+            g.setBottom(std::max(g.bottom() + d.y(), g.top() + min.height() - 1));
+    }
+    setGeometry(g);
+}
+
+void PanelWidget::mouseReleaseEvent(QMouseEvent* event) {
+    manualPress_.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+KeyEvent toKeyEvent(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+    KeyEvent k;
+    switch (qtKey) {
+    case Qt::Key_Escape:
+        k.keyCode = keycode::Escape;
+        break;
+    case Qt::Key_Left:
+        k.keyCode = keycode::LeftArrow;
+        break;
+    case Qt::Key_Right:
+        k.keyCode = keycode::RightArrow;
+        break;
+    case Qt::Key_Down:
+        k.keyCode = keycode::DownArrow;
+        break;
+    case Qt::Key_Up:
+        k.keyCode = keycode::UpArrow;
+        break;
+    default:
+        break;
+    }
+    if (modifiers & Qt::ShiftModifier)
+        k.modifierFlags |= modifier::Shift;
+    if (modifiers & Qt::ControlModifier)
+        k.modifierFlags |= modifier::Control;
+    if (modifiers & Qt::AltModifier)
+        k.modifierFlags |= modifier::Option;
+    if (modifiers & Qt::MetaModifier)
+        k.modifierFlags |= modifier::Command;
+    // Characters with Control and friends ignored but Shift applied: the text
+    // when it is printable, else the key's own character.
+    if (!text.isEmpty() && text.at(0).isPrint()) {
+        k.charactersIgnoringModifiers = text.toStdString();
+    } else if (qtKey >= 0x20 && qtKey < 0x7f) {
+        QChar c(static_cast<char16_t>(qtKey));
+        if (!(modifiers & Qt::ShiftModifier))
+            c = c.toLower();
+        k.charactersIgnoringModifiers = QString(c).toStdString();
+    } else if (qtKey == Qt::Key_Escape) {
+        k.charactersIgnoringModifiers = "\x1b";
+    }
+    return k;
+}
+
+void PanelWidget::keyPressEvent(QKeyEvent* event) {
+    if (keyDown && keyDown(toKeyEvent(event->key(), event->modifiers(), event->text()))) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PanelWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange) {
+        const bool active = isActiveWindow();
+        if (active != wasActive_) {
+            wasActive_ = active;
+            if (active && didBecomeKey)
+                didBecomeKey();
+            if (!active && didResignKey)
+                didResignKey();
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
+void PanelWidget::resizeEvent(QResizeEvent* event) {
+    for (const auto& c : children)
+        if (c)
+            c->place();
+    QWidget::resizeEvent(event);
+    if (geometryChanged)
+        geometryChanged();
+    if (size() != notifiedSize_) {
+        notifiedSize_ = size();
+        if (didResize)
+            didResize();
+    }
+}
+
+void PanelWidget::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (geometryChanged)
+        geometryChanged();
+}
+
+void PanelWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    const bool accessory = property("capluminaAccessory").toBool();
+    // The window manager takes state requests once the window is mapped.
+    QTimer::singleShot(0, this, [this, accessory] { applyFloatingPanelHints(*this, accessory); });
+}
+
+// ---- QtPanelWindow
+
+QtPanelWindow::QtPanelWindow(const Rect& contentRect, QSettings& settings, bool accessory)
+    : widget_(std::make_unique<PanelWidget>(accessory)), settings_(settings), frame_(contentRect) {
+    widget_->setGeometry(roundedGeometry(frame_));
+    widget_->markSizeNotified();
+    widget_->geometryChanged = [this] {
+        // A move or resize by the user: the exact frame follows the pixels.
+        if (widget_->geometry() != roundedGeometry(frame_))
+            frame_ = fromQtGlobal(QRectF(widget_->geometry()));
+        saveFrame();
+    };
+}
+
+QtPanelWindow::~QtPanelWindow() {
+    widget_->geometryChanged = nullptr;
+    widget_->didResize = nullptr;
+}
+
+Rect QtPanelWindow::frame() const {
+    return frame_;
+}
+
+void QtPanelWindow::setFrame(const Rect& frame, bool display) {
+    frame_ = frame;
+    widget_->setGeometry(roundedGeometry(frame_));
+    if (display)
+        widget_->update();
+    saveFrame();
+}
+
+Rect QtPanelWindow::contentBounds() const {
+    return {0, 0, frame_.width, frame_.height};
+}
+
+void QtPanelWindow::setAlphaValue(double alpha) {
+    alpha_ = alpha;
+    widget_->setWindowOpacity(alpha);
+}
+
+void QtPanelWindow::setMinSize(const Size& size) {
+    widget_->setMinimumSize(static_cast<int>(std::ceil(size.width)),
+                            static_cast<int>(std::ceil(size.height)));
+}
+
+void QtPanelWindow::setFrameAutosaveName(const std::string& name) {
+    autosaveName_ = name;
+    const QString key = QString::fromStdString(name);
+    const QStringList parts = settings_.value(key).toString().split(' ', Qt::SkipEmptyParts);
+    if (parts.size() == 4) {
+        bool ok[4];
+        const Rect saved{parts[0].toDouble(&ok[0]), parts[1].toDouble(&ok[1]),
+                         parts[2].toDouble(&ok[2]), parts[3].toDouble(&ok[3])};
+        if (ok[0] && ok[1] && ok[2] && ok[3] && saved.width > 0 && saved.height > 0) {
+            const QSize min = widget_->minimumSize();
+            frame_ = {saved.x, saved.y, std::max(saved.width, double(min.width())),
+                      std::max(saved.height, double(min.height()))};
+            restoring_ = true;
+            widget_->setGeometry(roundedGeometry(frame_));
+            restoring_ = false;
+        }
+    }
+    saveFrame();
+}
+
+void QtPanelWindow::saveFrame() {
+    if (autosaveName_.empty() || restoring_)
+        return;
+    const QString value = QString("%1 %2 %3 %4")
+                              .arg(frame_.x, 0, 'g', 17)
+                              .arg(frame_.y, 0, 'g', 17)
+                              .arg(frame_.width, 0, 'g', 17)
+                              .arg(frame_.height, 0, 'g', 17);
+    settings_.setValue(QString::fromStdString(autosaveName_), value);
+}
+
+void QtPanelWindow::setLevel(long level) {
+    level_ = level;
+    widget_->setWindowFlag(Qt::WindowStaysOnTopHint, level > 0);
+}
+
+bool QtPanelWindow::isKeyWindow() const {
+    return widget_->isActiveWindow();
+}
+
+bool QtPanelWindow::isVisible() const {
+    return widget_->isVisible();
+}
+
+bool QtPanelWindow::isOnActiveSpace() const {
+    return widget_->isVisible(); // sticky: on every desktop once shown
+}
+
+unsigned long QtPanelWindow::occlusionState() const {
+    constexpr unsigned long kVisible = 1UL << 1;
+    constexpr unsigned long kBase = 1UL << 13;
+    return widget_->isVisible() ? (kBase | kVisible) : kBase;
+}
+
+void QtPanelWindow::orderFrontRegardless() {
+    widget_->show();
+    widget_->raise();
+}
+
+void QtPanelWindow::setDidResizeHandler(std::function<void()> handler) {
+    widget_->didResize = std::move(handler);
+}
+
+void QtPanelWindow::setDidBecomeKeyHandler(std::function<void()> handler) {
+    widget_->didBecomeKey = std::move(handler);
+}
+
+void QtPanelWindow::setDidResignKeyHandler(std::function<void()> handler) {
+    widget_->didResignKey = std::move(handler);
+}
+
+void QtPanelWindow::setKeyDownHandler(std::function<bool(const KeyEvent&)> handler) {
+    widget_->keyDown = std::move(handler);
+}
+
+void QtPanelWindow::setContextMenuHandler(std::function<void()> handler) {
+    widget_->contextMenu = std::move(handler);
+}
+
+std::unique_ptr<View> QtPanelWindow::addView(const Rect& frame, ViewDelegate delegate) {
+    auto* w = new DelegateWidget(widget_.get(), frame, std::move(delegate));
+    widget_->children.emplace_back(w);
+    return std::make_unique<WidgetView<View>>(w);
+}
+
+std::unique_ptr<Label> QtPanelWindow::addLabel(const Rect& frame) {
+    auto* w = new LabelWidget(widget_.get(), frame);
+    widget_->children.emplace_back(w);
+    return std::make_unique<QtLabel>(w);
+}
+
+std::unique_ptr<PanelWindow> QtWindowSystem::createPanel(const Rect& contentRect) {
+    return std::make_unique<QtPanelWindow>(contentRect, settings_, accessory_ && accessory_());
+}
+
+} // namespace caplumina

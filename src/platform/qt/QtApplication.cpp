@@ -47,8 +47,7 @@ std::unique_ptr<Timer> QtApplication::scheduleRepeating(double intervalSeconds,
 }
 
 void QtApplication::postToMain(std::function<void()> work) {
-    QMetaObject::invokeMethod(
-        this, [w = std::move(work)] { w(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [w = std::move(work)] { w(); }, Qt::QueuedConnection);
 }
 
 void QtApplication::activateIgnoringOtherApps() {
@@ -61,13 +60,8 @@ void QtApplication::terminate() {
         return;
     terminating_ = true;
     // Modal loops started with exec() must end before the main loop can.
-    QMetaObject::invokeMethod(
-        &app_,
-        [] {
-            QApplication::closeAllWindows();
-            QApplication::quit();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&app_, [] { QApplication::closeAllWindows(); QApplication::quit(); },
+                              Qt::QueuedConnection);
     QApplication::exit(0);
 }
 

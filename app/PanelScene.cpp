@@ -119,7 +119,7 @@ void present(Controller& c, const SceneOptions& o) {
         c.render(cueTextAt(c, *o.at * c.scale + c.offset), false);
     } else {
         c.render("Caplumina", true);
-        c.label->brandPhase = o.phase;
+        c.label->brandPhase = o.phase.value_or(0.1);
         c.label->setNeedsDisplay();
     }
 }
@@ -171,8 +171,7 @@ std::optional<SceneOptions> parseSceneOptions(const std::vector<std::string>& ar
         } else if (a == "--text") {
             o.text = value();
         } else if (a == "--phase") {
-            if (auto n = numeric())
-                o.phase = *n;
+            o.phase = numeric();
         } else if (a == "--bg") {
             if (auto n = numeric())
                 o.bgMode = static_cast<long long>(*n);
@@ -250,7 +249,7 @@ int runScene(QApplication& app, const SceneOptions& o) {
         Clock& clock = platform.platform().clock;
         auto timer = platform.platform().app.scheduleRepeating(0.05, [&] {
             present(c, o);
-            if (!o.text && !o.at) {
+            if (!o.text && !o.at && !o.phase) {
                 c.label->brandPhase = std::fmod(clock.uptime(), 5.0) / 5.0;
                 c.label->setNeedsDisplay();
             }

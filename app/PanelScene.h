@@ -7,7 +7,7 @@
 //
 // Options: --at SECONDS (the cue shown at that playback time; without it the
 // wordmark), --text TEXT (show this text as the cue), --phase P (wordmark
-// animation phase, 0 to 1), --size WxH, --bg 0|1 (background style),
+// animation phase, 0 to 1; a preview without it animates), --size WxH, --bg 0|1 (background style),
 // --stroke W, --font SIZE, --hover (hover frame and its hint), --backdrop
 // plain|scene (what the translucent panel is drawn over in the PNG).
 
@@ -25,7 +25,7 @@ struct SceneOptions {
     std::optional<std::string> subtitle;
     std::optional<double> at;
     std::optional<std::string> text;
-    double phase = 0.1;
+    std::optional<double> phase; // none: 0.1 in a PNG, the running cycle in a preview
     std::optional<double> width, height;
     std::optional<long long> bgMode;
     std::optional<double> strokeWidth;

@@ -341,42 +341,52 @@ void PanelWidget::mousePressEvent(QMouseEvent* event) {
     // One click makes the panel key, so the keyboard commands reach it.
     activateWindow();
     setFocus(Qt::MouseFocusReason);
-    const Qt::Edges edges = edgesAt(event->position().toPoint());
-    QWindow* w = windowHandle();
-    const bool system = w && (edges ? w->startSystemResize(edges) : w->startSystemMove());
-    if (!system) {
-        manualPress_ = event->globalPosition().toPoint();
-        manualStart_ = geometry();
-        manualEdges_ = edges;
-    }
+    // The move or resize starts once the pointer travels: a plain click stays
+    // a click (the window manager's move grab would read as the pointer leaving).
+    pressed_ = PendingDrag{event->globalPosition().toPoint(), geometry(),
+                           edgesAt(event->position().toPoint()), false};
     event->accept();
 }
 
 void PanelWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (!manualPress_) {
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) {
+        pressed_.reset();
         updateCursor(event->position().toPoint());
         return;
     }
-    const QPoint d = event->globalPosition().toPoint() - *manualPress_;
-    QRect g = manualStart_;
-    if (!manualEdges_) {
+    PendingDrag& drag = *pressed_;
+    const QPoint d = event->globalPosition().toPoint() - drag.pressGlobal;
+    if (!drag.manual) {
+        if (d.manhattanLength() < QApplication::startDragDistance())
+            return;
+        QWindow* w = windowHandle();
+        const bool system =
+            w && (drag.edges ? w->startSystemResize(drag.edges) : w->startSystemMove());
+        if (system) {
+            pressed_.reset(); // the window manager has it from here
+            return;
+        }
+        drag.manual = true;
+    }
+    QRect g = drag.startGeometry;
+    if (!drag.edges) {
         g.translate(d);
     } else {
         const QSize min = minimumSize();
-        if (manualEdges_ & Qt::LeftEdge)
+        if (drag.edges & Qt::LeftEdge)
             g.setLeft(std::min(g.left() + d.x(), g.right() - min.width() + 1));
-        if (manualEdges_ & Qt::RightEdge)
+        if (drag.edges & Qt::RightEdge)
             g.setRight(std::max(g.right() + d.x(), g.left() + min.width() - 1));
-        if (manualEdges_ & Qt::TopEdge)
+        if (drag.edges & Qt::TopEdge)
             g.setTop(std::min(g.top() + d.y(), g.bottom() - min.height() + 1));
-        if (manualEdges_ & Qt::BottomEdge)
+        if (drag.edges & Qt::BottomEdge)
             g.setBottom(std::max(g.bottom() + d.y(), g.top() + min.height() - 1));
     }
     setGeometry(g);
 }
 
 void PanelWidget::mouseReleaseEvent(QMouseEvent* event) {
-    manualPress_.reset();
+    pressed_.reset();
     QWidget::mouseReleaseEvent(event);
 }
 

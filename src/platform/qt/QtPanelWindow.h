@@ -118,10 +118,13 @@ private:
 
     bool wasActive_ = false;
     QSize notifiedSize_;
-    // A drag the window manager did not take over (no system move or resize).
-    std::optional<QPoint> manualPress_;
-    QRect manualStart_;
-    Qt::Edges manualEdges_;
+    struct PendingDrag {
+        QPoint pressGlobal;
+        QRect startGeometry;
+        Qt::Edges edges; // none: move
+        bool manual;     // the window manager did not take it over
+    };
+    std::optional<PendingDrag> pressed_;
 };
 
 /// KeyEvent in the platform's terms from a Qt key press.

@@ -39,16 +39,16 @@ shot() { # name, then the scene's options
     convert "$tmp/full.png" -crop "$crop" +repage "$out/$name.png"
     if [ "${REPORT:-0}" = 1 ]; then
         id=$(xdotool search --onlyvisible --name '^Caplumina$' | head -n 1)
-        echo "--- window $id"
-        xprop -id "$id" _NET_WM_STATE _NET_WM_DESKTOP _NET_WM_WINDOW_TYPE WM_HINTS
-        echo "--- focused window: $(xdotool getwindowfocus getwindowname 2>/dev/null || true)"
-        echo "--- stacking, bottom to top:"
-        xprop -root _NET_CLIENT_LIST_STACKING | tr -d ',' | tr ' ' '\n' | grep '^0x' |
-            while read -r w; do xprop -id "$w" WM_NAME | sed 's/.*= //'; done
-        xwininfo -id "$id" | grep -E 'Absolute|Width|Height|Map State'
+        echo "--- panel window $id"
+        xwininfo -id "$id" | grep -E 'Absolute|Width|Height|Map State|Override Redirect'
+        echo "--- focused window after the panel appeared: $(xdotool getwindowfocus getwindowname)"
         xdotool set_desktop 1; sleep 0.5
         echo "--- on desktop $(xdotool get_desktop): $(xwininfo -id "$id" | grep 'Map State')"
         xdotool set_desktop 0; sleep 0.3
+        # A drag from the middle moves the panel; the frame is saved.
+        xdotool mousemove 600 760 mousedown 1 mousemove 650 740 mousemove 700 720 mouseup 1; sleep 0.5
+        echo "--- after a drag of (+100, -40): $(xwininfo -id "$id" | grep -E 'Absolute upper-left' | tr -s ' ' | tr '\n' ' ')"
+        xdotool mousemove 700 720 mousedown 1 mousemove 650 740 mousemove 600 760 mouseup 1; sleep 0.5
     fi
     if [ "${CLICK:-0}" = 1 ]; then
         xdotool mousemove 720 750 click 1; sleep 0.6

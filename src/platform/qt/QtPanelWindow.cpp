@@ -2,7 +2,6 @@
 
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtScreens.h"
-#include "platform/qt/X11Hints.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -291,6 +290,13 @@ void LabelWidget::drawContent(QPainter& painter) {
 
 PanelWidget::PanelWidget(bool accessory)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint) {
+    // On X11 a window the window manager stacks, however high it asks to be,
+    // goes under a focused full-screen window. Unmanaged, the panel stays
+    // above it, shows on every desktop and is never given the focus unasked;
+    // one click still gives it the keyboard (Qt sets the input focus itself).
+    unmanaged_ = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (unmanaged_)
+        setWindowFlag(Qt::X11BypassWindowManagerHint, true);
     setAttribute(Qt::WA_TranslucentBackground, true);
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -298,6 +304,17 @@ PanelWidget::PanelWidget(bool accessory)
     setMouseTracking(true);
     setWindowTitle("Caplumina");
     setProperty("capluminaAccessory", accessory);
+    if (unmanaged_) {
+        // Whatever the window manager raised since (a player going full
+        // screen) goes back under the panel; open menus and dialogs stay on top.
+        keepAbove_.setInterval(500);
+        connect(&keepAbove_, &QTimer::timeout, this, [this] {
+            if (isVisible() && !QApplication::activePopupWidget() &&
+                !QApplication::activeModalWidget())
+                raise();
+        });
+        keepAbove_.start();
+    }
 }
 
 Qt::Edges PanelWidget::edgesAt(const QPoint& pos) const {
@@ -360,8 +377,8 @@ void PanelWidget::mouseMoveEvent(QMouseEvent* event) {
         if (d.manhattanLength() < QApplication::startDragDistance())
             return;
         QWindow* w = windowHandle();
-        const bool system =
-            w && (drag.edges ? w->startSystemResize(drag.edges) : w->startSystemMove());
+        const bool system = !unmanaged_ && w &&
+                            (drag.edges ? w->startSystemResize(drag.edges) : w->startSystemMove());
         if (system) {
             pressed_.reset(); // the window manager has it from here
             return;
@@ -476,13 +493,6 @@ void PanelWidget::moveEvent(QMoveEvent* event) {
         geometryChanged();
 }
 
-void PanelWidget::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    const bool accessory = property("capluminaAccessory").toBool();
-    // The window manager takes state requests once the window is mapped.
-    QTimer::singleShot(0, this, [this, accessory] { applyFloatingPanelHints(*this, accessory); });
-}
-
 // ---- QtPanelWindow
 
 QtPanelWindow::QtPanelWindow(const Rect& contentRect, QSettings& settings, bool accessory)
@@ -561,7 +571,10 @@ void QtPanelWindow::saveFrame() {
 
 void QtPanelWindow::setLevel(long level) {
     level_ = level;
+    const bool shown = widget_->isVisible();
     widget_->setWindowFlag(Qt::WindowStaysOnTopHint, level > 0);
+    if (shown)
+        widget_->show(); // changing window flags hides a shown window
 }
 
 bool QtPanelWindow::isKeyWindow() const {

@@ -1,12 +1,14 @@
 #pragma once
 // The floating panel on Qt Widgets: a frameless, translucent tool window that
-// stays above other windows, shows on every desktop, appears without taking
-// the focus, becomes key after one click, moves when dragged from any point
-// and resizes from its edges. Child views are placed in bottom-left points.
+// stays above other windows (full-screen ones too), shows on every desktop,
+// appears without taking the focus, becomes key after one click, moves when
+// dragged from any point and resizes from its edges. Child views are placed
+// in bottom-left points.
 
 #include "platform/Views.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
@@ -111,11 +113,12 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void updateCursor(const QPoint& pos);
 
+    bool unmanaged_ = false; // X11: outside the window manager's stacking
+    QTimer keepAbove_;
     bool wasActive_ = false;
     QSize notifiedSize_;
     struct PendingDrag {

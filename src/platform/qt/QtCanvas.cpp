@@ -102,8 +102,9 @@ void blurAlpha(QImage& image, double sigma) {
     }
 }
 
-QtCanvas::QtCanvas(QPainter& painter, const QSizeF& size, double devicePixelRatio)
-    : base_(painter), size_(size), dpr_(devicePixelRatio) {
+QtCanvas::QtCanvas(QPainter& painter, const QSizeF& size, double devicePixelRatio,
+                   TextOutlineCache* cache)
+    : base_(painter), size_(size), dpr_(devicePixelRatio), cache_(cache) {
     flip_ = QTransform(1, 0, 0, -1, 0, size.height());
     base_.save();
     base_.setRenderHint(QPainter::Antialiasing, true);
@@ -117,6 +118,12 @@ QtCanvas::~QtCanvas() {
         base_.restore();
     }
     base_.restore();
+}
+
+TextOutline QtCanvas::outline(const AttributedText& text, std::optional<double> width) {
+    if (cache_)
+        return cache_->get(text, width);
+    return width ? blockOutline(text, *width) : lineOutline(text);
 }
 
 QPainter& QtCanvas::current() {
@@ -150,43 +157,60 @@ QImage QtCanvas::blankSurface() const {
     return img;
 }
 
-void QtCanvas::paint(const std::function<void(QPainter&)>& draw) {
+void QtCanvas::paint(const std::function<void(QPainter&)>& draw, const QRectF& shapeBounds) {
     QPainter& p = current();
     const QPainter::CompositionMode mode = st_.blend == BlendMode::PlusLighter
                                                ? QPainter::CompositionMode_Plus
                                                : QPainter::CompositionMode_SourceOver;
     p.setCompositionMode(mode);
     if (st_.shadow && st_.shadow->color.a > 0) {
-        QImage shadow = blankSurface();
-        {
-            QPainter mp(&shadow);
-            mp.setRenderHint(QPainter::Antialiasing, true);
-            mp.setWorldTransform(flip_);
-            draw(mp);
+        // The blur's radius is about two standard deviations; three of them
+        // hold all of its visible spread.
+        const double sigma = st_.shadow->blur / 2.0;
+        const double margin = 3 * sigma + 2;
+        // Only the neighbourhood of the shape is blurred, in y-down points.
+        const QRectF yUp = shapeBounds.adjusted(-margin, -margin, margin, margin);
+        const QRectF area =
+            QRectF(yUp.x(), size_.height() - yUp.bottom(), yUp.width(), yUp.height())
+                .intersected(
+                    QRectF(QPointF(-margin, -margin), size_ + QSizeF(2 * margin, 2 * margin)));
+        if (!area.isEmpty()) {
+            const QPointF origin(std::floor(area.x()), std::floor(area.y()));
+            const QSize px(static_cast<int>(std::ceil((area.right() - origin.x()) * dpr_)),
+                           static_cast<int>(std::ceil((area.bottom() - origin.y()) * dpr_)));
+            QImage shadow(px.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+            shadow.setDevicePixelRatio(dpr_);
+            shadow.fill(Qt::transparent);
+            {
+                QPainter mp(&shadow);
+                mp.setRenderHint(QPainter::Antialiasing, true);
+                mp.setWorldTransform(flip_ * QTransform::fromTranslate(-origin.x(), -origin.y()));
+                draw(mp);
+            }
+            blurAlpha(shadow, sigma * dpr_);
+            {
+                QPainter tp(&shadow);
+                tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                tp.fillRect(QRectF(QPointF(0, 0), QSizeF(px) / dpr_), toQColor(st_.shadow->color));
+            }
+            p.save();
+            p.setWorldTransform(QTransform());
+            p.drawImage(origin + QPointF(st_.shadow->offset.x, -st_.shadow->offset.y), shadow);
+            p.restore();
         }
-        // The platform's blur radius is about two standard deviations.
-        blurAlpha(shadow, st_.shadow->blur / 2.0 * dpr_);
-        {
-            QPainter tp(&shadow);
-            tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tp.fillRect(QRectF(QPointF(0, 0), size_), toQColor(st_.shadow->color));
-        }
-        shadow.setDevicePixelRatio(dpr_);
-        p.save();
-        p.setWorldTransform(QTransform());
-        p.drawImage(QPointF(st_.shadow->offset.x, -st_.shadow->offset.y), shadow);
-        p.restore();
     }
     draw(p);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void QtCanvas::fillShape(const QPainterPath& path, const QBrush& brush) {
-    paint([&](QPainter& p) { p.fillPath(path, brush); });
+    paint([&](QPainter& p) { p.fillPath(path, brush); }, path.boundingRect());
 }
 
 void QtCanvas::strokeShape(const QPainterPath& path, const QPen& pen) {
-    paint([&](QPainter& p) { p.strokePath(path, pen); });
+    const double w = pen.widthF() * (pen.joinStyle() == Qt::MiterJoin ? pen.miterLimit() : 1);
+    paint([&](QPainter& p) { p.strokePath(path, pen); },
+          path.boundingRect().adjusted(-w, -w, w, w));
 }
 
 QPen QtCanvas::strokePen(const Color& color, double width, LineJoin join) const {
@@ -257,7 +281,7 @@ void QtCanvas::drawLinearGradient(const std::vector<GradientStop>& stops, const 
 }
 
 Rect QtCanvas::lineGlyphBounds(const AttributedText& line) {
-    const TextOutline o = lineOutline(line);
+    const TextOutline o = outline(line, std::nullopt);
     QRectF r;
     for (const RunOutline& run : o.runs)
         r = r.united(run.path.boundingRect());
@@ -267,7 +291,7 @@ Rect QtCanvas::lineGlyphBounds(const AttributedText& line) {
 }
 
 void QtCanvas::drawLine(const AttributedText& line) {
-    const TextOutline o = lineOutline(line);
+    const TextOutline o = outline(line, std::nullopt);
     const QTransform at = QTransform::fromTranslate(st_.textPosition.x, st_.textPosition.y);
     if (st_.textMode == TextDrawingMode::Clip) {
         QPainterPath all;
@@ -289,7 +313,7 @@ void QtCanvas::drawLine(const AttributedText& line) {
 }
 
 void QtCanvas::drawText(const AttributedText& text, const Rect& rect) {
-    const TextOutline o = blockOutline(text, rect.width);
+    const TextOutline o = outline(text, rect.width);
     const QTransform at = QTransform::fromTranslate(rect.x, rect.maxY());
     const std::optional<ShadowSpec> contextShadow = st_.shadow;
     for (const RunOutline& run : o.runs) {

@@ -17,12 +17,17 @@
 
 namespace caplumina {
 
+class TextOutlineCache;
+struct TextOutline;
+
 class QtCanvas final : public Canvas {
 public:
     /// Paints through `painter` onto a surface `size` points large with
     /// `devicePixelRatio` device pixels per point. The painter's transform
     /// must map points to the surface (identity for a widget or an image).
-    QtCanvas(QPainter& painter, const QSizeF& size, double devicePixelRatio);
+    /// `cache`, when given, keeps text layouts between paints.
+    QtCanvas(QPainter& painter, const QSizeF& size, double devicePixelRatio,
+             TextOutlineCache* cache = nullptr);
     ~QtCanvas() override;
     QtCanvas(const QtCanvas&) = delete;
     QtCanvas& operator=(const QtCanvas&) = delete;
@@ -72,18 +77,21 @@ private:
     };
 
     QPainter& current();
-    /// Draws with the current blend mode, under the current shadow if any.
-    void paint(const std::function<void(QPainter&)>& draw);
+    /// Draws with the current blend mode, under the current shadow if any;
+    /// `shapeBounds` (points, y up) holds everything `draw` paints.
+    void paint(const std::function<void(QPainter&)>& draw, const QRectF& shapeBounds);
     void fillShape(const QPainterPath& path, const QBrush& brush);
     void strokeShape(const QPainterPath& path, const QPen& pen);
     QPen strokePen(const Color& color, double width, LineJoin join) const;
     void pushClipLayer(const QPainterPath& mask);
     void mergeLayersFrom(std::size_t depth);
     QImage blankSurface() const;
+    TextOutline outline(const AttributedText& text, std::optional<double> width);
 
     QPainter& base_;
     QSizeF size_;
     double dpr_;
+    TextOutlineCache* cache_;
     QTransform flip_; // y-up points to the painter's y-down points
     State st_;
     std::vector<State> saved_;

@@ -2,6 +2,7 @@
 
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtScreens.h"
+#include "platform/qt/QtText.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -216,7 +217,7 @@ DelegateWidget::DelegateWidget(QWidget* parent, const Rect& frame, ViewDelegate 
 void DelegateWidget::drawContent(QPainter& painter) {
     if (!delegate_.draw)
         return;
-    QtCanvas canvas(painter, QSizeF(size()), devicePixelRatioF());
+    QtCanvas canvas(painter, QSizeF(size()), devicePixelRatioF(), &textCache_);
     delegate_.draw(canvas, {0, 0, static_cast<double>(width()), static_cast<double>(height())});
 }
 

@@ -6,6 +6,7 @@
 // in bottom-left points.
 
 #include "platform/Views.h"
+#include "platform/qt/QtText.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -69,6 +70,7 @@ protected:
 
 private:
     ViewDelegate delegate_;
+    TextOutlineCache textCache_;
     bool dragAccepted_ = false;
 };
 

@@ -171,4 +171,27 @@ Size blockSize(const AttributedText& text, double width) {
     return {widest, h};
 }
 
+TextOutline TextOutlineCache::get(const AttributedText& text, std::optional<double> width) {
+    constexpr std::size_t kEntries = 4;
+    auto repoint = [&text](TextOutline o) {
+        for (std::size_t i = 0; i < o.runs.size(); ++i)
+            o.runs[i].attributes = &text.runs[i].attributes;
+        return o;
+    };
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->width == width && it->text == text) {
+            Entry e = std::move(*it);
+            entries_.erase(it);
+            entries_.push_back(std::move(e));
+            return repoint(entries_.back().outline);
+        }
+    }
+    if (entries_.size() >= kEntries)
+        entries_.erase(entries_.begin());
+    entries_.push_back(Entry{text, width, {}});
+    Entry& e = entries_.back();
+    e.outline = width ? blockOutline(e.text, *width) : lineOutline(e.text);
+    return repoint(e.outline);
+}
+
 } // namespace caplumina

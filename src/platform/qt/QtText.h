@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QPainterPath>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace caplumina {
@@ -39,5 +40,21 @@ TextOutline lineOutline(const AttributedText& text);
 TextOutline blockOutline(const AttributedText& text, double width);
 /// Only the size of the block, without building outlines.
 Size blockSize(const AttributedText& text, double width);
+
+/// The outlines of the last few texts a view drew: the wordmark is redrawn
+/// twenty times a second from the same text, so it is laid out once.
+class TextOutlineCache {
+public:
+    /// As lineOutline(text), or blockOutline(text, *width) with a width.
+    TextOutline get(const AttributedText& text, std::optional<double> width);
+
+private:
+    struct Entry {
+        AttributedText text;
+        std::optional<double> width;
+        TextOutline outline; // attributes point into `text`
+    };
+    std::vector<Entry> entries_; // most recent last
+};
 
 } // namespace caplumina

@@ -236,9 +236,11 @@ int runScene(QApplication& app, const SceneOptions& o) {
 
     Controller c(platform.platform(), o.subtitle);
     PanelWindow& window = c.panel->window();
-    if (o.width && o.height) {
+    // A render has no real screen: the panel as a 1440 x 900 screen makes it.
+    const bool sized = o.width && o.height;
+    if (sized || !o.preview) {
         const Rect f = window.frame();
-        window.setFrame({f.x, f.y, *o.width, *o.height}, true);
+        window.setFrame({f.x, f.y, sized ? *o.width : 612, sized ? *o.height : 125}, true);
     }
     present(c, o);
     if (o.hover)

@@ -7,7 +7,8 @@
 //
 // Options: --at SECONDS (the cue shown at that playback time; without it the
 // wordmark), --text TEXT (show this text as the cue), --phase P (wordmark
-// animation phase, 0 to 1; a preview without it animates), --size WxH, --bg 0|1 (background style),
+// animation phase, 0 to 1; a preview without it animates), --size WxH (a PNG
+// is 612 x 125 by default, the panel on a 1440 x 900 screen), --bg 0|1 (background style),
 // --stroke W, --font SIZE, --hover (hover frame and its hint), --backdrop
 // plain|scene (what the translucent panel is drawn over in the PNG).
 

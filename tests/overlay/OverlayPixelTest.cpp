@@ -34,7 +34,7 @@ struct QtFixture {
     QtTextMeasure measure;
     QTemporaryDir dir;
     QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};
-    QtWindowSystem qtWindows{settings, [] { return true; }};
+    QtWindowSystem qtWindows{settings};
     Platform platform;
     std::unique_ptr<Controller> c;
 

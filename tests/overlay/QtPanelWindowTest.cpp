@@ -36,7 +36,7 @@ int primaryBottom() {
 TEST(QtPanelWindow, FramesAreBottomLeftPointsOverQtsTopLeftPixels) {
     qapp();
     Store s;
-    QtPanelWindow w({100, 50, 400, 120}, s.settings, true);
+    QtPanelWindow w({100, 50, 400, 120}, s.settings);
     EXPECT_EQ(w.widget().geometry(), QRect(100, primaryBottom() - 170, 400, 120));
     EXPECT_EQ(w.frame(), (Rect{100, 50, 400, 120}));
     // Half points survive in the frame; the pixels are rounded.
@@ -56,14 +56,14 @@ TEST(QtPanelWindow, AutosaveRestoresAndFollowsTheFrame) {
     qapp();
     Store s;
     {
-        QtPanelWindow w({414, 90, 612, 125}, s.settings, true);
+        QtPanelWindow w({414, 90, 612, 125}, s.settings);
         w.setMinSize({320, 90});
         w.setFrameAutosaveName("CapluminaPanel");
         EXPECT_EQ(w.frame(), (Rect{414, 90, 612, 125})); // nothing saved yet
         w.setFrame({10, 20, 900, 200}, true);
     }
     {
-        QtPanelWindow w({414, 90, 612, 125}, s.settings, true);
+        QtPanelWindow w({414, 90, 612, 125}, s.settings);
         w.setMinSize({320, 90});
         w.setFrameAutosaveName("CapluminaPanel");
         EXPECT_EQ(w.frame(), (Rect{10, 20, 900, 200}));
@@ -71,7 +71,7 @@ TEST(QtPanelWindow, AutosaveRestoresAndFollowsTheFrame) {
     }
     // A saved frame below the minimum size comes back at the minimum.
     s.settings.setValue("CapluminaPanel", "5 6 100 40");
-    QtPanelWindow w({414, 90, 612, 125}, s.settings, true);
+    QtPanelWindow w({414, 90, 612, 125}, s.settings);
     w.setMinSize({320, 90});
     w.setFrameAutosaveName("CapluminaPanel");
     EXPECT_EQ(w.frame(), (Rect{5, 6, 320, 90}));
@@ -80,7 +80,7 @@ TEST(QtPanelWindow, AutosaveRestoresAndFollowsTheFrame) {
 TEST(QtPanelWindow, ViewsKeepTheirDistanceToTheBottomEdge) {
     qapp();
     Store s;
-    QtPanelWindow w({0, 0, 612, 125}, s.settings, true);
+    QtPanelWindow w({0, 0, 612, 125}, s.settings);
     auto status = w.addLabel({0, 4, 612, 17});
     auto backdrop = w.addView({0, 0, 612, 125}, {});
     backdrop->setAutoresizesWithParent(true);
@@ -111,7 +111,7 @@ TEST(QtPanelWindow, ViewsKeepTheirDistanceToTheBottomEdge) {
 TEST(QtPanelWindow, DropsReachTheViewAsPaths) {
     qapp();
     Store s;
-    QtPanelWindow w({0, 0, 612, 125}, s.settings, true);
+    QtPanelWindow w({0, 0, 612, 125}, s.settings);
     std::vector<std::string> entered, dropped;
     bool accept = true;
     ViewDelegate d;
@@ -152,7 +152,7 @@ TEST(QtPanelWindow, DropsReachTheViewAsPaths) {
 TEST(QtPanelWindow, EdgesResizeAndTheMiddleMoves) {
     qapp();
     Store s;
-    QtPanelWindow w({0, 0, 612, 125}, s.settings, true);
+    QtPanelWindow w({0, 0, 612, 125}, s.settings);
     const PanelWidget& p = w.widget();
     EXPECT_EQ(p.edgesAt(QPoint(300, 60)), Qt::Edges());
     EXPECT_EQ(p.edgesAt(QPoint(1, 60)), Qt::LeftEdge);

@@ -289,7 +289,7 @@ void LabelWidget::drawContent(QPainter& painter) {
 
 // ---- PanelWidget
 
-PanelWidget::PanelWidget(bool accessory)
+PanelWidget::PanelWidget()
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint) {
     // On X11 a window the window manager stacks, however high it asks to be,
     // goes under a focused full-screen window. Unmanaged, the panel stays
@@ -304,7 +304,6 @@ PanelWidget::PanelWidget(bool accessory)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setWindowTitle("Caplumina");
-    setProperty("capluminaAccessory", accessory);
     if (unmanaged_) {
         // Whatever the window manager raised since (a player going full
         // screen) goes back under the panel; open menus and dialogs stay on top.
@@ -496,8 +495,8 @@ void PanelWidget::moveEvent(QMoveEvent* event) {
 
 // ---- QtPanelWindow
 
-QtPanelWindow::QtPanelWindow(const Rect& contentRect, QSettings& settings, bool accessory)
-    : widget_(std::make_unique<PanelWidget>(accessory)), settings_(settings), frame_(contentRect) {
+QtPanelWindow::QtPanelWindow(const Rect& contentRect, QSettings& settings)
+    : widget_(std::make_unique<PanelWidget>()), settings_(settings), frame_(contentRect) {
     widget_->setGeometry(roundedGeometry(frame_));
     widget_->markSizeNotified();
     widget_->geometryChanged = [this] {
@@ -634,7 +633,7 @@ std::unique_ptr<Label> QtPanelWindow::addLabel(const Rect& frame) {
 }
 
 std::unique_ptr<PanelWindow> QtWindowSystem::createPanel(const Rect& contentRect) {
-    return std::make_unique<QtPanelWindow>(contentRect, settings_, accessory_ && accessory_());
+    return std::make_unique<QtPanelWindow>(contentRect, settings_);
 }
 
 } // namespace caplumina

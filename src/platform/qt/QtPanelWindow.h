@@ -93,7 +93,7 @@ protected:
 class PanelWidget final : public QWidget {
     Q_OBJECT
 public:
-    explicit PanelWidget(bool accessory);
+    PanelWidget();
 
     std::function<bool(const KeyEvent&)> keyDown;
     std::function<void()> contextMenu;
@@ -137,8 +137,9 @@ KeyEvent toKeyEvent(int qtKey, Qt::KeyboardModifiers modifiers, const QString& t
 
 class QtPanelWindow final : public PanelWindow {
 public:
-    /// `settings` keeps autosaved frames; `accessory` keeps the panel off the taskbar.
-    QtPanelWindow(const Rect& contentRect, QSettings& settings, bool accessory);
+    /// `settings` keeps autosaved frames. As a tool window (unmanaged on X11)
+    /// the panel never shows in a taskbar.
+    QtPanelWindow(const Rect& contentRect, QSettings& settings);
     ~QtPanelWindow() override;
 
     Rect frame() const override;
@@ -179,14 +180,11 @@ private:
 
 class QtWindowSystem final : public WindowSystem {
 public:
-    /// `accessory` answers, when a panel is made, whether the program runs as an accessory.
-    QtWindowSystem(QSettings& settings, std::function<bool()> accessory)
-        : settings_(settings), accessory_(std::move(accessory)) {}
+    explicit QtWindowSystem(QSettings& settings) : settings_(settings) {}
     std::unique_ptr<PanelWindow> createPanel(const Rect& contentRect) override;
 
 private:
     QSettings& settings_;
-    std::function<bool()> accessory_;
 };
 
 } // namespace caplumina

@@ -13,8 +13,7 @@
 namespace caplumina {
 
 struct QtPlatform::Impl {
-    Impl(QSettings& settings, QtApplication& app)
-        : windows(settings, [&app] { return app.accessory(); }) {}
+    explicit Impl(QSettings& settings) : windows(settings) {}
     SystemClock clock;
     StderrLog log;
     QtWindowSystem windows;
@@ -31,7 +30,7 @@ QtPlatform::QtPlatform(QApplication& app, Services services, const QString& sett
     : defaults_(settingsPath.isEmpty() ? std::make_unique<QtDefaults>()
                                        : std::make_unique<QtDefaults>(settingsPath)),
       app_(std::make_unique<QtApplication>(app)),
-      impl_(std::make_unique<Impl>(defaults_->settings(), *app_)) {
+      impl_(std::make_unique<Impl>(defaults_->settings())) {
     platform_ = std::unique_ptr<Platform>(new Platform{
         impl_->clock, *defaults_, *app_, impl_->log, impl_->windows, impl_->screens, impl_->fonts,
         impl_->textMeasure, impl_->fileChooser, services.dialogs, services.workspace,

@@ -1,17 +1,13 @@
 #include "app/PanelScene.h"
 
-#include "app/PendingServices.h"
 #include "core/Controller.h"
+#include "core/CueLookup.h"
 #include "overlay/PanelBackdropView.h"
 #include "overlay/SubtitlePanel.h"
 #include "overlay/SubtitleTextView.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "platform/Dialogs.h"
-#include "platform/StatusBar.h"
-#include "platform/Updater.h"
-#include "platform/Workspace.h"
 #include "platform/qt/QtPanelWindow.h"
 #include "platform/qt/QtPlatform.h"
 #include "sync/SyncSource.h"
@@ -53,25 +49,6 @@ std::optional<double> number(const std::string& s) {
     if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v))
         return std::nullopt;
     return v;
-}
-
-/// The text of the cue showing at subtitle time `t`: among the four latest
-/// cues that started by then, the last one that has not ended.
-std::string cueTextAt(const Controller& c, double t) {
-    std::size_t lo = 0, hi = c.starts.size();
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        if (c.starts[mid] <= t)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    for (std::size_t i = lo; i > 0 && i + 4 > lo; --i) {
-        const Cue& cue = c.cues[i - 1];
-        if (cue.start <= t && t <= cue.end)
-            return cue.text;
-    }
-    return {};
 }
 
 /// A dim, blurred "video frame" so the translucent panel reads as it would over a film.
@@ -116,7 +93,8 @@ void present(Controller& c, const SceneOptions& o) {
     if (o.text) {
         c.render(*o.text, false);
     } else if (o.at) {
-        c.render(cueTextAt(c, *o.at * c.scale + c.offset), false);
+        const Cue* cue = cueAt(c.cues, c.starts, *o.at * c.scale + c.offset);
+        c.render(cue ? cue->text : std::string(), false);
     } else {
         c.render("Caplumina", true);
         c.label->brandPhase = o.phase.value_or(0.1);
@@ -217,14 +195,9 @@ int runScene(QApplication& app, const SceneOptions& o) {
         std::fprintf(stderr, "caplumina: no temporary folder for the scene's settings\n");
         return 1;
     }
-    auto dialogs = makePendingDialogs();
-    auto statusBar = makePendingStatusBar();
-    auto workspace = makePendingWorkspace();
     const std::optional<double> at = o.at;
-    QtPlatform platform(app,
-                        {*dialogs, *workspace, *statusBar, makePendingUpdater,
-                         [at] { return std::make_unique<StillSource>(at); }},
-                        dir.filePath("settings.ini"));
+    QtPlatform platform(
+        app, [at] { return std::make_unique<StillSource>(at); }, dir.filePath("settings.ini"));
     platform.platform().app.setAccessoryPolicy();
     Defaults& d = platform.platform().defaults;
     if (o.bgMode)

@@ -4,10 +4,6 @@
 #include "app/PanelScene.h"
 #include "app/PendingServices.h"
 #include "core/AppDelegate.h"
-#include "platform/Dialogs.h"
-#include "platform/StatusBar.h"
-#include "platform/Updater.h"
-#include "platform/Workspace.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtPlatform.h"
 #include "sync/SyncSource.h"
@@ -39,11 +35,7 @@ int main(int argc, char** argv) {
     if (scene)
         return runScene(qapp, *scene);
 
-    auto dialogs = makePendingDialogs();
-    auto statusBar = makePendingStatusBar();
-    auto workspace = makePendingWorkspace();
-    QtPlatform platform(
-        qapp, {*dialogs, *workspace, *statusBar, makePendingUpdater, makePendingPlaybackSource});
+    QtPlatform platform(qapp, makePendingPlaybackSource);
 
     platform.application().setAccessoryPolicy();
     AppDelegate delegate;

@@ -22,7 +22,8 @@ AppDelegate::launchSubtitlePath(const std::vector<std::string>& arguments,
 
 void AppDelegate::applicationDidFinishLaunching(Platform& platform,
                                                 const std::vector<std::string>& arguments) {
-    controller = std::make_unique<Controller>(platform, launchSubtitlePath(arguments, fileExistsAtPath));
+    controller =
+        std::make_unique<Controller>(platform, launchSubtitlePath(arguments, fileExistsAtPath));
     if (!platform.defaults.boolForKey("DidOnboard")) {
         platform.defaults.setBool("DidOnboard", true);
         controller->showOnboarding();

@@ -19,7 +19,8 @@ public:
     launchSubtitlePath(const std::vector<std::string>& arguments,
                        const std::function<bool(const std::string&)>& exists);
 
-    void applicationDidFinishLaunching(Platform& platform, const std::vector<std::string>& arguments);
+    void applicationDidFinishLaunching(Platform& platform,
+                                       const std::vector<std::string>& arguments);
     void applicationWillTerminate();
 
     std::unique_ptr<Controller> controller;

@@ -30,10 +30,8 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
     : defaults(platform.defaults), sync(platform.makeSync()), autoPick(!subtitlePath),
       updater(platform.makeUpdater()), platform_(platform) {
     // Registered values answer for keys never written; they are not stored.
-    defaults.registerDefaults({{"FontSize", 28.0},
-                               {"PanelAlpha", 0.92},
-                               {"BGMode", 0LL},
-                               {"StrokeWidth", 7.0}});
+    defaults.registerDefaults(
+        {{"FontSize", 28.0}, {"PanelAlpha", 0.92}, {"BGMode", 0LL}, {"StrokeWidth", 7.0}});
     // Stored values are used as read; only the commands clamp.
     fontSize = defaults.doubleForKey("FontSize");
     alpha = defaults.doubleForKey("PanelAlpha");

@@ -116,7 +116,7 @@ void Controller::render(const std::string& text, bool brand) {
     label->setNeedsDisplay();
 
     if (brand) {
-        label->view().setFrame({0, 22, winW, winH - 28});
+        label->setFrame({0, 22, winW, winH - 28});
         label->setNeedsDisplay();
         band->setHidden(true);
         return;
@@ -125,7 +125,7 @@ void Controller::render(const std::string& text, bool brand) {
     const double w = winW - 60;
     const Rect measured = platform_.textMeasure.boundingRect(label->layers.back(), {w, 2000});
     const double h = std::ceil(measured.height) + 6;
-    label->view().setFrame({(winW - w) / 2, 26, w, h});
+    label->setFrame({(winW - w) / 2, 26, w, h});
 
     if (bgMode == 1) {
         const double bw = std::ceil(measured.width);

@@ -24,6 +24,11 @@ public:
         if (view_)
             view_->setNeedsDisplay();
     }
+    /// Places the platform view; a view not attached yet has nothing to place.
+    void setFrame(const Rect& frame) {
+        if (view_)
+            view_->setFrame(frame);
+    }
 
     /// The platform view's callbacks: drawing only, so presses fall through to
     /// the panel and drag it like its background. This object must outlive the view.

@@ -5,10 +5,9 @@
 #include "overlay/SubtitlePanel.h"
 #include "support/Fakes.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace caplumina {
 namespace {
@@ -125,8 +124,9 @@ TEST(ControllerConstruction, DebugLogWritesOneLineEveryTwoSeconds) {
     tp.app.advance(4.2);
     ASSERT_EQ(tp.log.lines.size(), 3u);
     const auto& w = tp.panel();
-    const std::string expected = "SFDBG onActiveSpace=1 visible=1 occlusion=8194 key=0 level=" +
-                                 std::to_string(w.level()) + " frame=" + formatRect(w.frame());
+    const std::string expected =
+        "SFDBG onActiveSpace=1 visible=1 occlusion=8194 key=0 level=" + std::to_string(w.level()) +
+        " frame=" + formatRect(w.frame());
     EXPECT_EQ(tp.log.lines[0], expected);
 }
 

@@ -160,33 +160,6 @@ TEST(QtPanelWindow, EdgesResizeAndTheMiddleMoves) {
     EXPECT_EQ(p.edgesAt(QPoint(300, 2)), Qt::TopEdge);
 }
 
-TEST(QtKeys, KeyEventsInThePlatformsTerms) {
-    struct Case {
-        int key;
-        Qt::KeyboardModifiers mods;
-        QString text;
-        unsigned short code;
-        unsigned long flags;
-        std::optional<std::string> chars;
-    } cases[] = {
-        {Qt::Key_Left, Qt::ShiftModifier, "", keycode::LeftArrow, modifier::Shift, std::nullopt},
-        {Qt::Key_Right, Qt::NoModifier, "", keycode::RightArrow, 0, std::nullopt},
-        {Qt::Key_Up, Qt::NoModifier, "", keycode::UpArrow, 0, std::nullopt},
-        {Qt::Key_Down, Qt::NoModifier, "", keycode::DownArrow, 0, std::nullopt},
-        {Qt::Key_Escape, Qt::NoModifier, "\x1b", keycode::Escape, 0, "\x1b"},
-        {Qt::Key_Q, Qt::NoModifier, "q", keycode::Unknown, 0, "q"},
-        {Qt::Key_Plus, Qt::ShiftModifier, "+", keycode::Unknown, modifier::Shift, "+"},
-        {Qt::Key_1, Qt::ControlModifier, "\x01", keycode::Unknown, modifier::Control, "1"},
-        {Qt::Key_T, Qt::ControlModifier, "\x14", keycode::Unknown, modifier::Control, "t"},
-    };
-    for (const Case& k : cases) {
-        const KeyEvent e = toKeyEvent(k.key, k.mods, k.text);
-        EXPECT_EQ(e.keyCode, k.code) << k.key;
-        EXPECT_EQ(e.modifierFlags, k.flags) << k.key;
-        EXPECT_EQ(e.charactersIgnoringModifiers, k.chars) << k.key;
-    }
-}
-
 TEST(QtFonts, FindsFamiliesAndPostScriptStyleNames) {
     qapp();
     QtFonts fonts;

@@ -17,6 +17,7 @@
 #include "platform/Updater.h"
 #include "platform/Views.h"
 #include "platform/Workspace.h"
+#include "support/UiFakes.h"
 #include "sync/SyncSource.h"
 
 #include <deque>
@@ -248,7 +249,7 @@ public:
     std::vector<OpenPanelOptions> requests;
 };
 
-class FakeDialogs final : public Dialogs {};
+class FakeDialogs final : public RecordingDialogs {};
 
 class FakeWorkspace final : public Workspace {
 public:
@@ -256,10 +257,13 @@ public:
         opened.push_back(url);
         return true;
     }
+    std::optional<std::string> automationSettingsURL() const override { return automationURL; }
     std::vector<std::string> opened;
+    std::optional<std::string> automationURL =
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation";
 };
 
-class FakeStatusBar final : public StatusBar {};
+class FakeStatusBar final : public RecordingStatusBar {};
 
 class FakeUpdater final : public Updater {
 public:

@@ -1,5 +1,6 @@
 #include "platform/qt/QtPanelWindow.h"
 
+#include "platform/qt/KeyTranslation.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtScreens.h"
 #include "platform/qt/QtText.h"
@@ -407,52 +408,8 @@ void PanelWidget::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
 }
 
-KeyEvent toKeyEvent(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
-    KeyEvent k;
-    switch (qtKey) {
-    case Qt::Key_Escape:
-        k.keyCode = keycode::Escape;
-        break;
-    case Qt::Key_Left:
-        k.keyCode = keycode::LeftArrow;
-        break;
-    case Qt::Key_Right:
-        k.keyCode = keycode::RightArrow;
-        break;
-    case Qt::Key_Down:
-        k.keyCode = keycode::DownArrow;
-        break;
-    case Qt::Key_Up:
-        k.keyCode = keycode::UpArrow;
-        break;
-    default:
-        break;
-    }
-    if (modifiers & Qt::ShiftModifier)
-        k.modifierFlags |= modifier::Shift;
-    if (modifiers & Qt::ControlModifier)
-        k.modifierFlags |= modifier::Control;
-    if (modifiers & Qt::AltModifier)
-        k.modifierFlags |= modifier::Option;
-    if (modifiers & Qt::MetaModifier)
-        k.modifierFlags |= modifier::Command;
-    // Characters with Control and friends ignored but Shift applied: the text
-    // when it is printable, else the key's own character.
-    if (!text.isEmpty() && text.at(0).isPrint()) {
-        k.charactersIgnoringModifiers = text.toStdString();
-    } else if (qtKey >= 0x20 && qtKey < 0x7f) {
-        QChar c(static_cast<char16_t>(qtKey));
-        if (!(modifiers & Qt::ShiftModifier))
-            c = c.toLower();
-        k.charactersIgnoringModifiers = QString(c).toStdString();
-    } else if (qtKey == Qt::Key_Escape) {
-        k.charactersIgnoringModifiers = "\x1b";
-    }
-    return k;
-}
-
 void PanelWidget::keyPressEvent(QKeyEvent* event) {
-    if (keyDown && keyDown(toKeyEvent(event->key(), event->modifiers(), event->text()))) {
+    if (keyDown && keyDown(keyEventFromQt(*event))) {
         event->accept();
         return;
     }

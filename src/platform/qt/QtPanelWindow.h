@@ -132,9 +132,6 @@ private:
     std::optional<PendingDrag> pressed_;
 };
 
-/// KeyEvent in the platform's terms from a Qt key press.
-KeyEvent toKeyEvent(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
-
 class QtPanelWindow final : public PanelWindow {
 public:
     /// `settings` keeps autosaved frames. As a tool window (unmanaged on X11)

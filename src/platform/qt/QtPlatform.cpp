@@ -1,14 +1,20 @@
 #include "platform/qt/QtPlatform.h"
 
+#include "platform/Updater.h"
 #include "platform/posix/StderrLog.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtDefaults.h"
+#include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtFileChooser.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPanelWindow.h"
 #include "platform/qt/QtScreens.h"
+#include "platform/qt/QtStatusBar.h"
 #include "platform/qt/QtTextMeasure.h"
+#include "platform/qt/QtUpdater.h"
+#include "platform/qt/QtWorkspace.h"
+#include "sync/SyncSource.h"
 
 namespace caplumina {
 
@@ -21,20 +27,24 @@ struct QtPlatform::Impl {
     QtFonts fonts;
     QtTextMeasure textMeasure;
     QtFileChooser fileChooser;
+    QtDialogs dialogs;
+    QtWorkspace workspace;
+    QtStatusBar statusBar;
 };
 
-QtPlatform::QtPlatform(QApplication& app, Services services)
-    : QtPlatform(app, std::move(services), QString()) {}
+QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync)
+    : QtPlatform(app, std::move(makeSync), QString()) {}
 
-QtPlatform::QtPlatform(QApplication& app, Services services, const QString& settingsPath)
+QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, const QString& settingsPath)
     : defaults_(settingsPath.isEmpty() ? std::make_unique<QtDefaults>()
                                        : std::make_unique<QtDefaults>(settingsPath)),
       app_(std::make_unique<QtApplication>(app)),
       impl_(std::make_unique<Impl>(defaults_->settings())) {
-    platform_ = std::unique_ptr<Platform>(new Platform{
-        impl_->clock, *defaults_, *app_, impl_->log, impl_->windows, impl_->screens, impl_->fonts,
-        impl_->textMeasure, impl_->fileChooser, services.dialogs, services.workspace,
-        services.statusBar, std::move(services.makeUpdater), std::move(services.makeSync)});
+    Impl& i = *impl_;
+    platform_ = std::unique_ptr<Platform>(
+        new Platform{i.clock, *defaults_, *app_, i.log, i.windows, i.screens, i.fonts,
+                     i.textMeasure, i.fileChooser, i.dialogs, i.workspace, i.statusBar,
+                     [&i] { return makeQtUpdater(i.dialogs); }, std::move(makeSync)});
 }
 
 QtPlatform::~QtPlatform() = default;

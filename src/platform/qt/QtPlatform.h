@@ -1,7 +1,7 @@
 #pragma once
 // Every Qt platform service of the program, and the Platform bundle that
-// hands them to the controller. Services built elsewhere (alerts, the
-// status bar, the updater, the playback source) come in through `Services`.
+// hands them to the controller. The playback source is built elsewhere and
+// comes in as a factory.
 
 #include "core/Platform.h"
 
@@ -10,32 +10,21 @@
 #include <memory>
 
 class QApplication;
-class QSettings;
 
 namespace caplumina {
 
-class Dialogs;
-class Workspace;
-class StatusBar;
-class Updater;
 class SyncSource;
 class QtApplication;
 class QtDefaults;
 
 class QtPlatform {
 public:
-    struct Services {
-        Dialogs& dialogs;
-        Workspace& workspace;
-        StatusBar& statusBar;
-        std::function<std::unique_ptr<Updater>()> makeUpdater;
-        std::function<std::unique_ptr<SyncSource>()> makeSync;
-    };
+    using SyncFactory = std::function<std::unique_ptr<SyncSource>()>;
 
     /// The user's settings store (QSettings "Caplumina"/"Caplumina").
-    QtPlatform(QApplication& app, Services services);
+    QtPlatform(QApplication& app, SyncFactory makeSync);
     /// Settings in the INI file at `settingsPath` instead (headless renders, tests).
-    QtPlatform(QApplication& app, Services services, const QString& settingsPath);
+    QtPlatform(QApplication& app, SyncFactory makeSync, const QString& settingsPath);
     ~QtPlatform();
     QtPlatform(const QtPlatform&) = delete;
     QtPlatform& operator=(const QtPlatform&) = delete;

@@ -1,0 +1,51 @@
+#include "core/Controller.h"
+#include "core/KeyCommand.h"
+
+namespace caplumina {
+
+bool Controller::handleKey(const KeyEvent& event) {
+    const std::optional<KeyCommand> cmd = keyCommand(event);
+    if (!cmd)
+        return false; // passed on to the platform's default handling
+    switch (cmd->action) {
+    case KeyAction::Quit:
+        quit();
+        break;
+    case KeyAction::BumpOffset:
+        bumpOffset(cmd->x);
+        break;
+    case KeyAction::Resize:
+        resize(cmd->x, cmd->y);
+        break;
+    case KeyAction::BumpScale:
+        bumpScale(cmd->x);
+        break;
+    case KeyAction::CycleFPS:
+        cycleFPS();
+        break;
+    case KeyAction::MarkPoint:
+        markPoint(static_cast<int>(cmd->x));
+        break;
+    case KeyAction::ToggleBG:
+        toggleBG();
+        break;
+    case KeyAction::BumpAlpha:
+        bumpAlpha(cmd->x);
+        break;
+    case KeyAction::BumpFont:
+        bumpFont(cmd->x);
+        break;
+    case KeyAction::OpenFileDialog:
+        openFileDialog();
+        break;
+    case KeyAction::ReenableAutoPick:
+        // lastTrack cleared: the next playing tick offers the current track to auto-pick again.
+        autoPick = true;
+        lastTrack.reset();
+        showHint("Episode auto-pick re-enabled");
+        break;
+    }
+    return true;
+}
+
+} // namespace caplumina

@@ -1,0 +1,18 @@
+#pragma once
+// The status line the tick shows while it follows a playback position.
+
+#include <optional>
+#include <string>
+
+namespace caplumina {
+
+/// The last component of a path as the platform's path rules give it
+/// ("/a/b.srt" gives "b.srt", "/a/b/" gives "b", "/" stays "/").
+std::string lastPathComponent(const std::string& path);
+
+/// "⇄" or "⏸", the track, the clock of the raw position, " · ", the file name
+/// (or the hint to press O), then the offset and rate when they are not neutral.
+std::string statusLine(bool playing, const std::string& track, double position,
+                       const std::optional<std::string>& subPath, double offset, double scale);
+
+} // namespace caplumina

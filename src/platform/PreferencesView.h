@@ -1,0 +1,71 @@
+#pragma once
+// The preferences window as the platform shows it: a grid of labelled
+// sliders with value labels, a pop-up and a folder row. The core's
+// PreferencesWindow decides every text, range and value; the view shows
+// them and reports the user's changes.
+
+#include "platform/Geometry.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace caplumina {
+
+/// The three sliders of the window, in row order.
+enum class PreferenceSlider { Font = 0, Stroke = 1, Alpha = 2 };
+
+struct SliderSetup {
+    double minValue = 0;
+    double maxValue = 1;
+    double value = 0;
+    double width = 220;
+    bool continuous = true; // reports while dragged
+};
+
+/// Everything the view is built from.
+struct PreferencesContent {
+    std::string title;
+    Size contentSize;
+    std::array<std::string, 5> rowLabels; // first column, top to bottom
+    std::array<SliderSetup, 3> sliders;   // indexed by PreferenceSlider
+    std::vector<std::string> backgroundItems;
+    std::string chooseButtonTitle;
+    std::string folderText;
+    double folderMaxWidth = 200; // the folder label truncates in the middle beyond this
+    double valueLabelWidth = 44;
+    double rowSpacing = 14;
+    double columnSpacing = 12;
+};
+
+/// What the user did; each handler reads the control's new value back from the view.
+struct PreferencesViewActions {
+    std::function<void()> fontChanged;
+    std::function<void()> strokeChanged;
+    std::function<void()> alphaChanged;
+    std::function<void()> bgChanged;
+    std::function<void()> chooseFolder;
+};
+
+class PreferencesView {
+public:
+    virtual ~PreferencesView() = default;
+    /// The slider's value, inside its range.
+    virtual double sliderValue(PreferenceSlider slider) const = 0;
+    /// Sets the slider without reporting a change; values outside the range
+    /// put it at the nearer end.
+    virtual void setSliderValue(PreferenceSlider slider, double value) = 0;
+    virtual void setValueText(PreferenceSlider slider, const std::string& text) = 0;
+    virtual long selectedBackground() const = 0;
+    virtual void selectBackground(long index) = 0;
+    virtual void setFolderText(const std::string& text) = 0;
+    /// Centres the window on the screen.
+    virtual void center() = 0;
+    /// Shows the window in front and gives it the keyboard.
+    virtual void makeKeyAndOrderFront() = 0;
+    /// Closing only hides the window; this reads whether it is on screen.
+    virtual bool isVisible() const = 0;
+};
+
+} // namespace caplumina

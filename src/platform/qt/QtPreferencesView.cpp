@@ -1,0 +1,167 @@
+#include "platform/qt/QtPreferencesView.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace caplumina {
+
+namespace {
+
+void makeSecondary(QLabel& label) {
+    QPalette p = label.palette();
+    QColor c = p.color(QPalette::WindowText);
+    c.setAlphaF(0.55f);
+    p.setColor(QPalette::WindowText, c);
+    label.setPalette(p);
+}
+
+} // namespace
+
+QtPreferencesView::QtPreferencesView(const PreferencesContent& content,
+                                     PreferencesViewActions actions)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::CustomizeWindowHint),
+      content_(content), actions_(std::move(actions)) {
+    setWindowTitle(QString::fromStdString(content_.title));
+    // Not resizable; closing only hides it (the window is never deleted on close).
+    setFixedSize(int(content_.contentSize.width), int(content_.contentSize.height));
+
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(int(content_.rowSpacing));
+    grid->setHorizontalSpacing(int(content_.columnSpacing));
+    for (int row = 0; row < 5; ++row) {
+        auto* l = new QLabel(QString::fromStdString(content_.rowLabels[std::size_t(row)]), this);
+        grid->addWidget(l, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    for (std::size_t i = 0; i < 3; ++i) {
+        const SliderSetup& s = content_.sliders[i];
+        auto* slider = new QSlider(Qt::Horizontal, this);
+        slider->setRange(toPosition(s.minValue), toPosition(s.maxValue));
+        slider->setFixedWidth(int(s.width));
+        slider->setTracking(s.continuous);
+        const int range = slider->maximum() - slider->minimum();
+        slider->setSingleStep(std::max(1, range / 100));
+        slider->setPageStep(std::max(1, range / 10));
+        sliders_[i] = slider;
+        exact_[i] = std::clamp(s.value, s.minValue, s.maxValue);
+        slider->setValue(toPosition(exact_[i]));
+        const auto which = static_cast<PreferenceSlider>(i);
+        connect(slider, &QSlider::valueChanged, this,
+                [this, which](int position) { userMoved(which, position); });
+        grid->addWidget(slider, int(i), 1);
+
+        auto* value = new QLabel(this);
+        value->setFixedWidth(int(content_.valueLabelWidth));
+        makeSecondary(*value);
+        values_[i] = value;
+        grid->addWidget(value, int(i), 2);
+    }
+
+    popup_ = new QComboBox(this);
+    for (const std::string& item : content_.backgroundItems)
+        popup_->addItem(QString::fromStdString(item));
+    connect(popup_, &QComboBox::activated, this, [this](int) {
+        if (actions_.bgChanged)
+            actions_.bgChanged();
+    });
+    grid->addWidget(popup_, 3, 1, Qt::AlignLeft | Qt::AlignVCenter);
+
+    folder_ = new QLabel(this);
+    folder_->setMaximumWidth(int(content_.folderMaxWidth));
+    makeSecondary(*folder_);
+    choose_ = new QPushButton(QString::fromStdString(content_.chooseButtonTitle), this);
+    connect(choose_, &QPushButton::clicked, this, [this] {
+        if (actions_.chooseFolder)
+            actions_.chooseFolder();
+    });
+    auto* folderRow = new QHBoxLayout;
+    folderRow->setSpacing(8);
+    folderRow->addWidget(folder_);
+    folderRow->addWidget(choose_);
+    folderRow->addStretch(1);
+    grid->addLayout(folderRow, 4, 1, 1, 2);
+    setFolderText(content_.folderText);
+
+    // The grid sits in the middle of the window, both ways.
+    auto* across = new QHBoxLayout;
+    across->addStretch(1);
+    across->addLayout(grid);
+    across->addStretch(1);
+    auto* outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    outer->addLayout(across);
+    outer->addStretch(1);
+}
+
+void QtPreferencesView::userMoved(PreferenceSlider s, int position) {
+    exact_[index(s)] = fromPosition(position);
+    const auto& action = s == PreferenceSlider::Font     ? actions_.fontChanged
+                         : s == PreferenceSlider::Stroke ? actions_.strokeChanged
+                                                         : actions_.alphaChanged;
+    if (action)
+        action();
+}
+
+double QtPreferencesView::sliderValue(PreferenceSlider s) const {
+    return exact_[index(s)];
+}
+
+void QtPreferencesView::setSliderValue(PreferenceSlider s, double value) {
+    const SliderSetup& r = content_.sliders[index(s)];
+    exact_[index(s)] = std::clamp(value, r.minValue, r.maxValue);
+    const QSignalBlocker quiet(sliders_[index(s)]);
+    sliders_[index(s)]->setValue(toPosition(exact_[index(s)]));
+}
+
+void QtPreferencesView::setValueText(PreferenceSlider s, const std::string& text) {
+    values_[index(s)]->setText(QString::fromStdString(text));
+}
+
+long QtPreferencesView::selectedBackground() const {
+    return popup_->currentIndex();
+}
+
+void QtPreferencesView::selectBackground(long index) {
+    // An index without an item selects nothing, as a stored value out of range does.
+    const QSignalBlocker quiet(popup_);
+    popup_->setCurrentIndex(index >= 0 && index < popup_->count() ? int(index) : -1);
+}
+
+void QtPreferencesView::setFolderText(const std::string& text) {
+    folderText_ = QString::fromStdString(text);
+    const QString shown = folder_->fontMetrics().elidedText(folderText_, Qt::ElideMiddle,
+                                                            int(content_.folderMaxWidth));
+    folder_->setText(shown);
+    folder_->setToolTip(shown == folderText_ ? QString() : folderText_);
+}
+
+void QtPreferencesView::center() {
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void QtPreferencesView::makeKeyAndOrderFront() {
+    show();
+    raise();
+    activateWindow();
+}
+
+} // namespace caplumina

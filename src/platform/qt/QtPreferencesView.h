@@ -1,0 +1,64 @@
+#pragma once
+// The preferences window on Qt: a fixed-size window with a centred grid of
+// labels, sliders with value labels, the background pop-up and the folder
+// row. Qt sliders count integers, so each slider runs in steps of 1/1000 of
+// a unit: continuous to the hand, and values set from the program are kept
+// exactly until the user moves the slider.
+
+#include "platform/PreferencesView.h"
+
+#include <QWidget>
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+
+namespace caplumina {
+
+class QtPreferencesView final : public QWidget, public PreferencesView {
+    Q_OBJECT
+public:
+    /// Slider positions per unit of value.
+    static constexpr double kStepsPerUnit = 1000;
+
+    QtPreferencesView(const PreferencesContent& content, PreferencesViewActions actions);
+
+    double sliderValue(PreferenceSlider slider) const override;
+    void setSliderValue(PreferenceSlider slider, double value) override;
+    void setValueText(PreferenceSlider slider, const std::string& text) override;
+    long selectedBackground() const override;
+    void selectBackground(long index) override;
+    void setFolderText(const std::string& text) override;
+    void center() override;
+    void makeKeyAndOrderFront() override;
+    bool isVisible() const override { return QWidget::isVisible(); }
+
+    QSlider* slider(PreferenceSlider s) const { return sliders_[index(s)]; }
+    QLabel* valueLabel(PreferenceSlider s) const { return values_[index(s)]; }
+    QComboBox* backgroundPopup() const { return popup_; }
+    QLabel* folderLabel() const { return folder_; }
+    QPushButton* chooseButton() const { return choose_; }
+    /// The folder label's whole text (it shows it truncated in the middle).
+    QString folderText() const { return folderText_; }
+
+    static int toPosition(double value) { return int(std::lround(value * kStepsPerUnit)); }
+    static double fromPosition(int position) { return position / kStepsPerUnit; }
+
+private:
+    static std::size_t index(PreferenceSlider s) { return static_cast<std::size_t>(s); }
+    void userMoved(PreferenceSlider s, int position);
+
+    PreferencesContent content_;
+    PreferencesViewActions actions_;
+    std::array<QSlider*, 3> sliders_{};
+    std::array<QLabel*, 3> values_{};
+    std::array<double, 3> exact_{}; // the value the slider stands for
+    QComboBox* popup_ = nullptr;
+    QLabel* folder_ = nullptr;
+    QPushButton* choose_ = nullptr;
+    QString folderText_;
+};
+
+} // namespace caplumina

@@ -1,0 +1,143 @@
+#include "platform/qt/QtStatusBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QKeySequence>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace caplumina {
+
+namespace {
+
+QColor toQColor(const Color& c) {
+    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
+}
+
+QString shortcutText(const std::string& key) {
+    // The platform's default modifier: Qt reads "Ctrl" as Command on macOS.
+    return QStringLiteral("Ctrl+") + QString::fromStdString(key).toUpper();
+}
+
+void addItems(QMenu& menu, const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+        if (item.separator) {
+            menu.addSeparator();
+            continue;
+        }
+        const QString title = QString::fromStdString(item.title);
+        if (!item.submenu.empty()) {
+            QMenu* sub = menu.addMenu(title);
+            sub->setEnabled(item.enabled);
+            addItems(*sub, item.submenu);
+            continue;
+        }
+        QAction* a = menu.addAction(title);
+        a->setEnabled(item.enabled);
+        if (!item.keyEquivalent.empty()) {
+            a->setShortcut(QKeySequence(shortcutText(item.keyEquivalent)));
+            // Shown as the key equivalent; it acts only while the menu has the keyboard.
+            a->setShortcutContext(Qt::WidgetShortcut);
+        }
+        if (item.action)
+            QObject::connect(a, &QAction::triggered, a, [f = item.action] { f(); });
+    }
+}
+
+} // namespace
+
+QImage renderDrawnIcon(const DrawnIcon& icon, double scale) {
+    const int w = int(std::lround(icon.size.width * scale));
+    const int h = int(std::lround(icon.size.height * scale));
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+    for (const IconShape& s : icon.shapes) {
+        // Shapes are given with the origin at the bottom left.
+        const QRectF r(s.rect.x, icon.size.height - s.rect.y - s.rect.height, s.rect.width,
+                       s.rect.height);
+        QPainterPath path;
+        path.addRoundedRect(r, s.cornerRadius, s.cornerRadius);
+        if (s.fill)
+            p.fillPath(path, toQColor(*s.fill));
+        if (s.stroke) {
+            QPen pen(toQColor(*s.stroke));
+            pen.setWidthF(s.lineWidth);
+            p.strokePath(path, pen);
+        }
+    }
+    p.end();
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+QIcon drawnIcon(const DrawnIcon& icon) {
+    QIcon result;
+    // 1× and 2× for menu bars; larger ones for alerts and window icons.
+    // QIcon chooses among its pixmaps by pixel size and applies the screen's
+    // ratio itself, so they are added at ratio 1.
+    for (double scale : {1.0, 2.0, 4.0, 8.0}) {
+        QImage image = renderDrawnIcon(icon, scale);
+        image.setDevicePixelRatio(1);
+        result.addPixmap(QPixmap::fromImage(image));
+    }
+    if (icon.isTemplate)
+        result.setIsMask(true);
+    return result;
+}
+
+std::unique_ptr<QMenu> buildQMenu(const Menu& menu) {
+    auto m = std::make_unique<QMenu>();
+    addItems(*m, menu.items);
+    return m;
+}
+
+QtStatusItem::QtStatusItem() {
+    // A primary click opens the menu too, as a menu-bar item does.
+    connect(&tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    popUpMenu();
+            });
+}
+
+QtStatusItem::~QtStatusItem() {
+    tray_.setContextMenu(nullptr);
+}
+
+void QtStatusItem::setImage(const DrawnIcon& icon) {
+    const QIcon qicon = drawnIcon(icon);
+    tray_.setIcon(qicon);
+    // The program's windows and alerts carry the same picture.
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(qicon);
+    tray_.setToolTip(QStringLiteral("Caplumina"));
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        tray_.show();
+}
+
+void QtStatusItem::setMenu(const Menu& menu) {
+    auto m = buildQMenu(menu);
+    tray_.setContextMenu(m.get());
+    menu_ = std::move(m);
+}
+
+void QtStatusItem::popUpMenu() {
+    if (menu_)
+        menu_->popup(QCursor::pos());
+}
+
+bool QtStatusItem::isShownInMenuBar() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+std::unique_ptr<StatusItem> QtStatusBar::createStatusItem(double) {
+    // A tray icon sizes itself; the length request has nothing to set.
+    return std::make_unique<QtStatusItem>();
+}
+
+} // namespace caplumina

@@ -1,0 +1,124 @@
+#include "ui/PreferencesWindow.h"
+
+#include "core/Controller.h"
+#include "overlay/SubtitlePanel.h"
+#include "platform/Defaults.h"
+#include "platform/Dialogs.h"
+#include "platform/FileChooser.h"
+#include "platform/Views.h"
+
+#include <cstdio>
+
+namespace caplumina {
+
+namespace {
+std::string integerPart(double v) {
+    // Truncation toward zero, as the value labels read.
+    return std::to_string(static_cast<long long>(v));
+}
+} // namespace
+
+PreferencesContent PreferencesWindow::viewContent() {
+    PreferencesContent s;
+    s.title = "Caplumina Preferences";
+    s.contentSize = {460, 240};
+    s.rowLabels = {"Text size", "Outline", "Opacity", "Background", "Subtitle folder"};
+    s.sliders = {SliderSetup{12, 60, 28, 220, true}, SliderSetup{0, 12, 7, 220, true},
+                 SliderSetup{0.2, 1.0, 0.92, 220, true}};
+    s.backgroundItems = {"Transparent + outline", "Black band"};
+    s.chooseButtonTitle = "Choose\u2026";
+    s.folderText = "\u2014";
+    s.folderMaxWidth = 200;
+    s.valueLabelWidth = 44;
+    s.rowSpacing = 14;
+    s.columnSpacing = 12;
+    return s;
+}
+
+PreferencesWindow::PreferencesWindow(Controller& c)
+    : controller(c.weak()), fileChooser_(c.platform().fileChooser) {
+    PreferencesViewActions actions;
+    actions.fontChanged = [this] { fontChanged(); };
+    actions.strokeChanged = [this] { strokeChanged(); };
+    actions.alphaChanged = [this] { alphaChanged(); };
+    actions.bgChanged = [this] { bgChanged(); };
+    actions.chooseFolder = [this] { chooseFolder(); };
+    view_ = c.platform().dialogs.createPreferencesView(viewContent(), std::move(actions));
+    syncFromController();
+}
+
+void PreferencesWindow::syncFromController() {
+    Controller* c = controller.get();
+    if (!c)
+        return;
+    // A value beyond a slider's range (a text size of 70 set with the keys)
+    // is handed over unchanged; the slider shows its end and the controller
+    // keeps its value until the slider moves.
+    view_->setSliderValue(PreferenceSlider::Font, c->fontSize);
+    view_->setSliderValue(PreferenceSlider::Stroke, c->strokeWidth);
+    view_->setSliderValue(PreferenceSlider::Alpha, c->alpha);
+    view_->selectBackground(c->bgMode);
+    view_->setFolderText(c->defaults.stringForKey("SubtitleFolder").value_or(kNoFolderText));
+    refreshValueLabels();
+}
+
+void PreferencesWindow::refreshValueLabels() {
+    view_->setValueText(PreferenceSlider::Font,
+                        integerPart(view_->sliderValue(PreferenceSlider::Font)));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", view_->sliderValue(PreferenceSlider::Stroke));
+    view_->setValueText(PreferenceSlider::Stroke, buf);
+    view_->setValueText(PreferenceSlider::Alpha,
+                        integerPart(view_->sliderValue(PreferenceSlider::Alpha) * 100) + "%");
+}
+
+void PreferencesWindow::fontChanged() {
+    if (Controller* c = controller.get()) {
+        c->fontSize = view_->sliderValue(PreferenceSlider::Font);
+        c->defaults.setDouble("FontSize", c->fontSize);
+        c->curText.reset();
+    }
+    refreshValueLabels();
+}
+
+void PreferencesWindow::strokeChanged() {
+    if (Controller* c = controller.get()) {
+        c->strokeWidth = view_->sliderValue(PreferenceSlider::Stroke);
+        c->defaults.setDouble("StrokeWidth", c->strokeWidth);
+        c->curText.reset();
+    }
+    refreshValueLabels();
+}
+
+void PreferencesWindow::alphaChanged() {
+    if (Controller* c = controller.get()) {
+        c->alpha = view_->sliderValue(PreferenceSlider::Alpha);
+        c->defaults.setDouble("PanelAlpha", c->alpha);
+        c->panel->window().setAlphaValue(c->alpha);
+    }
+    refreshValueLabels();
+}
+
+void PreferencesWindow::bgChanged() {
+    if (Controller* c = controller.get()) {
+        c->bgMode = view_->selectedBackground();
+        c->defaults.setInteger("BGMode", c->bgMode);
+        c->curText.reset();
+    }
+}
+
+void PreferencesWindow::chooseFolder() {
+    OpenPanelOptions options;
+    options.canChooseFiles = false;
+    options.canChooseDirectories = true;
+    options.allowsMultipleSelection = false;
+    const auto chosen = fileChooser_.runOpenPanel(options);
+    if (!chosen || chosen->empty())
+        return; // cancelled: nothing changes
+    const std::string& folder = chosen->front();
+    if (Controller* c = controller.get())
+        c->applySubtitleFolder(folder);
+    view_->setFolderText(folder);
+}
+
+} // namespace caplumina

@@ -1,0 +1,35 @@
+#pragma once
+// The menu-bar item's fixed menu and its drawn icon. The menu is described
+// once as a table of entries naming controller actions, then turned into the
+// platform's menu with callbacks that hold the controller weakly.
+
+#include "core/WeakRef.h"
+#include "platform/StatusBar.h"
+
+#include <string>
+#include <vector>
+
+namespace caplumina {
+
+class Controller;
+
+/// One row of the menu table: a title, its key equivalent and the
+/// controller action it sends; or a separator; or a submenu.
+struct MenuEntry {
+    std::string title;
+    std::string keyEquivalent;
+    void (Controller::*action)() = nullptr;
+    bool separator = false;
+    std::vector<MenuEntry> submenu;
+};
+
+/// The status menu, top to bottom, with the "Subtitle Timing" submenu.
+const std::vector<MenuEntry>& statusMenuEntries();
+
+/// The platform menu of `entries`: each action calls the controller while it exists.
+Menu makeMenu(const std::vector<MenuEntry>& entries, WeakRef<Controller> target);
+
+/// The 18 × 18 point status icon: a white rounded square with two black bars.
+DrawnIcon statusIcon();
+
+} // namespace caplumina

@@ -1,0 +1,346 @@
+// The tick: mapping, backward hold, cue choice, status line, permission edge,
+// auto-pick and the wordmark state.
+
+#include "core/Controller.h"
+#include "core/CueLookup.h"
+#include "core/StatusLine.h"
+#include "core/TickLoop.h"
+#include "overlay/SubtitleTextView.h"
+#include "support/Fakes.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace caplumina {
+namespace {
+
+using test::FakeView;
+using test::ScriptedSource;
+using test::TestPlatform;
+
+/// Records what a tick asks of the other subsystems.
+struct RecordingCalls final : TickCalls {
+    void presentPermissionAlert() override {
+        ++alerts;
+        if (insideAlert)
+            insideAlert();
+    }
+    void maybeAutoPick(const std::string& track) override { autoPicks.push_back(track); }
+    void render(const std::string& text, bool brand) override { renders.emplace_back(text, brand); }
+
+    int alerts = 0;
+    std::function<void()> insideAlert; // runs while the "modal" alert is open
+    std::vector<std::string> autoPicks;
+    std::vector<std::pair<std::string, bool>> renders;
+};
+
+class TickTest : public ::testing::Test {
+protected:
+    TickTest() : c(tp.platform(), std::nullopt), src(*tp.source) {
+        // The panel builder's text view, on a recording platform view.
+        c.label = std::make_unique<SubtitleTextView>();
+        auto v = std::make_unique<FakeView>(Rect{0, 26, 740, 40});
+        labelView = v.get();
+        c.label->attach(std::move(v));
+        tp.clock.now += 10; // past the start hint
+    }
+
+    void setCues(std::vector<Cue> cues) {
+        c.starts.clear();
+        for (const auto& q : cues)
+            c.starts.push_back(q.start);
+        c.cues = std::move(cues);
+    }
+    void play(std::optional<double> position, bool playing = true, std::string track = "Show") {
+        src.snap =
+            SyncSnapshot{position, playing, std::move(track), position ? "" : "Nothing is playing"};
+    }
+    void tick() { runTick(c, calls); }
+    const std::string& shown() const { return calls.renders.back().first; }
+    std::string status() const { return c.statusLabel->text(); }
+
+    TestPlatform tp;
+    Controller c;
+    ScriptedSource& src;
+    FakeView* labelView = nullptr;
+    RecordingCalls calls;
+};
+
+TEST_F(TickTest, SubtitleTimeIsScaledPositionPlusOffset) {
+    c.scale = 1.0427;
+    c.offset = -2.0;
+    play(100.0);
+    tick();
+    ASSERT_TRUE(c.lastShownT);
+    EXPECT_DOUBLE_EQ(*c.lastShownT, 102.27);
+    EXPECT_EQ(*c.lastShownT, 100.0 * 1.0427 + -2.0);
+}
+
+TEST_F(TickTest, BackwardStepsUnderFourTenthsAreHeld) {
+    struct Case {
+        double previous, next, used;
+    } cases[] = {
+        {50.0, 49.75, 50.0}, // held
+        {50.0, 49.5, 49.5},  // 0.5 back: followed
+        {0.5, 0.1, 0.1},     // exactly 0.4 back: followed (strict comparison)
+        {50.0, 50.2, 50.2},  // forward
+        {50.0, 50.0, 50.0},
+    };
+    for (const auto& k : cases) {
+        c.lastShownT = k.previous;
+        play(k.next);
+        tick();
+        EXPECT_EQ(c.lastShownT, k.used) << k.previous << " -> " << k.next;
+    }
+}
+
+TEST_F(TickTest, TimingCommandsClearTheHoldSoTheyTakeEffectAtOnce) {
+    play(50.0);
+    tick();
+    c.bumpOffset(-0.1);
+    tick();
+    EXPECT_DOUBLE_EQ(*c.lastShownT, 49.9);
+
+    play(49.8); // the position alone stepping back 0.1 s is held
+    tick();
+    EXPECT_DOUBLE_EQ(*c.lastShownT, 49.9);
+}
+
+TEST_F(TickTest, HoldSurvivesAGapWithoutPosition) {
+    play(50.0);
+    tick();
+    play(std::nullopt);
+    tick();
+    EXPECT_EQ(c.lastShownT, 50.0); // unchanged in the wordmark state
+    play(49.8);
+    tick();
+    EXPECT_EQ(c.lastShownT, 50.0);
+}
+
+TEST_F(TickTest, ChoosesTheCueAtSubtitleTime) {
+    setCues({{10, 20, "A"}, {15, 25, "B"}, {30, 31, "C"}});
+    struct Case {
+        double t;
+        const char* text;
+    } cases[] = {
+        {5, ""},                         // before the first cue
+        {10, "A"},                       // start inclusive
+        {12, "A"}, {17, "B"},            // overlap: the later cue wins
+        {20, "B"}, {22, "B"}, {25, "B"}, // end inclusive
+        {27, ""},                        // gap
+        {31, "C"}, {40, ""},             // after the last cue
+    };
+    for (const auto& k : cases) {
+        c.lastShownT.reset();
+        play(k.t);
+        tick();
+        EXPECT_EQ(calls.renders.back(), std::make_pair(std::string(k.text), false)) << k.t;
+    }
+}
+
+TEST_F(TickTest, NoSubtitleLoadedRendersEmptyAndSaysSo) {
+    play(61.0);
+    tick();
+    EXPECT_EQ(calls.renders.back(), std::make_pair(std::string(), false));
+    EXPECT_EQ(status(), "\u21c4 Show  01:01 \u00b7 no subtitle loaded (press O)");
+}
+
+TEST(CueLookup, LooksBackOverAtMostFourCues) {
+    // A long cue fifth from the end of the search result is no longer found.
+    const std::vector<Cue> cues{
+        {0, 100, "long"}, {10, 11, "a"}, {20, 21, "b"}, {30, 31, "c"}, {40, 41, "d"}};
+    std::vector<double> starts;
+    for (const auto& q : cues)
+        starts.push_back(q.start);
+    EXPECT_EQ(cueAt(cues, starts, 45), nullptr);
+    // Fourth from the end: still found.
+    EXPECT_EQ(cueAt(cues, starts, 35)->text, "long");
+    EXPECT_EQ(cueAt(cues, starts, 40.5)->text, "d");
+    EXPECT_EQ(cueAt({}, {}, 3), nullptr);
+}
+
+TEST(CueLookup, SearchCountsStartsAtOrBeforeT) {
+    const std::vector<double> starts{1, 2, 2, 2, 5};
+    struct Case {
+        double t;
+        std::size_t n;
+    } cases[] = {{0, 0}, {1, 1}, {1.5, 1}, {2, 4}, {4.99, 4}, {5, 5}, {1e9, 5}, {NAN, 0}};
+    for (const auto& k : cases)
+        EXPECT_EQ(cuesStartedBy(starts, k.t), k.n) << k.t;
+}
+
+TEST(StatusLine, FormatsEveryPart) {
+    const std::optional<std::string> file = "/subs/Show.S01E02.srt";
+    struct Case {
+        bool playing;
+        std::string track;
+        double position;
+        std::optional<std::string> path;
+        double offset, scale;
+        std::string expected;
+    } cases[] = {
+        {true, "Show", 100.0, file, 0, 1.0, "\u21c4 Show  01:40 \u00b7 Show.S01E02.srt"},
+        {false, "Show", 100.9, file, 0, 1.0, "\u23f8 Show  01:40 \u00b7 Show.S01E02.srt"},
+        {true, "", 3725, std::nullopt, 0, 1.0,
+         "\u21c4   1:02:05 \u00b7 no subtitle loaded (press O)"},
+        {true, "T", 5, file, 0.04, 1.0, "\u21c4 T  00:05 \u00b7 Show.S01E02.srt  offset +0.0s"},
+        {true, "T", 5, file, -1.5, 1.0, "\u21c4 T  00:05 \u00b7 Show.S01E02.srt  offset -1.5s"},
+        {true, "T", 5, file, -0.04, 1.0, "\u21c4 T  00:05 \u00b7 Show.S01E02.srt  offset -0.0s"},
+        {true, "T", 5, file, 0, 1.0000004, "\u21c4 T  00:05 \u00b7 Show.S01E02.srt"},
+        {true, "T", 5, file, 0, 1.000002, "\u21c4 T  00:05 \u00b7 Show.S01E02.srt  rate 1.0000"},
+        {true, "T", 5, file, 2.25, 25.0 / 23.976,
+         "\u21c4 T  00:05 \u00b7 Show.S01E02.srt  offset +2.2s  rate 1.0427"},
+        {true, "T", 5, file, 0, 0.96, "\u21c4 T  00:05 \u00b7 Show.S01E02.srt  rate 0.9600"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(statusLine(k.playing, k.track, k.position, k.path, k.offset, k.scale),
+                  k.expected);
+}
+
+TEST(StatusLine, LastPathComponent) {
+    struct Case {
+        const char* path;
+        const char* name;
+    } cases[] = {{"/a/b.srt", "b.srt"}, {"b.srt", "b.srt"}, {"/a/b/", "b"},
+                 {"/a//b//", "b"},      {"/", "/"},         {"", ""}};
+    for (const auto& k : cases)
+        EXPECT_EQ(lastPathComponent(k.path), k.name) << k.path;
+}
+
+TEST_F(TickTest, StatusLineThroughTheTick) {
+    c.subPath = "/subs/Show.S01E02.srt";
+    c.offset = 0.04;
+    play(100.0, false, "Episode 2");
+    tick();
+    EXPECT_EQ(status(), "\u23f8 Episode 2  01:40 \u00b7 Show.S01E02.srt  offset +0.0s");
+}
+
+TEST_F(TickTest, AHintKeepsTheStatusLabelWhileCuesUpdate) {
+    setCues({{0, 10, "A"}, {10, 20, "B"}});
+    play(5.0);
+    c.showHint("Rate 1.0005");
+    tp.clock.now += 1.0;
+    tick();
+    EXPECT_EQ(shown(), "A");
+    EXPECT_EQ(status(), "Rate 1.0005");
+    tp.clock.now += 2.0; // exactly at hintUntil: not past it yet
+    play(15.0);
+    tick();
+    EXPECT_EQ(shown(), "B");
+    EXPECT_EQ(status(), "Rate 1.0005");
+    tp.clock.now += 0.01;
+    tick();
+    EXPECT_EQ(status(), "\u21c4 Show  00:15 \u00b7 no subtitle loaded (press O)");
+}
+
+TEST_F(TickTest, OneSnapshotAndOnePermissionReadPerTick) {
+    play(5.0);
+    tick();
+    play(std::nullopt);
+    tick();
+    EXPECT_EQ(src.snapshots, 2);
+    EXPECT_EQ(src.permissionReads, 2);
+}
+
+TEST_F(TickTest, OneAlertPerRisingEdgeEvenWithTicksInsideTheAlert) {
+    play(5.0);
+    bool flagSetWhenAlertOpened = false;
+    calls.insideAlert = [&] {
+        flagSetWhenAlertOpened = c.lastPermissionIssue;
+        for (int i = 0; i < 3; ++i)
+            tick(); // the timer keeps firing inside the modal alert
+    };
+    src.permission = true;
+    for (int i = 0; i < 10; ++i)
+        tick();
+    EXPECT_EQ(calls.alerts, 1);
+    EXPECT_TRUE(flagSetWhenAlertOpened);
+    EXPECT_EQ(src.snapshots, 13);
+
+    src.permission = false;
+    tick();
+    EXPECT_FALSE(c.lastPermissionIssue);
+    src.permission = true;
+    tick();
+    EXPECT_EQ(calls.alerts, 2);
+}
+
+TEST_F(TickTest, AfterTheAlertTheTickGoesOnWithItsOwnSnapshot) {
+    setCues({{0, 10, "before"}, {40, 60, "inside"}});
+    play(5.0);
+    src.permission = true;
+    calls.insideAlert = [&] {
+        play(50.0);
+        tick();
+        EXPECT_EQ(shown(), "inside");
+        c.lastShownT.reset(); // let the outer tick's earlier time through
+    };
+    tick();
+    EXPECT_EQ(shown(), "before");
+}
+
+TEST_F(TickTest, AutoPickSeesTheTrackWhilePlayingWithOrWithoutPosition) {
+    play(5.0, true, "S01E01");
+    tick();
+    play(std::nullopt, true, "S01E02");
+    tick();
+    play(5.0, false, "S01E03");
+    tick();
+    play(std::nullopt, false, "S01E04");
+    tick();
+    EXPECT_EQ(calls.autoPicks, (std::vector<std::string>{"S01E01", "S01E02"}));
+}
+
+TEST_F(TickTest, WordmarkStateWithoutPosition) {
+    play(std::nullopt);
+    tp.clock.now = 1003.75;
+    tick();
+    EXPECT_EQ(calls.renders.back(), std::make_pair(std::string("Caplumina"), true));
+    EXPECT_DOUBLE_EQ(c.label->brandPhase, 0.75);
+    EXPECT_EQ(labelView->displayRequests, 0); // render did not turn brand mode on
+    EXPECT_EQ(status(), "\u25cc Nothing is playing");
+    EXPECT_FALSE(c.lastShownT);
+
+    c.label->brandMode = true;
+    tp.clock.now = 1007.5;
+    tick();
+    EXPECT_DOUBLE_EQ(c.label->brandPhase, 0.5);
+    EXPECT_EQ(labelView->displayRequests, 1); // animates at the tick rate
+
+    c.showHint("Loaded x.srt");
+    tick();
+    EXPECT_EQ(status(), "Loaded x.srt");
+    EXPECT_EQ(labelView->displayRequests, 2);
+}
+
+TEST_F(TickTest, WordmarkPhaseStaysBelowOne) {
+    play(std::nullopt);
+    for (double now : {1000.0, 1004.999999, 1005.0, 123456.789}) {
+        tp.clock.now = now;
+        tick();
+        EXPECT_GE(c.label->brandPhase, 0.0);
+        EXPECT_LT(c.label->brandPhase, 1.0);
+    }
+    EXPECT_DOUBLE_EQ(c.label->brandPhase, std::fmod(123456.789, 5.0) / 5.0);
+}
+
+TEST(ControllerTick, TheTimerRunsTheTick) {
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    c.label = std::make_unique<SubtitleTextView>();
+    tp.source->snap = SyncSnapshot{12.0, true, "Show", ""};
+    tp.app.advance(3.5); // past the start hint
+    EXPECT_EQ(tp.source->snapshots, 70);
+    EXPECT_EQ(c.lastShownT, 12.0);
+    EXPECT_EQ(c.statusLabel->text(), "\u21c4 Show  00:12 \u00b7 no subtitle loaded (press O)");
+
+    // A text view not shown by any platform view yet takes the redraw request safely.
+    c.label->brandMode = true;
+    tp.source->snap = SyncSnapshot{std::nullopt, false, "", "TV app is not playing"};
+    tp.app.advance(0.05);
+    EXPECT_EQ(c.statusLabel->text(), "\u25cc TV app is not playing");
+}
+
+} // namespace
+} // namespace caplumina

@@ -1,0 +1,97 @@
+#pragma once
+// Fakes of the menu-bar item, the alerts and the preferences view: they
+// record what they were told and answer what the test scripted.
+
+#include "platform/Dialogs.h"
+#include "platform/PreferencesView.h"
+#include "platform/StatusBar.h"
+
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace caplumina::test {
+
+/// A preferences view with sliders that keep their values inside their ranges.
+class FakePreferencesView final : public PreferencesView {
+public:
+    FakePreferencesView(PreferencesContent s, PreferencesViewActions a);
+
+    double sliderValue(PreferenceSlider s) const override { return sliders[index(s)]; }
+    void setSliderValue(PreferenceSlider s, double v) override;
+    void setValueText(PreferenceSlider s, const std::string& t) override { values[index(s)] = t; }
+    long selectedBackground() const override { return background; }
+    void selectBackground(long i) override { background = i; }
+    void setFolderText(const std::string& t) override { folder = t; }
+    void center() override { ++centers; }
+    void makeKeyAndOrderFront() override {
+        visible = true;
+        ++orderFronts;
+    }
+    bool isVisible() const override { return visible; }
+
+    /// The user drags a slider to `v` (clamped like the real control) and the action fires.
+    void drag(PreferenceSlider s, double v);
+    /// The user picks pop-up item `i`.
+    void pick(long i);
+    const std::string& valueText(PreferenceSlider s) const { return values[index(s)]; }
+
+    static std::size_t index(PreferenceSlider s) { return static_cast<std::size_t>(s); }
+
+    PreferencesContent content;
+    PreferencesViewActions actions;
+    std::array<double, 3> sliders{};
+    std::array<std::string, 3> values;
+    long background = 0;
+    std::string folder;
+    int centers = 0;
+    int orderFronts = 0;
+    bool visible = false;
+};
+
+/// Alerts answered from a queue (the first button when it is empty).
+class RecordingDialogs : public Dialogs {
+public:
+    long runModal(const Alert& alert) override;
+    bool hasSymbolImage(const std::string& name, double, FontWeight) const override {
+        return !missingSymbols.count(name);
+    }
+    std::unique_ptr<PreferencesView> createPreferencesView(const PreferencesContent& content,
+                                                           PreferencesViewActions actions) override;
+
+    std::vector<Alert> alerts;
+    std::deque<long> answers;
+    std::set<std::string> missingSymbols;
+    std::vector<FakePreferencesView*> preferencesViews; // owned by the caller
+};
+
+class FakeStatusItem final : public StatusItem {
+public:
+    void setImage(const DrawnIcon& i) override { icon = i; }
+    void setMenu(const Menu& m) override {
+        menu = m;
+        ++menuSets;
+    }
+    void popUpMenu() override { ++popUps; }
+    bool isShownInMenuBar() const override { return shown; }
+
+    /// The item at `path` of titles ("Subtitle Timing", "+0.1 s"), or null.
+    const MenuItem* find(const std::vector<std::string>& path) const;
+
+    DrawnIcon icon;
+    Menu menu;
+    int menuSets = 0;
+    int popUps = 0;
+    bool shown = true;
+};
+
+class RecordingStatusBar : public StatusBar {
+public:
+    std::unique_ptr<StatusItem> createStatusItem(double length) override;
+    std::vector<double> lengths;
+    std::vector<FakeStatusItem*> items; // owned by the caller
+    bool trayAvailable = true;          // what new items answer for isShownInMenuBar
+};
+
+} // namespace caplumina::test

@@ -1,0 +1,183 @@
+// The preferences window's logic: its controls, handlers, value labels and
+// folder row, against a fake view whose sliders clamp like real ones.
+
+#include "ui/PreferencesWindow.h"
+
+#include "core/Controller.h"
+#include "support/Fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace caplumina {
+namespace {
+
+using test::FakePreferencesView;
+using test::TestPlatform;
+
+struct PrefsFixture : ::testing::Test {
+    TestPlatform tp;
+    std::unique_ptr<Controller> c = std::make_unique<Controller>(tp.platform(), std::nullopt);
+    FakePreferencesView& open() {
+        c->menuPrefs();
+        return *tp.dialogs.preferencesViews.back();
+    }
+};
+
+TEST_F(PrefsFixture, ViewIsBuiltFromTheWindowsTextsAndRanges) {
+    const PreferencesContent& s = open().content;
+    EXPECT_EQ(s.title, "Caplumina Preferences");
+    EXPECT_EQ(s.contentSize, (Size{460, 240}));
+    EXPECT_EQ(s.rowLabels, (std::array<std::string, 5>{"Text size", "Outline", "Opacity",
+                                                       "Background", "Subtitle folder"}));
+    const double ranges[3][3] = {{12, 60, 28}, {0, 12, 7}, {0.2, 1.0, 0.92}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(s.sliders[i].minValue, ranges[i][0]) << i;
+        EXPECT_EQ(s.sliders[i].maxValue, ranges[i][1]) << i;
+        EXPECT_EQ(s.sliders[i].value, ranges[i][2]) << i;
+        EXPECT_EQ(s.sliders[i].width, 220) << i;
+        EXPECT_TRUE(s.sliders[i].continuous) << i;
+    }
+    EXPECT_EQ(s.backgroundItems, (std::vector<std::string>{"Transparent + outline", "Black band"}));
+    EXPECT_EQ(s.chooseButtonTitle, "Choose\u2026");
+    EXPECT_EQ(s.folderText, "\u2014");
+    EXPECT_EQ(s.folderMaxWidth, 200);
+    EXPECT_EQ(s.valueLabelWidth, 44);
+    EXPECT_EQ(s.rowSpacing, 14);
+    EXPECT_EQ(s.columnSpacing, 12);
+}
+
+TEST_F(PrefsFixture, SyncShowsControllerValuesAndLabels) {
+    struct Case {
+        double font, stroke, alpha;
+        long long bg;
+        double fontSlider;
+        const char *fontText, *strokeText, *alphaText;
+    } cases[] = {
+        {28, 7, 0.92, 0, 28, "28", "7.0", "92%"},
+        {70, 12, 1.0, 1, 60, "60", "12.0", "100%"}, // 70 came from the keys
+        {13.9, 0.25, 0.2, 0, 13.9, "13", "0.2", "20%"},
+        {8, 3.45, 0.58, 1, 12, "12", "3.5", "57%"}, // 0.58 × 100 lies just below 58
+    };
+    FakePreferencesView& v = open();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.font);
+        c->fontSize = k.font;
+        c->strokeWidth = k.stroke;
+        c->alpha = k.alpha;
+        c->bgMode = k.bg;
+        c->menuPrefs();
+        EXPECT_EQ(v.sliderValue(PreferenceSlider::Font), k.fontSlider);
+        EXPECT_EQ(v.valueText(PreferenceSlider::Font), k.fontText);
+        EXPECT_EQ(v.valueText(PreferenceSlider::Stroke), k.strokeText);
+        EXPECT_EQ(v.valueText(PreferenceSlider::Alpha), k.alphaText);
+        EXPECT_EQ(v.selectedBackground(), k.bg);
+        // Showing the window never changes the controller.
+        EXPECT_EQ(c->fontSize, k.font);
+    }
+    EXPECT_TRUE(tp.defaults.stored.empty());
+}
+
+TEST_F(PrefsFixture, TextSizeOfSeventyStaysUntilTheSliderMoves) {
+    c->fontSize = 70;
+    FakePreferencesView& v = open();
+    EXPECT_EQ(v.sliderValue(PreferenceSlider::Font), 60);
+    EXPECT_EQ(v.valueText(PreferenceSlider::Font), "60");
+    EXPECT_EQ(c->fontSize, 70);
+    v.drag(PreferenceSlider::Font, 59.5);
+    EXPECT_EQ(c->fontSize, 59.5);
+    EXPECT_EQ(v.valueText(PreferenceSlider::Font), "59");
+}
+
+TEST_F(PrefsFixture, HandlersStoreApplyAndRefresh) {
+    FakePreferencesView& v = open();
+    c->curText = "cue";
+    v.drag(PreferenceSlider::Font, 33.5);
+    EXPECT_EQ(c->fontSize, 33.5);
+    EXPECT_EQ(std::get<double>(tp.defaults.stored.at("FontSize")), 33.5);
+    EXPECT_FALSE(c->curText);
+    EXPECT_EQ(v.valueText(PreferenceSlider::Font), "33");
+
+    c->curText = "cue";
+    v.drag(PreferenceSlider::Stroke, 7);
+    EXPECT_EQ(c->strokeWidth, 7);
+    EXPECT_EQ(std::get<double>(tp.defaults.stored.at("StrokeWidth")), 7.0);
+    EXPECT_FALSE(c->curText);
+    EXPECT_EQ(v.valueText(PreferenceSlider::Stroke), "7.0");
+
+    c->curText = "cue";
+    v.drag(PreferenceSlider::Alpha, 0.5);
+    EXPECT_EQ(c->alpha, 0.5);
+    EXPECT_EQ(std::get<double>(tp.defaults.stored.at("PanelAlpha")), 0.5);
+    EXPECT_EQ(tp.panel().alpha, 0.5);
+    EXPECT_EQ(c->curText, "cue"); // opacity is the window's, no redraw
+    EXPECT_EQ(v.valueText(PreferenceSlider::Alpha), "50%");
+
+    v.pick(1);
+    EXPECT_EQ(c->bgMode, 1);
+    EXPECT_EQ(std::get<long long>(tp.defaults.stored.at("BGMode")), 1);
+    EXPECT_FALSE(c->curText);
+
+    // Dragging stores every intermediate value.
+    for (double f : {20.0, 21.25, 22.5}) {
+        v.drag(PreferenceSlider::Font, f);
+        EXPECT_EQ(std::get<double>(tp.defaults.stored.at("FontSize")), f);
+    }
+    // No handler shows a hint.
+    EXPECT_NE(c->statusLabel->text().find("Auto-syncing"), std::string::npos);
+}
+
+TEST_F(PrefsFixture, FolderLabelShowsStoredFolderOrTheHint) {
+    FakePreferencesView& v = open();
+    EXPECT_EQ(v.folder, "not set \u2014 open a subtitle once");
+    tp.defaults.setString("SubtitleFolder", "/media/shows/Lost S01");
+    c->menuPrefs();
+    EXPECT_EQ(v.folder, "/media/shows/Lost S01");
+}
+
+TEST_F(PrefsFixture, ChoosingAFolderAsksForFoldersOnlyAndShowsTheFullPath) {
+    FakePreferencesView& v = open();
+    tp.fileChooser.answer = std::vector<std::string>{"/media/shows/Lost S01", "/media/other"};
+    v.actions.chooseFolder();
+    ASSERT_EQ(tp.fileChooser.requests.size(), 1u);
+    EXPECT_FALSE(tp.fileChooser.requests[0].canChooseFiles);
+    EXPECT_TRUE(tp.fileChooser.requests[0].canChooseDirectories);
+    EXPECT_EQ(v.folder, "/media/shows/Lost S01");
+}
+
+TEST_F(PrefsFixture, CancelledOrEmptyFolderChoiceChangesNothing) {
+    FakePreferencesView& v = open();
+    const std::string before = v.folder;
+    c->lastTrack = "Episode 3";
+    for (auto answer : {std::optional<std::vector<std::string>>{},
+                        std::optional<std::vector<std::string>>{std::vector<std::string>{}}}) {
+        tp.fileChooser.answer = answer;
+        v.actions.chooseFolder();
+        EXPECT_EQ(v.folder, before);
+        EXPECT_EQ(c->lastTrack, "Episode 3");
+        EXPECT_FALSE(tp.defaults.stored.count("SubtitleFolder"));
+    }
+}
+
+TEST_F(PrefsFixture, WithoutTheControllerOnlyTheLabelsChange) {
+    PreferencesWindow w(*c);
+    FakePreferencesView& v = *tp.dialogs.preferencesViews.back();
+    c.reset();
+    EXPECT_FALSE(w.controller);
+    const auto storedBefore = tp.defaults.stored;
+    v.drag(PreferenceSlider::Font, 44);
+    EXPECT_EQ(v.valueText(PreferenceSlider::Font), "44");
+    v.drag(PreferenceSlider::Stroke, 2.25);
+    EXPECT_EQ(v.valueText(PreferenceSlider::Stroke), "2.2"); // printf rounds half to even here
+    v.drag(PreferenceSlider::Alpha, 0.33);
+    EXPECT_EQ(v.valueText(PreferenceSlider::Alpha), "33%");
+    v.pick(1);
+    tp.fileChooser.answer = std::vector<std::string>{"/media/x"};
+    v.actions.chooseFolder();
+    EXPECT_EQ(v.folder, "/media/x");
+    w.syncFromController(); // nothing to read: the controls stay
+    EXPECT_EQ(v.sliderValue(PreferenceSlider::Font), 44);
+    EXPECT_EQ(tp.defaults.stored, storedBefore);
+}
+
+} // namespace
+} // namespace caplumina

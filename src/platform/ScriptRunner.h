@@ -22,6 +22,10 @@ public:
     virtual std::optional<ScriptOutput> run(const std::string& script, double timeoutSeconds) = 0;
     /// Runs `script` and waits until it ends, however long; output is discarded.
     virtual void runToCompletion(const std::string& script) = 0;
+    /// Ends the run in progress at once (run() then returns none) and makes
+    /// every later run return at once. Any thread. The poller calls it when it
+    /// is cancelled, so that quitting never waits for a script.
+    virtual void interrupt() {}
 };
 
 } // namespace caplumina

@@ -1,0 +1,49 @@
+// The program: the Qt platform, the application delegate and the event loop.
+// With --render-png or --preview it draws one panel state instead (see PanelScene.h).
+
+#include "app/PanelScene.h"
+#include "app/PendingServices.h"
+#include "core/AppDelegate.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/qt/QtPlatform.h"
+#include "sync/SyncSource.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using namespace caplumina;
+    std::vector<std::string> arguments(argv, argv + argc);
+
+    std::string error;
+    const std::optional<SceneOptions> scene = parseSceneOptions(arguments, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "caplumina: %s\n%s", error.c_str(), sceneUsage());
+        return 2;
+    }
+    // A render needs no display.
+    if (scene && !scene->preview && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication qapp(argc, argv);
+    QApplication::setOrganizationName("Caplumina");
+    QApplication::setApplicationName("Caplumina");
+
+    if (scene)
+        return runScene(qapp, *scene);
+
+    QtPlatform platform(qapp, makePendingPlaybackSource);
+
+    platform.application().setAccessoryPolicy();
+    AppDelegate delegate;
+    platform.application().setWillTerminateHandler(
+        [&delegate] { delegate.applicationWillTerminate(); });
+    // Launching has finished once the event loop runs.
+    QTimer::singleShot(
+        0, &qapp, [&] { delegate.applicationDidFinishLaunching(platform.platform(), arguments); });
+    const int rc = QApplication::exec();
+    return rc;
+}

@@ -1,0 +1,77 @@
+// One frame of the wordmark (redrawn every 0.05 s while nothing plays) and of
+// a two-line outlined cue, painted by the Qt canvas into a panel-sized image.
+// Run with QT_QPA_PLATFORM=offscreen.
+
+#include "overlay/SubtitleTextView.h"
+#include "platform/qt/QtCanvas.h"
+#include "platform/qt/QtText.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace caplumina;
+
+AttributedText title() {
+    TextAttributes a;
+    a.font = Font{"Nimbus Sans Narrow", 44, FontWeight::Bold, true};
+    a.kerning = 4.0;
+    a.foregroundFromContext = true;
+    a.paragraph = ParagraphStyle{TextAlignment::Center};
+    return AttributedText("CAPLUMINA", a);
+}
+
+std::vector<AttributedText> cue() {
+    TextAttributes base;
+    base.font = Font{"Noto Sans CJK SC", 28, FontWeight::Semibold};
+    base.paragraph = ParagraphStyle{TextAlignment::Center};
+    TextAttributes outline = base;
+    outline.strokeColor = Color::white(0, 1);
+    outline.strokeWidth = 7;
+    outline.shadow = Shadow{Color::white(0, 0.7), 2.5, {0, -1}};
+    TextAttributes fill = base;
+    fill.foreground = Color::white(1, 1);
+    const std::string text =
+        "Where were you last night?\n\u6628\u665a\u4f60\u53bb\u54ea\u513f\u4e86\uff1f";
+    return {AttributedText(text, outline), AttributedText(text, fill)};
+}
+
+void drawFrames(benchmark::State& state, SubtitleTextView& view, QSize size) {
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    TextOutlineCache cache; // as the panel's view keeps it
+    for (auto _ : state) {
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        QtCanvas canvas(p, QSizeF(size), 1.0, &cache);
+        view.draw(canvas, {0, 0, double(size.width()), double(size.height())});
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+
+void BM_WordmarkFrame(benchmark::State& state) {
+    SubtitleTextView view;
+    view.layers = {title()};
+    view.brandMode = true;
+    view.brandPhase = 0.1; // with the sheen: the most work
+    drawFrames(state, view, QSize(612, 97));
+}
+BENCHMARK(BM_WordmarkFrame)->Unit(benchmark::kMillisecond);
+
+void BM_TwoLineCueFrame(benchmark::State& state) {
+    SubtitleTextView view;
+    view.layers = cue();
+    drawFrames(state, view, QSize(552, 80));
+}
+BENCHMARK(BM_TwoLineCueFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

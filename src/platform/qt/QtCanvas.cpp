@@ -1,0 +1,382 @@
+#include "platform/qt/QtCanvas.h"
+
+#include "platform/qt/QtText.h"
+
+#include <QLinearGradient>
+#include <algorithm>
+#include <cmath>
+
+namespace caplumina {
+
+namespace {
+
+QColor toQColor(const Color& c) {
+    return QColor::fromRgbF(static_cast<float>(std::clamp(c.r, 0.0, 1.0)),
+                            static_cast<float>(std::clamp(c.g, 0.0, 1.0)),
+                            static_cast<float>(std::clamp(c.b, 0.0, 1.0)),
+                            static_cast<float>(std::clamp(c.a, 0.0, 1.0)));
+}
+
+QPainterPath toQPath(const Path& path) {
+    QPainterPath p;
+    if (path.points.empty())
+        return p;
+    p.moveTo(path.points[0].x, path.points[0].y);
+    for (std::size_t i = 1; i < path.points.size(); ++i)
+        p.lineTo(path.points[i].x, path.points[i].y);
+    if (path.closed)
+        p.closeSubpath();
+    return p;
+}
+
+/// Box sizes whose three passes approximate a Gaussian of `sigma`.
+std::vector<int> gaussBoxes(double sigma) {
+    const int n = 3;
+    const double ideal = std::sqrt(12 * sigma * sigma / n + 1);
+    int wl = static_cast<int>(std::floor(ideal));
+    if (wl % 2 == 0)
+        --wl;
+    const int wu = wl + 2;
+    const double m =
+        std::round((12 * sigma * sigma - n * wl * wl - 4 * n * wl - 3 * n) / (-4.0 * wl - 4));
+    std::vector<int> sizes;
+    for (int i = 0; i < n; ++i)
+        sizes.push_back(i < m ? wl : wu);
+    return sizes;
+}
+
+/// One box pass of radius r along rows (stride 1) or columns.
+void boxPass(const std::vector<float>& in, std::vector<float>& out, int w, int h, int r,
+             bool horizontal) {
+    const int lines = horizontal ? h : w;
+    const int len = horizontal ? w : h;
+    const float scale = 1.0f / static_cast<float>(2 * r + 1);
+    for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> float {
+            if (i < 0 || i >= len)
+                return 0.0f; // outside the surface is transparent
+            return horizontal ? in[static_cast<std::size_t>(l) * w + i]
+                              : in[static_cast<std::size_t>(i) * w + l];
+        };
+        float acc = 0;
+        for (int i = -r; i <= r; ++i)
+            acc += at(i);
+        for (int i = 0; i < len; ++i) {
+            const std::size_t idx = horizontal ? static_cast<std::size_t>(l) * w + i
+                                               : static_cast<std::size_t>(i) * w + l;
+            out[idx] = acc * scale;
+            acc += at(i + r + 1) - at(i - r);
+        }
+    }
+}
+
+} // namespace
+
+void blurAlpha(QImage& image, double sigma) {
+    if (sigma <= 0.0 || image.isNull())
+        return;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<float> a(static_cast<std::size_t>(w) * h), tmp(a.size());
+    for (int y = 0; y < h; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            a[static_cast<std::size_t>(y) * w + x] = static_cast<float>(qAlpha(row[x]));
+    }
+    for (int box : gaussBoxes(sigma)) {
+        const int r = (box - 1) / 2;
+        if (r <= 0)
+            continue;
+        boxPass(a, tmp, w, h, r, true);
+        boxPass(tmp, a, w, h, r, false);
+    }
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int v = std::clamp(
+                static_cast<int>(std::lround(a[static_cast<std::size_t>(y) * w + x])), 0, 255);
+            row[x] = qRgba(0, 0, 0, v);
+        }
+    }
+}
+
+QtCanvas::QtCanvas(QPainter& painter, const QSizeF& size, double devicePixelRatio,
+                   TextOutlineCache* cache)
+    : base_(painter), size_(size), dpr_(devicePixelRatio), cache_(cache) {
+    flip_ = QTransform(1, 0, 0, -1, 0, size.height());
+    base_.save();
+    base_.setRenderHint(QPainter::Antialiasing, true);
+    base_.setWorldTransform(flip_, true);
+}
+
+QtCanvas::~QtCanvas() {
+    mergeLayersFrom(0);
+    while (!saved_.empty()) {
+        saved_.pop_back();
+        base_.restore();
+    }
+    base_.restore();
+}
+
+TextOutline QtCanvas::outline(const AttributedText& text, std::optional<double> width) {
+    if (cache_)
+        return cache_->get(text, width);
+    return width ? blockOutline(text, *width) : lineOutline(text);
+}
+
+QPainter& QtCanvas::current() {
+    return layers_.empty() ? base_ : *layers_.back().painter;
+}
+
+void QtCanvas::save() {
+    saved_.push_back(st_);
+    current().save();
+}
+
+void QtCanvas::restore() {
+    if (saved_.empty())
+        return; // unbalanced restore: nothing to go back to
+    mergeLayersFrom(saved_.size());
+    current().restore();
+    st_ = saved_.back();
+    saved_.pop_back();
+}
+
+void QtCanvas::setShadow(const Point& offset, double blur, const Color& color) {
+    st_.shadow = ShadowSpec{offset, blur, color};
+}
+
+QImage QtCanvas::blankSurface() const {
+    const QSize px(static_cast<int>(std::ceil(size_.width() * dpr_)),
+                   static_cast<int>(std::ceil(size_.height() * dpr_)));
+    QImage img(px.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr_);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+void QtCanvas::paint(const std::function<void(QPainter&)>& draw, const QRectF& shapeBounds) {
+    QPainter& p = current();
+    const QPainter::CompositionMode mode = st_.blend == BlendMode::PlusLighter
+                                               ? QPainter::CompositionMode_Plus
+                                               : QPainter::CompositionMode_SourceOver;
+    p.setCompositionMode(mode);
+    if (st_.shadow && st_.shadow->color.a > 0) {
+        // The blur's radius is about two standard deviations; three of them
+        // hold all of its visible spread.
+        const double sigma = st_.shadow->blur / 2.0;
+        const double margin = 3 * sigma + 2;
+        // Only the neighbourhood of the shape is blurred, in y-down points.
+        const QRectF yUp = shapeBounds.adjusted(-margin, -margin, margin, margin);
+        const QRectF area =
+            QRectF(yUp.x(), size_.height() - yUp.bottom(), yUp.width(), yUp.height())
+                .intersected(
+                    QRectF(QPointF(-margin, -margin), size_ + QSizeF(2 * margin, 2 * margin)));
+        if (!area.isEmpty()) {
+            const QPointF origin(std::floor(area.x()), std::floor(area.y()));
+            const QSize px(static_cast<int>(std::ceil((area.right() - origin.x()) * dpr_)),
+                           static_cast<int>(std::ceil((area.bottom() - origin.y()) * dpr_)));
+            QImage shadow(px.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+            shadow.setDevicePixelRatio(dpr_);
+            shadow.fill(Qt::transparent);
+            {
+                QPainter mp(&shadow);
+                mp.setRenderHint(QPainter::Antialiasing, true);
+                mp.setWorldTransform(flip_ * QTransform::fromTranslate(-origin.x(), -origin.y()));
+                draw(mp);
+            }
+            blurAlpha(shadow, sigma * dpr_);
+            {
+                QPainter tp(&shadow);
+                tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                tp.fillRect(QRectF(QPointF(0, 0), QSizeF(px) / dpr_), toQColor(st_.shadow->color));
+            }
+            p.save();
+            p.setWorldTransform(QTransform());
+            p.drawImage(origin + QPointF(st_.shadow->offset.x, -st_.shadow->offset.y), shadow);
+            p.restore();
+        }
+    }
+    draw(p);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void QtCanvas::fillShape(const QPainterPath& path, const QBrush& brush) {
+    paint([&](QPainter& p) { p.fillPath(path, brush); }, path.boundingRect());
+}
+
+void QtCanvas::strokeShape(const QPainterPath& path, const QPen& pen) {
+    const double w = pen.widthF() * (pen.joinStyle() == Qt::MiterJoin ? pen.miterLimit() : 1);
+    paint([&](QPainter& p) { p.strokePath(path, pen); },
+          path.boundingRect().adjusted(-w, -w, w, w));
+}
+
+QPen QtCanvas::strokePen(const Color& color, double width, LineJoin join) const {
+    QPen pen(toQColor(color));
+    pen.setWidthF(width);
+    pen.setCapStyle(Qt::FlatCap);
+    switch (join) {
+    case LineJoin::Round:
+        pen.setJoinStyle(Qt::RoundJoin);
+        break;
+    case LineJoin::Bevel:
+        pen.setJoinStyle(Qt::BevelJoin);
+        break;
+    case LineJoin::Miter:
+        pen.setJoinStyle(Qt::MiterJoin);
+        pen.setMiterLimit(10); // the platform's default limit
+        break;
+    }
+    return pen;
+}
+
+void QtCanvas::fillRect(const Rect& rect) {
+    QPainterPath p;
+    p.addRect(QRectF(rect.x, rect.y, rect.width, rect.height));
+    fillShape(p, toQColor(st_.fill));
+}
+
+void QtCanvas::fillPath(const Path& path) {
+    fillShape(toQPath(path), toQColor(st_.fill));
+}
+
+void QtCanvas::strokePath(const Path& path) {
+    strokeShape(toQPath(path), strokePen(st_.stroke, st_.lineWidth, st_.join));
+}
+
+void QtCanvas::drawGradientInRect(const Color& start, const Color& end, const Rect& rect) {
+    if (rect.width <= 0 || rect.height <= 0)
+        return;
+    QLinearGradient g(QPointF(rect.minX(), 0), QPointF(rect.maxX(), 0));
+    g.setColorAt(0, toQColor(start));
+    g.setColorAt(1, toQColor(end));
+    QPainterPath p;
+    p.addRect(QRectF(rect.x, rect.y, rect.width, rect.height));
+    fillShape(p, QBrush(g));
+}
+
+void QtCanvas::drawLinearGradient(const std::vector<GradientStop>& stops, const Point& from,
+                                  const Point& to) {
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    const double len = std::hypot(dx, dy);
+    if (len <= 0 || stops.empty())
+        return;
+    QLinearGradient g(QPointF(from.x, from.y), QPointF(to.x, to.y));
+    for (const GradientStop& s : stops)
+        g.setColorAt(std::clamp(s.location, 0.0, 1.0), toQColor(s.color));
+    // Not extended: only the strip between the perpendiculars at both ends.
+    const double reach = 4 * (size_.width() + size_.height()) + 4 * len;
+    const double nx = -dy / len * reach;
+    const double ny = dx / len * reach;
+    QPainterPath strip;
+    strip.moveTo(from.x + nx, from.y + ny);
+    strip.lineTo(from.x - nx, from.y - ny);
+    strip.lineTo(to.x - nx, to.y - ny);
+    strip.lineTo(to.x + nx, to.y + ny);
+    strip.closeSubpath();
+    fillShape(strip, QBrush(g));
+}
+
+Rect QtCanvas::lineGlyphBounds(const AttributedText& line) {
+    const TextOutline o = outline(line, std::nullopt);
+    QRectF r;
+    for (const RunOutline& run : o.runs)
+        r = r.united(run.path.boundingRect());
+    if (r.isNull())
+        return {};
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+void QtCanvas::drawLine(const AttributedText& line) {
+    const TextOutline o = outline(line, std::nullopt);
+    const QTransform at = QTransform::fromTranslate(st_.textPosition.x, st_.textPosition.y);
+    if (st_.textMode == TextDrawingMode::Clip) {
+        QPainterPath all;
+        for (const RunOutline& run : o.runs)
+            all.addPath(at.map(run.path));
+        pushClipLayer(all);
+        return;
+    }
+    for (const RunOutline& run : o.runs) {
+        const QPainterPath path = at.map(run.path);
+        const TextAttributes& a = *run.attributes;
+        if (st_.textMode == TextDrawingMode::Stroke) {
+            strokeShape(path, strokePen(st_.stroke, st_.lineWidth, st_.join));
+        } else {
+            const Color c = a.foregroundFromContext ? st_.fill : a.foreground.value_or(Color{});
+            fillShape(path, toQColor(c));
+        }
+    }
+}
+
+void QtCanvas::drawText(const AttributedText& text, const Rect& rect) {
+    const TextOutline o = outline(text, rect.width);
+    const QTransform at = QTransform::fromTranslate(rect.x, rect.maxY());
+    const std::optional<ShadowSpec> contextShadow = st_.shadow;
+    for (const RunOutline& run : o.runs) {
+        const QPainterPath path = at.map(run.path);
+        const TextAttributes& a = *run.attributes;
+        const Color fg = a.foregroundFromContext ? st_.fill : a.foreground.value_or(Color{});
+        const double size = a.font ? a.font->pointSize : 13;
+        if (a.shadow)
+            st_.shadow = ShadowSpec{a.shadow->offset, a.shadow->blurRadius, a.shadow->color};
+        // A positive stroke width strokes only; a negative one fills and strokes.
+        if (a.strokeWidth <= 0)
+            fillShape(path, toQColor(fg));
+        if (a.strokeWidth != 0)
+            strokeShape(path, strokePen(a.strokeColor.value_or(fg),
+                                        std::abs(a.strokeWidth) / 100.0 * size, LineJoin::Miter));
+        st_.shadow = contextShadow;
+    }
+}
+
+void QtCanvas::pushClipLayer(const QPainterPath& mask) {
+    Layer layer;
+    layer.image = std::make_unique<QImage>(blankSurface());
+    layer.painter = std::make_unique<QPainter>(layer.image.get());
+    layer.painter->setRenderHint(QPainter::Antialiasing, true);
+    layer.painter->setWorldTransform(flip_);
+    layer.mask = mask;
+    layer.depth = saved_.size();
+    layers_.push_back(std::move(layer));
+}
+
+void QtCanvas::mergeLayersFrom(std::size_t depth) {
+    while (!layers_.empty() && layers_.back().depth >= depth) {
+        Layer layer = std::move(layers_.back());
+        layers_.pop_back();
+        QPainter& lp = *layer.painter;
+        // Saves made inside the layer end with it.
+        while (lp.isActive() && !saved_.empty() && saved_.size() > layer.depth) {
+            lp.restore();
+            st_ = saved_.back();
+            saved_.pop_back();
+        }
+        // The glyph coverage as an image, so that DestinationIn also clears
+        // what lies outside the glyphs (a path would only touch its own area).
+        QImage coverage = blankSurface();
+        {
+            QPainter mp(&coverage);
+            mp.setRenderHint(QPainter::Antialiasing, true);
+            mp.setWorldTransform(flip_);
+            mp.fillPath(layer.mask, Qt::black);
+        }
+        lp.setWorldTransform(QTransform());
+        lp.setClipping(false);
+        lp.setOpacity(1);
+        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        lp.drawImage(QPointF(0, 0), coverage);
+        lp.end();
+        QPainter& parent = current();
+        parent.save();
+        parent.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        parent.setWorldTransform(QTransform());
+        parent.drawImage(QPointF(0, 0), *layer.image);
+        parent.restore();
+    }
+}
+
+} // namespace caplumina

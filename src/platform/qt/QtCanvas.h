@@ -1,0 +1,105 @@
+#pragma once
+// Canvas on QPainter. Points are logical pixels with y up; the painter's
+// device is flipped underneath. Shadows are real blurs: the shape is drawn
+// into an offscreen mask, its alpha blurred and tinted, and composited under
+// the shape. Clipping to text is antialiased: what is drawn inside the clip
+// goes to a layer that the glyph coverage masks when the state is restored.
+
+#include "platform/Canvas.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace caplumina {
+
+class TextOutlineCache;
+struct TextOutline;
+
+class QtCanvas final : public Canvas {
+public:
+    /// Paints through `painter` onto a surface `size` points large with
+    /// `devicePixelRatio` device pixels per point. The painter's transform
+    /// must map points to the surface (identity for a widget or an image).
+    /// `cache`, when given, keeps text layouts between paints.
+    QtCanvas(QPainter& painter, const QSizeF& size, double devicePixelRatio,
+             TextOutlineCache* cache = nullptr);
+    ~QtCanvas() override;
+    QtCanvas(const QtCanvas&) = delete;
+    QtCanvas& operator=(const QtCanvas&) = delete;
+
+    void save() override;
+    void restore() override;
+    void setFillColor(const Color& color) override { st_.fill = color; }
+    void setStrokeColor(const Color& color) override { st_.stroke = color; }
+    void setLineWidth(double width) override { st_.lineWidth = width; }
+    void setLineJoin(LineJoin join) override { st_.join = join; }
+    void setShadow(const Point& offset, double blur, const Color& color) override;
+    void setBlendMode(BlendMode mode) override { st_.blend = mode; }
+    void setTextDrawingMode(TextDrawingMode mode) override { st_.textMode = mode; }
+    void setTextPosition(const Point& position) override { st_.textPosition = position; }
+
+    void fillRect(const Rect& rect) override;
+    void fillPath(const Path& path) override;
+    void strokePath(const Path& path) override;
+    void drawGradientInRect(const Color& start, const Color& end, const Rect& rect) override;
+    void drawLinearGradient(const std::vector<GradientStop>& stops, const Point& from,
+                            const Point& to) override;
+    Rect lineGlyphBounds(const AttributedText& line) override;
+    void drawLine(const AttributedText& line) override;
+    void drawText(const AttributedText& text, const Rect& rect) override;
+
+private:
+    struct ShadowSpec {
+        Point offset;
+        double blur = 0;
+        Color color;
+    };
+    struct State {
+        Color fill{0, 0, 0, 1};
+        Color stroke{0, 0, 0, 1};
+        double lineWidth = 1;
+        LineJoin join = LineJoin::Miter;
+        std::optional<ShadowSpec> shadow;
+        BlendMode blend = BlendMode::Normal;
+        TextDrawingMode textMode = TextDrawingMode::Fill;
+        Point textPosition;
+    };
+    struct Layer {
+        std::unique_ptr<QImage> image; // on the heap: the painter keeps its address
+        std::unique_ptr<QPainter> painter;
+        QPainterPath mask; // in points, y up
+        std::size_t depth = 0;
+    };
+
+    QPainter& current();
+    /// Draws with the current blend mode, under the current shadow if any;
+    /// `shapeBounds` (points, y up) holds everything `draw` paints.
+    void paint(const std::function<void(QPainter&)>& draw, const QRectF& shapeBounds);
+    void fillShape(const QPainterPath& path, const QBrush& brush);
+    void strokeShape(const QPainterPath& path, const QPen& pen);
+    QPen strokePen(const Color& color, double width, LineJoin join) const;
+    void pushClipLayer(const QPainterPath& mask);
+    void mergeLayersFrom(std::size_t depth);
+    QImage blankSurface() const;
+    TextOutline outline(const AttributedText& text, std::optional<double> width);
+
+    QPainter& base_;
+    QSizeF size_;
+    double dpr_;
+    TextOutlineCache* cache_;
+    QTransform flip_; // y-up points to the painter's y-down points
+    State st_;
+    std::vector<State> saved_;
+    std::vector<Layer> layers_;
+};
+
+/// Blurs the alpha channel of a premultiplied ARGB image with an approximate
+/// Gaussian (three box passes) of standard deviation `sigma` pixels.
+void blurAlpha(QImage& image, double sigma);
+
+} // namespace caplumina

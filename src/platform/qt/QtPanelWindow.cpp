@@ -1,0 +1,596 @@
+#include "platform/qt/QtPanelWindow.h"
+
+#include "platform/qt/KeyTranslation.h"
+#include "platform/qt/QtCanvas.h"
+#include "platform/qt/QtScreens.h"
+#include "platform/qt/QtText.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSettings>
+#include <QTimer>
+#include <QWindow>
+#include <cmath>
+
+namespace caplumina {
+
+namespace {
+
+constexpr int kResizeMargin = 6; // pixels along each edge that resize instead of move
+
+QColor toQColor(const Color& c) {
+    return QColor::fromRgbF(static_cast<float>(c.r), static_cast<float>(c.g),
+                            static_cast<float>(c.b), static_cast<float>(c.a));
+}
+
+DragInfo dragInfo(const QMimeData* mime) {
+    DragInfo info;
+    if (!mime || !mime->hasUrls())
+        return info;
+    std::vector<std::string> urls;
+    for (const QUrl& u : mime->urls())
+        urls.push_back((u.isLocalFile() ? u.toLocalFile() : u.path()).toStdString());
+    info.urls = std::move(urls);
+    return info;
+}
+
+QRect roundedGeometry(const Rect& frame) {
+    return toQtGlobal(frame).toRect();
+}
+
+/// A View over a FrameWidget; the widget belongs to the panel, which may go first.
+template <class Base> class WidgetView : public Base {
+public:
+    explicit WidgetView(FrameWidget* w) : w_(w) {}
+    ~WidgetView() override { delete w_.data(); }
+    Rect frame() const override { return w_ ? w_->frame() : Rect{}; }
+    void setFrame(const Rect& f) override {
+        if (w_)
+            w_->setFrame(f);
+    }
+    bool isHidden() const override { return w_ ? w_->isHidden() : true; }
+    void setHidden(bool h) override {
+        if (w_)
+            w_->setVisible(!h);
+    }
+    double alphaValue() const override { return w_ ? w_->alpha() : 0; }
+    void setAlphaValue(double a) override {
+        if (w_)
+            w_->setAlpha(a);
+    }
+    void animateAlphaValue(double target, double seconds) override {
+        if (w_)
+            w_->animateAlpha(target, seconds);
+    }
+    void setLayerStyle(const LayerStyle& s) override {
+        if (w_)
+            w_->setLayerStyle(s);
+    }
+    void setAutoresizesWithParent(bool f) override {
+        if (w_)
+            w_->setFollowsParent(f);
+    }
+    void setNeedsDisplay() override {
+        if (w_)
+            w_->update();
+    }
+
+protected:
+    QPointer<FrameWidget> w_;
+};
+
+class QtLabel final : public WidgetView<Label> {
+public:
+    explicit QtLabel(LabelWidget* w) : WidgetView<Label>(w) {}
+    LabelWidget* label() const { return static_cast<LabelWidget*>(w_.data()); }
+    std::string text() const override { return label() ? label()->text.toStdString() : ""; }
+    void setText(const std::string& t) override {
+        if (auto* l = label()) {
+            l->text = QString::fromStdString(t);
+            l->update();
+        }
+    }
+    void setFont(double size, bool bold) override {
+        if (auto* l = label()) {
+            l->pointSize = size;
+            l->bold = bold;
+            l->update();
+        }
+    }
+    void setTextColor(const Color& c) override {
+        if (auto* l = label()) {
+            l->color = toQColor(c);
+            l->update();
+        }
+    }
+    void setCentered(bool c) override {
+        if (auto* l = label()) {
+            l->centered = c;
+            l->update();
+        }
+    }
+};
+
+} // namespace
+
+// ---- FrameWidget
+
+FrameWidget::FrameWidget(QWidget* parent, const Rect& frame) : QWidget(parent), frame_(frame) {
+    fade_.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&fade_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { applyAlpha(v.toDouble()); });
+    place();
+    show();
+}
+
+void FrameWidget::setFrame(const Rect& frame) {
+    frame_ = frame;
+    place();
+    update();
+}
+
+void FrameWidget::setFollowsParent(bool follow) {
+    follows_ = follow;
+    place();
+}
+
+void FrameWidget::place() {
+    const QWidget* p = parentWidget();
+    if (!p)
+        return;
+    const double ph = p->height();
+    if (follows_) {
+        frame_ = {0, 0, static_cast<double>(p->width()), ph};
+        setGeometry(0, 0, p->width(), p->height());
+        return;
+    }
+    // Bottom-left frames: the distance to the parent's bottom edge stays fixed.
+    const QRectF r(frame_.x, ph - (frame_.y + frame_.height), frame_.width, frame_.height);
+    setGeometry(r.toRect());
+}
+
+void FrameWidget::setAlpha(double alpha) {
+    fade_.stop(); // a value set directly ends any fade in progress
+    applyAlpha(alpha);
+}
+
+void FrameWidget::applyAlpha(double alpha) {
+    alpha_ = alpha;
+    update();
+}
+
+void FrameWidget::animateAlpha(double target, double seconds) {
+    fade_.stop();
+    fade_.setStartValue(alpha_);
+    fade_.setEndValue(target);
+    fade_.setDuration(std::max(1, static_cast<int>(std::lround(seconds * 1000))));
+    fade_.start();
+}
+
+void FrameWidget::setLayerStyle(const LayerStyle& style) {
+    style_ = style;
+    update();
+}
+
+void FrameWidget::paintEvent(QPaintEvent*) {
+    if (alpha_ <= 0)
+        return;
+    QPainter p(this);
+    p.setOpacity(std::min(alpha_, 1.0));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (style_) {
+        // The border lies inside the bounds, as a layer draws it.
+        const QRectF r = QRectF(rect());
+        QPainterPath bg;
+        bg.addRoundedRect(r, style_->cornerRadius, style_->cornerRadius);
+        p.fillPath(bg, toQColor(style_->background));
+        if (style_->borderWidth > 0 && style_->borderColor.a > 0) {
+            const double inset = style_->borderWidth / 2;
+            const double radius = std::max(0.0, style_->cornerRadius - inset);
+            QPainterPath border;
+            border.addRoundedRect(r.adjusted(inset, inset, -inset, -inset), radius, radius);
+            QPen pen(toQColor(style_->borderColor));
+            pen.setWidthF(style_->borderWidth);
+            p.strokePath(border, pen);
+        }
+    }
+    drawContent(p);
+}
+
+void FrameWidget::drawContent(QPainter&) {}
+
+// ---- DelegateWidget
+
+DelegateWidget::DelegateWidget(QWidget* parent, const Rect& frame, ViewDelegate delegate)
+    : FrameWidget(parent, frame), delegate_(std::move(delegate)) {
+    const bool pointer = delegate_.mouseEntered || delegate_.mouseExited;
+    const bool drops = delegate_.draggingEntered || delegate_.performDragOperation;
+    // Views that only draw let the pointer through, so hover stays with the
+    // backdrop beneath them and presses reach the panel (which moves it).
+    setAttribute(Qt::WA_TransparentForMouseEvents, !pointer && !drops);
+    setAcceptDrops(drops);
+}
+
+void DelegateWidget::drawContent(QPainter& painter) {
+    if (!delegate_.draw)
+        return;
+    QtCanvas canvas(painter, QSizeF(size()), devicePixelRatioF(), &textCache_);
+    delegate_.draw(canvas, {0, 0, static_cast<double>(width()), static_cast<double>(height())});
+}
+
+void DelegateWidget::enterEvent(QEnterEvent*) {
+    if (delegate_.mouseEntered)
+        delegate_.mouseEntered();
+}
+
+void DelegateWidget::leaveEvent(QEvent*) {
+    if (delegate_.mouseExited)
+        delegate_.mouseExited();
+}
+
+void DelegateWidget::dragEnterEvent(QDragEnterEvent* event) {
+    const int op =
+        delegate_.draggingEntered ? delegate_.draggingEntered(dragInfo(event->mimeData())) : 0;
+    dragAccepted_ = op != 0;
+    if (dragAccepted_) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void DelegateWidget::dragMoveEvent(QDragMoveEvent* event) {
+    // The answer given on entering holds for the whole drag.
+    if (dragAccepted_) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void DelegateWidget::dragLeaveEvent(QDragLeaveEvent*) {
+    dragAccepted_ = false;
+    if (delegate_.draggingExited)
+        delegate_.draggingExited(DragInfo{});
+}
+
+void DelegateWidget::dropEvent(QDropEvent* event) {
+    dragAccepted_ = false;
+    const bool done = delegate_.performDragOperation &&
+                      delegate_.performDragOperation(dragInfo(event->mimeData()));
+    if (done) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+// ---- LabelWidget
+
+LabelWidget::LabelWidget(QWidget* parent, const Rect& frame) : FrameWidget(parent, frame) {
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+}
+
+void LabelWidget::drawContent(QPainter& painter) {
+    QFont f = QApplication::font();
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(pointSize))));
+    f.setBold(bold);
+    painter.setFont(f);
+    painter.setPen(color);
+    const Qt::Alignment align = (centered ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+    painter.drawText(rect(), static_cast<int>(align | Qt::TextSingleLine), text);
+}
+
+// ---- PanelWidget
+
+PanelWidget::PanelWidget()
+    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint) {
+    // On X11 a window the window manager stacks, however high it asks to be,
+    // goes under a focused full-screen window. Unmanaged, the panel stays
+    // above it, shows on every desktop and is never given the focus unasked;
+    // one click still gives it the keyboard (Qt sets the input focus itself).
+    unmanaged_ = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (unmanaged_)
+        setWindowFlag(Qt::X11BypassWindowManagerHint, true);
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setWindowTitle("Caplumina");
+    if (unmanaged_) {
+        // Whatever the window manager raised since (a player going full
+        // screen) goes back under the panel; open menus and dialogs stay on top.
+        keepAbove_.setInterval(500);
+        connect(&keepAbove_, &QTimer::timeout, this, [this] {
+            if (isVisible() && !QApplication::activePopupWidget() &&
+                !QApplication::activeModalWidget())
+                raise();
+        });
+        keepAbove_.start();
+    }
+}
+
+Qt::Edges PanelWidget::edgesAt(const QPoint& pos) const {
+    Qt::Edges e;
+    if (pos.x() < kResizeMargin)
+        e |= Qt::LeftEdge;
+    if (pos.x() >= width() - kResizeMargin)
+        e |= Qt::RightEdge;
+    if (pos.y() < kResizeMargin)
+        e |= Qt::TopEdge;
+    if (pos.y() >= height() - kResizeMargin)
+        e |= Qt::BottomEdge;
+    return e;
+}
+
+void PanelWidget::updateCursor(const QPoint& pos) {
+    const Qt::Edges e = edgesAt(pos);
+    if ((e & Qt::LeftEdge && e & Qt::TopEdge) || (e & Qt::RightEdge && e & Qt::BottomEdge))
+        setCursor(Qt::SizeFDiagCursor);
+    else if ((e & Qt::RightEdge && e & Qt::TopEdge) || (e & Qt::LeftEdge && e & Qt::BottomEdge))
+        setCursor(Qt::SizeBDiagCursor);
+    else if (e & (Qt::LeftEdge | Qt::RightEdge))
+        setCursor(Qt::SizeHorCursor);
+    else if (e & (Qt::TopEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeVerCursor);
+    else
+        unsetCursor();
+}
+
+void PanelWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        if (contextMenu)
+            contextMenu();
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // One click makes the panel key, so the keyboard commands reach it.
+    activateWindow();
+    setFocus(Qt::MouseFocusReason);
+    // The move or resize starts once the pointer travels: a plain click stays
+    // a click (the window manager's move grab would read as the pointer leaving).
+    pressed_ = PendingDrag{event->globalPosition().toPoint(), geometry(),
+                           edgesAt(event->position().toPoint()), false};
+    event->accept();
+}
+
+void PanelWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) {
+        pressed_.reset();
+        updateCursor(event->position().toPoint());
+        return;
+    }
+    PendingDrag& drag = *pressed_;
+    const QPoint d = event->globalPosition().toPoint() - drag.pressGlobal;
+    if (!drag.manual) {
+        if (d.manhattanLength() < QApplication::startDragDistance())
+            return;
+        QWindow* w = windowHandle();
+        const bool system = !unmanaged_ && w &&
+                            (drag.edges ? w->startSystemResize(drag.edges) : w->startSystemMove());
+        if (system) {
+            pressed_.reset(); // the window manager has it from here
+            return;
+        }
+        drag.manual = true;
+    }
+    QRect g = drag.startGeometry;
+    if (!drag.edges) {
+        g.translate(d);
+    } else {
+        const QSize min = minimumSize();
+        if (drag.edges & Qt::LeftEdge)
+            g.setLeft(std::min(g.left() + d.x(), g.right() - min.width() + 1));
+        if (drag.edges & Qt::RightEdge)
+            g.setRight(std::max(g.right() + d.x(), g.left() + min.width() - 1));
+        if (drag.edges & Qt::TopEdge)
+            g.setTop(std::min(g.top() + d.y(), g.bottom() - min.height() + 1));
+        if (drag.edges & Qt::BottomEdge)
+            g.setBottom(std::max(g.bottom() + d.y(), g.top() + min.height() - 1));
+    }
+    setGeometry(g);
+}
+
+void PanelWidget::mouseReleaseEvent(QMouseEvent* event) {
+    pressed_.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void PanelWidget::keyPressEvent(QKeyEvent* event) {
+    if (keyDown && keyDown(keyEventFromQt(*event))) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PanelWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange) {
+        const bool active = isActiveWindow();
+        if (active != wasActive_) {
+            wasActive_ = active;
+            if (active && didBecomeKey)
+                didBecomeKey();
+            if (!active && didResignKey)
+                didResignKey();
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
+void PanelWidget::resizeEvent(QResizeEvent* event) {
+    for (const auto& c : children)
+        if (c)
+            c->place();
+    QWidget::resizeEvent(event);
+    if (geometryChanged)
+        geometryChanged();
+    if (size() != notifiedSize_) {
+        notifiedSize_ = size();
+        if (didResize)
+            didResize();
+    }
+}
+
+void PanelWidget::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (geometryChanged)
+        geometryChanged();
+}
+
+// ---- QtPanelWindow
+
+QtPanelWindow::QtPanelWindow(const Rect& contentRect, QSettings& settings)
+    : widget_(std::make_unique<PanelWidget>()), settings_(settings), frame_(contentRect) {
+    widget_->setGeometry(roundedGeometry(frame_));
+    widget_->markSizeNotified();
+    widget_->geometryChanged = [this] {
+        // A move or resize by the user: the exact frame follows the pixels.
+        if (widget_->geometry() != roundedGeometry(frame_))
+            frame_ = fromQtGlobal(QRectF(widget_->geometry()));
+        saveFrame();
+    };
+}
+
+QtPanelWindow::~QtPanelWindow() {
+    widget_->geometryChanged = nullptr;
+    widget_->didResize = nullptr;
+}
+
+Rect QtPanelWindow::frame() const {
+    return frame_;
+}
+
+void QtPanelWindow::setFrame(const Rect& frame, bool display) {
+    frame_ = frame;
+    widget_->setGeometry(roundedGeometry(frame_));
+    if (display)
+        widget_->update();
+    saveFrame();
+}
+
+Rect QtPanelWindow::contentBounds() const {
+    return {0, 0, frame_.width, frame_.height};
+}
+
+void QtPanelWindow::setAlphaValue(double alpha) {
+    alpha_ = alpha;
+    widget_->setWindowOpacity(alpha);
+}
+
+void QtPanelWindow::setMinSize(const Size& size) {
+    widget_->setMinimumSize(static_cast<int>(std::ceil(size.width)),
+                            static_cast<int>(std::ceil(size.height)));
+}
+
+void QtPanelWindow::setFrameAutosaveName(const std::string& name) {
+    autosaveName_ = name;
+    const QString key = QString::fromStdString(name);
+    const QStringList parts = settings_.value(key).toString().split(' ', Qt::SkipEmptyParts);
+    if (parts.size() == 4) {
+        bool ok[4];
+        const Rect saved{parts[0].toDouble(&ok[0]), parts[1].toDouble(&ok[1]),
+                         parts[2].toDouble(&ok[2]), parts[3].toDouble(&ok[3])};
+        if (ok[0] && ok[1] && ok[2] && ok[3] && saved.width > 0 && saved.height > 0) {
+            const QSize min = widget_->minimumSize();
+            frame_ = {saved.x, saved.y, std::max(saved.width, double(min.width())),
+                      std::max(saved.height, double(min.height()))};
+            restoring_ = true;
+            widget_->setGeometry(roundedGeometry(frame_));
+            restoring_ = false;
+        }
+    }
+    saveFrame();
+}
+
+void QtPanelWindow::saveFrame() {
+    if (autosaveName_.empty() || restoring_)
+        return;
+    const QString value = QString("%1 %2 %3 %4")
+                              .arg(frame_.x, 0, 'g', 17)
+                              .arg(frame_.y, 0, 'g', 17)
+                              .arg(frame_.width, 0, 'g', 17)
+                              .arg(frame_.height, 0, 'g', 17);
+    settings_.setValue(QString::fromStdString(autosaveName_), value);
+}
+
+void QtPanelWindow::setLevel(long level) {
+    level_ = level;
+    const bool shown = widget_->isVisible();
+    widget_->setWindowFlag(Qt::WindowStaysOnTopHint, level > 0);
+    if (shown)
+        widget_->show(); // changing window flags hides a shown window
+}
+
+bool QtPanelWindow::isKeyWindow() const {
+    return widget_->isActiveWindow();
+}
+
+bool QtPanelWindow::isVisible() const {
+    return widget_->isVisible();
+}
+
+bool QtPanelWindow::isOnActiveSpace() const {
+    return widget_->isVisible(); // sticky: on every desktop once shown
+}
+
+unsigned long QtPanelWindow::occlusionState() const {
+    constexpr unsigned long kVisible = 1UL << 1;
+    constexpr unsigned long kBase = 1UL << 13;
+    return widget_->isVisible() ? (kBase | kVisible) : kBase;
+}
+
+void QtPanelWindow::orderFrontRegardless() {
+    widget_->show();
+    widget_->raise();
+}
+
+void QtPanelWindow::setDidResizeHandler(std::function<void()> handler) {
+    widget_->didResize = std::move(handler);
+}
+
+void QtPanelWindow::setDidBecomeKeyHandler(std::function<void()> handler) {
+    widget_->didBecomeKey = std::move(handler);
+}
+
+void QtPanelWindow::setDidResignKeyHandler(std::function<void()> handler) {
+    widget_->didResignKey = std::move(handler);
+}
+
+void QtPanelWindow::setKeyDownHandler(std::function<bool(const KeyEvent&)> handler) {
+    widget_->keyDown = std::move(handler);
+}
+
+void QtPanelWindow::setContextMenuHandler(std::function<void()> handler) {
+    widget_->contextMenu = std::move(handler);
+}
+
+std::unique_ptr<View> QtPanelWindow::addView(const Rect& frame, ViewDelegate delegate) {
+    auto* w = new DelegateWidget(widget_.get(), frame, std::move(delegate));
+    widget_->children.emplace_back(w);
+    return std::make_unique<WidgetView<View>>(w);
+}
+
+std::unique_ptr<Label> QtPanelWindow::addLabel(const Rect& frame) {
+    auto* w = new LabelWidget(widget_.get(), frame);
+    widget_->children.emplace_back(w);
+    return std::make_unique<QtLabel>(w);
+}
+
+std::unique_ptr<PanelWindow> QtWindowSystem::createPanel(const Rect& contentRect) {
+    return std::make_unique<QtPanelWindow>(contentRect, settings_);
+}
+
+} // namespace caplumina

@@ -1,0 +1,187 @@
+#pragma once
+// The floating panel on Qt Widgets: a frameless, translucent tool window that
+// stays above other windows (full-screen ones too), shows on every desktop,
+// appears without taking the focus, becomes key after one click, moves when
+// dragged from any point and resizes from its edges. Child views are placed
+// in bottom-left points.
+
+#include "platform/Views.h"
+#include "platform/qt/QtText.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QSettings;
+class QKeyEvent;
+
+namespace caplumina {
+
+/// A child widget placed by a frame in its parent's bottom-left coordinates.
+class FrameWidget : public QWidget {
+    Q_OBJECT
+public:
+    FrameWidget(QWidget* parent, const Rect& frame);
+
+    Rect frame() const { return frame_; }
+    void setFrame(const Rect& frame);
+    void setFollowsParent(bool follow);
+    /// Re-applies the frame after the parent's size changed.
+    void place();
+
+    double alpha() const { return alpha_; }
+    void setAlpha(double alpha);
+    void animateAlpha(double target, double seconds);
+    void setLayerStyle(const LayerStyle& style);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    /// What the widget draws over its layer style, in a painter already faded by alpha.
+    virtual void drawContent(QPainter& painter);
+
+private:
+    void applyAlpha(double alpha);
+
+    Rect frame_;
+    bool follows_ = false;
+    double alpha_ = 1;
+    std::optional<LayerStyle> style_;
+    QVariantAnimation fade_;
+};
+
+/// A view that draws through a Canvas and reports pointer and drag events.
+class DelegateWidget final : public FrameWidget {
+    Q_OBJECT
+public:
+    DelegateWidget(QWidget* parent, const Rect& frame, ViewDelegate delegate);
+
+protected:
+    void drawContent(QPainter& painter) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    ViewDelegate delegate_;
+    TextOutlineCache textCache_;
+    bool dragAccepted_ = false;
+};
+
+/// The status line: one centred line of text.
+class LabelWidget final : public FrameWidget {
+    Q_OBJECT
+public:
+    LabelWidget(QWidget* parent, const Rect& frame);
+    QString text;
+    double pointSize = 13;
+    bool bold = false;
+    QColor color = Qt::black;
+    bool centered = false;
+
+protected:
+    void drawContent(QPainter& painter) override;
+};
+
+/// The top-level widget of the panel.
+class PanelWidget final : public QWidget {
+    Q_OBJECT
+public:
+    PanelWidget();
+
+    std::function<bool(const KeyEvent&)> keyDown;
+    std::function<void()> contextMenu;
+    std::function<void()> didBecomeKey, didResignKey;
+    std::function<void()> geometryChanged; // moved or resized
+    std::function<void()> didResize;
+    std::vector<QPointer<FrameWidget>> children;
+
+    /// The edges within reach of a resize at `pos` (none in the middle).
+    Qt::Edges edgesAt(const QPoint& pos) const;
+    /// The current size counts as reported; only later changes call didResize.
+    void markSizeNotified() { notifiedSize_ = size(); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void updateCursor(const QPoint& pos);
+
+    bool unmanaged_ = false; // X11: outside the window manager's stacking
+    QTimer keepAbove_;
+    bool wasActive_ = false;
+    QSize notifiedSize_;
+    struct PendingDrag {
+        QPoint pressGlobal;
+        QRect startGeometry;
+        Qt::Edges edges; // none: move
+        bool manual;     // the window manager did not take it over
+    };
+    std::optional<PendingDrag> pressed_;
+};
+
+class QtPanelWindow final : public PanelWindow {
+public:
+    /// `settings` keeps autosaved frames. As a tool window (unmanaged on X11)
+    /// the panel never shows in a taskbar.
+    QtPanelWindow(const Rect& contentRect, QSettings& settings);
+    ~QtPanelWindow() override;
+
+    Rect frame() const override;
+    void setFrame(const Rect& frame, bool display) override;
+    Rect contentBounds() const override;
+    double alphaValue() const override { return alpha_; }
+    void setAlphaValue(double alpha) override;
+    void setMinSize(const Size& size) override;
+    void setFrameAutosaveName(const std::string& name) override;
+    long level() const override { return level_; }
+    void setLevel(long level) override;
+    bool isKeyWindow() const override;
+    bool isVisible() const override;
+    bool isOnActiveSpace() const override;
+    unsigned long occlusionState() const override;
+    void orderFrontRegardless() override;
+    void setDidResizeHandler(std::function<void()> handler) override;
+    void setDidBecomeKeyHandler(std::function<void()> handler) override;
+    void setDidResignKeyHandler(std::function<void()> handler) override;
+    void setKeyDownHandler(std::function<bool(const KeyEvent&)> handler) override;
+    void setContextMenuHandler(std::function<void()> handler) override;
+    std::unique_ptr<View> addView(const Rect& frame, ViewDelegate delegate) override;
+    std::unique_ptr<Label> addLabel(const Rect& frame) override;
+
+    PanelWidget& widget() { return *widget_; }
+
+private:
+    void saveFrame();
+
+    std::unique_ptr<PanelWidget> widget_;
+    QSettings& settings_;
+    Rect frame_; // exact frame; the widget's geometry is it rounded to pixels
+    double alpha_ = 1;
+    long level_ = 0;
+    std::string autosaveName_;
+    bool restoring_ = false;
+};
+
+class QtWindowSystem final : public WindowSystem {
+public:
+    explicit QtWindowSystem(QSettings& settings) : settings_(settings) {}
+    std::unique_ptr<PanelWindow> createPanel(const Rect& contentRect) override;
+
+private:
+    QSettings& settings_;
+};
+
+} // namespace caplumina

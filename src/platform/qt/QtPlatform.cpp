@@ -1,0 +1,52 @@
+#include "platform/qt/QtPlatform.h"
+
+#include "platform/Updater.h"
+#include "platform/posix/StderrLog.h"
+#include "platform/posix/SystemClock.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/qt/QtDefaults.h"
+#include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtFileChooser.h"
+#include "platform/qt/QtFonts.h"
+#include "platform/qt/QtPanelWindow.h"
+#include "platform/qt/QtScreens.h"
+#include "platform/qt/QtStatusBar.h"
+#include "platform/qt/QtTextMeasure.h"
+#include "platform/qt/QtUpdater.h"
+#include "platform/qt/QtWorkspace.h"
+#include "sync/SyncSource.h"
+
+namespace caplumina {
+
+struct QtPlatform::Impl {
+    explicit Impl(QSettings& settings) : windows(settings) {}
+    SystemClock clock;
+    StderrLog log;
+    QtWindowSystem windows;
+    QtScreens screens;
+    QtFonts fonts;
+    QtTextMeasure textMeasure;
+    QtFileChooser fileChooser;
+    QtDialogs dialogs;
+    QtWorkspace workspace;
+    QtStatusBar statusBar;
+};
+
+QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync)
+    : QtPlatform(app, std::move(makeSync), QString()) {}
+
+QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, const QString& settingsPath)
+    : defaults_(settingsPath.isEmpty() ? std::make_unique<QtDefaults>()
+                                       : std::make_unique<QtDefaults>(settingsPath)),
+      app_(std::make_unique<QtApplication>(app)),
+      impl_(std::make_unique<Impl>(defaults_->settings())) {
+    Impl& i = *impl_;
+    platform_ = std::unique_ptr<Platform>(
+        new Platform{i.clock, *defaults_, *app_, i.log, i.windows, i.screens, i.fonts,
+                     i.textMeasure, i.fileChooser, i.dialogs, i.workspace, i.statusBar,
+                     [&i] { return makeQtUpdater(i.dialogs); }, std::move(makeSync)});
+}
+
+QtPlatform::~QtPlatform() = default;
+
+} // namespace caplumina

@@ -1,0 +1,93 @@
+#include "sync/FusedSync.h"
+
+#include "platform/Clock.h"
+#include "platform/RunningApps.h"
+#include "platform/Screens.h"
+#include "platform/WindowList.h"
+
+#include <cmath>
+#include <unordered_set>
+
+namespace caplumina {
+
+namespace {
+constexpr double kFullscreenCheckInterval = 0.5; // seconds between window scans
+constexpr double kScreenSizeTolerance = 2.0;     // points, in width and in height
+constexpr double kBiasWindow = 2.0;              // seconds; larger differences are not learned
+constexpr double kBiasWeight = 0.2;              // share of a new sample in the bias
+} // namespace
+
+SyncSnapshot fuseSnapshots(const SyncSnapshot& t, const SyncSnapshot& m, bool fullscreen,
+                           std::optional<double>& mrBias) {
+    if (!fullscreen) {
+        if (t.position) {
+            if (m.position && !t.holding && std::abs(*t.position - *m.position) < kBiasWindow) {
+                const double d = *t.position - *m.position;
+                mrBias = mrBias ? kBiasWeight * d + (1 - kBiasWeight) * *mrBias : d;
+            }
+            return t;
+        }
+        if (t.idle)
+            return t;
+    }
+    if (m.position)
+        return {*m.position + mrBias.value_or(0.0), m.playing, m.track, {}, false, false};
+    if (t.position)
+        return t;
+    return m.status.empty() ? t : m;
+}
+
+FusedSync::FusedSync(const FusedSyncServices& s, TVSyncConfig tvConfig,
+                     MediaRemoteSyncConfig mrConfig)
+    : clock_(s.clock), runningApps_(s.runningApps), windowList_(s.windowList), screens_(s.screens),
+      tv_(s.clock, s.scriptRunner, s.runningApps, s.automationConsent, std::move(tvConfig)),
+      mr_(s.clock, s.appPaths, s.processLauncher, std::move(mrConfig)) {}
+
+void FusedSync::start() {
+    tv_.start();
+    mr_.start();
+}
+
+void FusedSync::cancel() {
+    tv_.cancel();
+    mr_.cancel();
+}
+
+SyncSnapshot FusedSync::snapshot() {
+    const double now = clock_.uptime();
+    if (now - lastFSCheck_ >= kFullscreenCheckInterval) {
+        lastFSCheck_ = now;
+        lastFS_ = detectFullscreen(runningApps_, windowList_, screens_, tv_.config().tvIdentity);
+    }
+    const SyncSnapshot t = tv_.snapshot();
+    const SyncSnapshot m = mr_.snapshot();
+    return fuseSnapshots(t, m, lastFS_, mrBias_);
+}
+
+bool FusedSync::permissionIssue() {
+    return tv_.permissionIssue();
+}
+
+bool FusedSync::detectFullscreen(const RunningApps& runningApps, const WindowList& windowList,
+                                 const Screens& screens, const std::string& identity) {
+    const auto pidList = runningApps.processIdentifiers(identity);
+    const std::unordered_set<int> pids(pidList.begin(), pidList.end());
+    if (pids.empty())
+        return false;
+    const auto windows = windowList.onScreenWindows();
+    if (!windows)
+        return false;
+    const auto frames = screens.screenFrames();
+    for (const auto& w : *windows) {
+        if (!w.ownerPID || !pids.contains(*w.ownerPID) || !w.bounds)
+            continue;
+        for (const auto& screen : frames) {
+            if (std::abs(w.bounds->width - screen.width) < kScreenSizeTolerance &&
+                std::abs(w.bounds->height - screen.height) < kScreenSizeTolerance)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace caplumina

@@ -1,0 +1,89 @@
+#pragma once
+// The playback source the controller holds: owns the TV app poller and the
+// now-playing reader and chooses between them on every snapshot. While the TV
+// app shows a window the poller's precise position is passed on and the
+// reader's offset from it is learned; in full screen, or while the poller
+// cannot tell, the reader's position corrected by that bias is used.
+
+#include "sync/MediaRemoteSync.h"
+#include "sync/SyncSource.h"
+#include "sync/TVSync.h"
+
+#include <optional>
+#include <string>
+
+namespace caplumina {
+
+class AppPaths;
+class AutomationConsent;
+class Clock;
+class ProcessLauncher;
+class RunningApps;
+class Screens;
+class ScriptRunner;
+class WindowList;
+
+/// The platform services a FusedSync and its two parts use. All must outlive
+/// the FusedSync.
+struct FusedSyncServices {
+    Clock& clock;               // uptime for extrapolation, wall clock for timestamps
+    ScriptRunner& scriptRunner; // the poller's scripts; poller thread only, interrupted on cancel
+    RunningApps& runningApps;   // is the TV app running, and its process identifiers
+    AutomationConsent& automationConsent; // the consent query before polling
+    const AppPaths& appPaths;             // where the adapter script and framework live
+    ProcessLauncher& processLauncher;     // launches the adapter
+    const WindowList& windowList;         // on-screen windows, for the full-screen test
+    const Screens& screens;               // screen sizes, for the full-screen test
+};
+
+/// Chooses between the poller's snapshot `t` and the reader's `m`, and learns
+/// `mrBias` (poller minus reader) from windowed samples that agree within 2 s.
+SyncSnapshot fuseSnapshots(const SyncSnapshot& t, const SyncSnapshot& m, bool fullscreen,
+                           std::optional<double>& mrBias);
+
+class FusedSync final : public SyncSource {
+public:
+    /// Builds both parts, unstarted. The poller's TV identity (tvConfig) is
+    /// also the application the full-screen test looks for. For the program:
+    ///
+    ///     auto sync = std::make_unique<FusedSync>(FusedSyncServices{
+    ///         clock, scriptRunner, runningApps, consent, appPaths, launcher,
+    ///         windowList, screens});
+    ///
+    /// with the default configurations (TV app "com.apple.TV", adapter run by
+    /// "/usr/bin/perl"). Destruction cancels both parts and joins their threads.
+    explicit FusedSync(const FusedSyncServices& services, TVSyncConfig tvConfig = {},
+                       MediaRemoteSyncConfig mrConfig = {});
+
+    /// Starts the poller's thread, then launches the adapter.
+    void start() override;
+    /// Cancels the poller, then the reader. Never waits.
+    void cancel() override;
+    /// On the main thread: the chosen snapshot, refreshing the full-screen
+    /// test at most every 0.5 s.
+    SyncSnapshot snapshot() override;
+    bool permissionIssue() override;
+
+    /// A window of an application with `identity` whose width and height each
+    /// lie within 2 points of some screen's.
+    static bool detectFullscreen(const RunningApps& runningApps, const WindowList& windowList,
+                                 const Screens& screens, const std::string& identity);
+
+    /// The learned bias, poller minus reader, none until a sample qualified.
+    std::optional<double> bias() const { return mrBias_; }
+    TVSync& tv() { return tv_; }
+    MediaRemoteSync& mr() { return mr_; }
+
+private:
+    Clock& clock_;
+    const RunningApps& runningApps_;
+    const WindowList& windowList_;
+    const Screens& screens_;
+    TVSync tv_;
+    MediaRemoteSync mr_;
+    double lastFSCheck_ = 0;
+    bool lastFS_ = false;
+    std::optional<double> mrBias_;
+};
+
+} // namespace caplumina

@@ -1,0 +1,79 @@
+#include "sync/TVPollState.h"
+
+#include <cmath>
+#include <limits>
+
+namespace caplumina {
+
+namespace {
+constexpr double kStallEpsilon = 0.001; // positions closer than this count as equal
+constexpr double kBlendWindow = 0.4;    // replies this close to the prediction are blended
+constexpr double kBlendWeight = 0.3;    // share of the deviation taken per reply
+constexpr int kFailuresBeforeGivingUp = 3;
+} // namespace
+
+void TVPollState::applySuccess(const PollReply& reply, double t0, double t1) {
+    const double p = reply.position;
+    const bool s = reply.playing;
+    permissionDenied = false;
+    consentGranted = true;
+    idleFlag = false;
+
+    const double prev = lastRawPos.value_or(std::numeric_limits<double>::infinity());
+    lastRawPos = p;
+    if (std::abs(p - prev) < kStallEpsilon)
+        ++stallPolls;
+    else
+        stallPolls = 0;
+
+    const double mid = (t0 + t1) / 2;
+    if (s && ok && stallPolls >= 2) {
+        stalled = true;
+        anchorPos = p;
+        anchorTS = mid;
+        playing = true;
+    } else {
+        stalled = false;
+        const double pred = anchorPos + (playing ? mid - anchorTS : 0.0);
+        if (s == playing && ok && std::abs(p - pred) <= kBlendWindow)
+            anchorPos = pred + kBlendWeight * (p - pred);
+        else
+            anchorPos = p;
+        anchorTS = mid;
+        playing = s;
+    }
+
+    track = reply.name;
+    statusText.clear();
+    ok = true;
+    failures = 0;
+}
+
+void TVPollState::applyFailure(const std::string& out, const std::string& err) {
+    if (err.find("-1743") != std::string::npos || out.find("-1743") != std::string::npos) {
+        ok = false;
+        permissionDenied = true;
+        consentGranted = false;
+        idleFlag = false;
+        statusText = kTVPermissionNeeded;
+        failures = 0;
+        return;
+    }
+    ++failures;
+    if (failures < kFailuresBeforeGivingUp)
+        return;
+    ok = false;
+    const bool idle =
+        out == "off" || out.starts_with("err") || out.find("missing value") != std::string::npos;
+    idleFlag = idle;
+    statusText = permissionDenied ? kTVPermissionNeeded : idle ? kTVNotPlaying : kTVCannotRead;
+}
+
+SyncSnapshot TVPollState::snapshot(double now) const {
+    if (!ok)
+        return {std::nullopt, playing, track, statusText, idleFlag, false};
+    const double position = anchorPos + (playing && !stalled ? now - anchorTS : 0.0);
+    return {position, playing, track, {}, false, stalled};
+}
+
+} // namespace caplumina

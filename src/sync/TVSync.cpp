@@ -1,0 +1,108 @@
+#include "sync/TVSync.h"
+
+#include "platform/AutomationConsent.h"
+#include "platform/Clock.h"
+#include "platform/RunningApps.h"
+#include "platform/ScriptRunner.h"
+#include "sync/TVScripts.h"
+
+#include <chrono>
+#include <pthread.h>
+
+namespace caplumina {
+
+TVSync::TVSync(Clock& clock, ScriptRunner& runner, RunningApps& runningApps,
+               AutomationConsent& consent, TVSyncConfig config)
+    : clock_(clock), runner_(runner), runningApps_(runningApps), consent_(consent),
+      config_(std::move(config)), state_(clock.uptime()) {}
+
+TVSync::~TVSync() {
+    cancel();
+}
+
+void TVSync::start() {
+    if (thread_.joinable() || cancelled_)
+        return;
+    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+}
+
+void TVSync::cancel() {
+    if (cancelled_.exchange(true))
+        return;
+    thread_.request_stop(); // also wakes the pause
+    runner_.interrupt();
+}
+
+SyncSnapshot TVSync::snapshot() {
+    const double now = clock_.uptime();
+    std::lock_guard lock(lock_);
+    return state_.snapshot(now);
+}
+
+bool TVSync::permissionIssue() {
+    std::lock_guard lock(lock_);
+    return state_.permissionDenied;
+}
+
+void TVSync::run(std::stop_token stop) {
+#ifdef __APPLE__
+    pthread_setname_np("TVSync");
+#else
+    pthread_setname_np(pthread_self(), "TVSync");
+#endif
+    while (!stop.stop_requested()) {
+        pollOnce();
+        std::unique_lock lock(pauseMutex_);
+        pauseWake_.wait_for(lock, stop, std::chrono::duration<double>(config_.pollPause),
+                            [] { return false; });
+    }
+}
+
+void TVSync::pollOnce() {
+    maybeRequestConsent();
+    const double t0 = clock_.uptime();
+    auto output = runner_.run(std::string(kPollScript), config_.scriptTimeout);
+    const double t1 = clock_.uptime();
+    // A script stopped by cancel() says nothing about the TV app.
+    if (cancelled_)
+        return;
+    const std::string out = output ? std::move(output->out) : std::string();
+    const std::string err = output ? std::move(output->err) : std::string();
+    const auto reply = parsePollReply(out);
+    std::lock_guard lock(lock_);
+    if (reply)
+        state_.applySuccess(*reply, t0, t1);
+    else
+        state_.applyFailure(out, err);
+}
+
+void TVSync::maybeRequestConsent() {
+    {
+        std::lock_guard lock(lock_);
+        if (state_.consentGranted)
+            return;
+    }
+    if (clock_.uptime() - lastConsentAttempt_ <= config_.consentInterval)
+        return;
+    if (runningApps_.processIdentifiers(config_.tvIdentity).empty())
+        return;
+    lastConsentAttempt_ = clock_.uptime();
+    const auto result = consent_.determinePermission(config_.tvIdentity, true);
+    if (!result)
+        return;
+    {
+        std::lock_guard lock(lock_);
+        state_.permissionDenied = *result == consent::NotPermitted;
+        if (*result == consent::Granted) {
+            state_.consentGranted = true;
+            return;
+        }
+    }
+    if (*result == consent::NotPermitted || *result == consent::ProcessNotFound)
+        return;
+    if (cancelled_)
+        return;
+    runner_.runToCompletion(std::string(kConsentScript));
+}
+
+} // namespace caplumina

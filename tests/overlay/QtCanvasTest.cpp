@@ -1,0 +1,172 @@
+// The Qt canvas's primitives: blurred shadows, plus-lighter, unextended
+// gradients, clipping to text, and the text layouts a view keeps.
+
+#include "platform/qt/QtCanvas.h"
+
+#include "QtTestApp.h"
+#include "platform/qt/QtText.h"
+
+#include <QImage>
+#include <QPainter>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace caplumina {
+namespace {
+
+QImage paint(const QSize& size, const std::function<void(Canvas&)>& draw) {
+    test::qtTestApp();
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        QtCanvas canvas(p, QSizeF(size), 1.0);
+        draw(canvas);
+    }
+    return img;
+}
+
+int alphaAt(const QImage& img, int x, int yUp) {
+    return qAlpha(img.pixel(x, img.height() - 1 - yUp));
+}
+
+TEST(QtCanvas, ShadowsAreBlurredAndOffsetDownwards) {
+    const QImage img = paint(QSize(100, 100), [](Canvas& c) {
+        c.setShadow({0, -2.5}, 7, Color::white(0, 0.65));
+        c.setFillColor(Color::white(1, 1));
+        c.fillRect({30, 30, 40, 40});
+    });
+    // Below the rectangle the shadow fades with distance: soft, not a hard copy.
+    const int near = alphaAt(img, 50, 28);
+    const int mid = alphaAt(img, 50, 24);
+    const int far = alphaAt(img, 50, 14);
+    EXPECT_GT(near, mid);
+    EXPECT_GT(mid, far);
+    EXPECT_GT(mid, 0);
+    EXPECT_LT(near, static_cast<int>(0.65 * 255));
+    // The offset pushes it down: more shadow below than above.
+    EXPECT_GT(alphaAt(img, 50, 27), alphaAt(img, 50, 72));
+    EXPECT_EQ(alphaAt(img, 50, 50), 255); // the shape itself on top
+    // Restoring the state ends the shadow.
+    const QImage plain = paint(QSize(100, 100), [](Canvas& c) {
+        c.save();
+        c.setShadow({0, -2.5}, 7, Color::white(0, 0.65));
+        c.restore();
+        c.fillRect({30, 30, 40, 40});
+    });
+    EXPECT_EQ(alphaAt(plain, 50, 27), 0);
+}
+
+TEST(QtCanvas, PlusLighterAddsAndNormalCovers) {
+    const QImage img = paint(QSize(20, 10), [](Canvas& c) {
+        c.setFillColor(Color::white(0.4, 1));
+        c.fillRect({0, 0, 20, 10});
+        c.setBlendMode(BlendMode::PlusLighter);
+        c.setFillColor(Color::white(0.4, 1));
+        c.fillRect({0, 0, 10, 10});
+        c.setBlendMode(BlendMode::Normal);
+        c.setFillColor(Color::white(0.4, 1));
+        c.fillRect({10, 0, 10, 10});
+    });
+    EXPECT_NEAR(qRed(img.pixel(5, 5)), 204, 2);  // 0.4 + 0.4
+    EXPECT_NEAR(qRed(img.pixel(15, 5)), 102, 2); // covered, not added
+}
+
+TEST(QtCanvas, LinearGradientIsNotExtendedPastItsEnds) {
+    const QImage img = paint(QSize(300, 20), [](Canvas& c) {
+        c.drawLinearGradient({{0, Color::white(1, 1)}, {1, Color::white(1, 1)}}, {100, 0},
+                             {200, 0});
+    });
+    EXPECT_EQ(alphaAt(img, 50, 10), 0);
+    EXPECT_EQ(alphaAt(img, 150, 10), 255);
+    EXPECT_EQ(alphaAt(img, 250, 10), 0);
+    const QImage rect = paint(QSize(100, 10), [](Canvas& c) {
+        c.drawGradientInRect(Color::white(1, 0), Color::white(1, 1), {0, 0, 100, 10});
+    });
+    EXPECT_LT(alphaAt(rect, 2, 5), 20); // the start colour at the left edge
+    EXPECT_GT(alphaAt(rect, 97, 5), 235);
+}
+
+TEST(QtCanvas, ClippingToTextConfinesLaterDrawingToTheGlyphs) {
+    TextAttributes a;
+    a.font = Font{"", 60, FontWeight::Black};
+    a.foregroundFromContext = true;
+    const AttributedText line("I", a);
+    Rect g;
+    const QImage img = paint(QSize(120, 100), [&](Canvas& c) {
+        g = c.lineGlyphBounds(line);
+        c.save();
+        c.setTextPosition({40, 20});
+        c.setTextDrawingMode(TextDrawingMode::Clip);
+        c.drawLine(line);
+        c.setFillColor(Color::white(1, 1));
+        c.fillRect({0, 0, 120, 100});
+        c.restore();
+        c.fillRect({0, 0, 5, 5}); // after the restore the clip is gone
+    });
+    ASSERT_GT(g.width, 3);
+    const int cx = static_cast<int>(40 + g.x + g.width / 2);
+    const int cy = static_cast<int>(20 + g.y + g.height / 2);
+    EXPECT_EQ(alphaAt(img, cx, cy), 255);
+    EXPECT_EQ(alphaAt(img, 110, cy), 0);
+    EXPECT_EQ(alphaAt(img, cx, 95), 0);
+    EXPECT_EQ(alphaAt(img, 2, 2), 255);
+}
+
+TEST(QtCanvas, StrokeModeOutlinesAndFillModeTakesTheContextColour) {
+    TextAttributes a;
+    a.font = Font{"", 60, FontWeight::Black};
+    a.foregroundFromContext = true;
+    const AttributedText line("O", a);
+    Rect g;
+    auto draw = [&](TextDrawingMode mode) {
+        return paint(QSize(120, 100), [&](Canvas& c) {
+            g = c.lineGlyphBounds(line);
+            c.setTextDrawingMode(mode);
+            c.setFillColor(Color::rgb(1, 0, 0));
+            c.setStrokeColor(Color::rgb(0, 0, 1));
+            c.setLineWidth(3);
+            c.setTextPosition({30, 20});
+            c.drawLine(line);
+        });
+    };
+    const QImage fill = draw(TextDrawingMode::Fill);
+    const QImage stroke = draw(TextDrawingMode::Stroke);
+    // The ring of the O at its left side, the hole in its middle.
+    const int ringX = static_cast<int>(30 + g.x + 4);
+    const int midY = static_cast<int>(20 + g.y + g.height / 2);
+    const QRgb f = fill.pixel(ringX, fill.height() - 1 - midY);
+    EXPECT_EQ(qAlpha(f), 255);
+    EXPECT_GT(qRed(f), 240);
+    EXPECT_EQ(qBlue(f), 0);
+    int blue = 0;
+    for (int x = 0; x < stroke.width(); ++x)
+        if (qBlue(stroke.pixel(x, stroke.height() - 1 - midY)) > 200)
+            ++blue;
+    EXPECT_GE(blue, 4); // two edges on each side of the ring
+    EXPECT_EQ(qRed(stroke.pixel(ringX + 1, stroke.height() - 1 - midY)), 0);
+}
+
+TEST(TextOutlineCache, SameTextComesBackAndOtherTextIsLaidOutAfresh) {
+    test::qtTestApp();
+    TextAttributes a;
+    a.font = Font{"", 28};
+    const AttributedText first("first", a), second("second, longer", a);
+    TextOutlineCache cache;
+    const TextOutline f1 = cache.get(first, std::nullopt);
+    const TextOutline s1 = cache.get(second, std::nullopt);
+    const TextOutline f2 = cache.get(first, std::nullopt);
+    EXPECT_EQ(f1.runs.at(0).path, f2.runs.at(0).path);
+    EXPECT_NE(f1.runs.at(0).path, s1.runs.at(0).path);
+    EXPECT_EQ(f2.runs.at(0).attributes, &first.runs[0].attributes);
+    // A width makes it a block: another entry.
+    const TextOutline block = cache.get(first, 40.0);
+    EXPECT_GT(block.height, 0);
+    EXPECT_EQ(block.runs.at(0).path, blockOutline(first, 40.0).runs.at(0).path);
+    for (int i = 0; i < 6; ++i) // older entries make room
+        cache.get(AttributedText(std::to_string(i), a), std::nullopt);
+    EXPECT_EQ(cache.get(first, std::nullopt).runs.at(0).path, f1.runs.at(0).path);
+}
+
+} // namespace
+} // namespace caplumina

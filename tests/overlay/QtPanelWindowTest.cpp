@@ -1,0 +1,184 @@
+// The Qt panel window: coordinates, autosave, view placement, drops, keys.
+
+#include "platform/qt/QtPanelWindow.h"
+
+#include "QtTestApp.h"
+#include "platform/qt/QtFileChooser.h"
+#include "platform/qt/QtFonts.h"
+#include "platform/qt/QtScreens.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace caplumina {
+namespace {
+
+QApplication& qapp() {
+    return test::qtTestApp();
+}
+
+struct Store {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};
+};
+
+int primaryBottom() {
+    const QRect g = QGuiApplication::primaryScreen()->geometry();
+    return g.y() + g.height();
+}
+
+TEST(QtPanelWindow, FramesAreBottomLeftPointsOverQtsTopLeftPixels) {
+    qapp();
+    Store s;
+    QtPanelWindow w({100, 50, 400, 120}, s.settings);
+    EXPECT_EQ(w.widget().geometry(), QRect(100, primaryBottom() - 170, 400, 120));
+    EXPECT_EQ(w.frame(), (Rect{100, 50, 400, 120}));
+    // Half points survive in the frame; the pixels are rounded.
+    w.setFrame({434.5, 98.2, 643, 125}, true);
+    EXPECT_EQ(w.frame(), (Rect{434.5, 98.2, 643, 125}));
+    EXPECT_EQ(w.widget().width(), 643);
+    EXPECT_TRUE(w.widget().windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(w.widget().windowFlags() & Qt::Tool);
+    EXPECT_TRUE(w.widget().testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(w.widget().testAttribute(Qt::WA_ShowWithoutActivating));
+    w.setLevel(101);
+    EXPECT_TRUE(w.widget().windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(fromQtGlobal(toQtGlobal({1, 2, 3, 4})), (Rect{1, 2, 3, 4}));
+}
+
+TEST(QtPanelWindow, AutosaveRestoresAndFollowsTheFrame) {
+    qapp();
+    Store s;
+    {
+        QtPanelWindow w({414, 90, 612, 125}, s.settings);
+        w.setMinSize({320, 90});
+        w.setFrameAutosaveName("CapluminaPanel");
+        EXPECT_EQ(w.frame(), (Rect{414, 90, 612, 125})); // nothing saved yet
+        w.setFrame({10, 20, 900, 200}, true);
+    }
+    {
+        QtPanelWindow w({414, 90, 612, 125}, s.settings);
+        w.setMinSize({320, 90});
+        w.setFrameAutosaveName("CapluminaPanel");
+        EXPECT_EQ(w.frame(), (Rect{10, 20, 900, 200}));
+        EXPECT_EQ(w.contentBounds(), (Rect{0, 0, 900, 200}));
+    }
+    // A saved frame below the minimum size comes back at the minimum.
+    s.settings.setValue("CapluminaPanel", "5 6 100 40");
+    QtPanelWindow w({414, 90, 612, 125}, s.settings);
+    w.setMinSize({320, 90});
+    w.setFrameAutosaveName("CapluminaPanel");
+    EXPECT_EQ(w.frame(), (Rect{5, 6, 320, 90}));
+}
+
+TEST(QtPanelWindow, ViewsKeepTheirDistanceToTheBottomEdge) {
+    qapp();
+    Store s;
+    QtPanelWindow w({0, 0, 612, 125}, s.settings);
+    auto status = w.addLabel({0, 4, 612, 17});
+    auto backdrop = w.addView({0, 0, 612, 125}, {});
+    backdrop->setAutoresizesWithParent(true);
+    int resizes = 0;
+    w.setDidResizeHandler([&] { ++resizes; });
+    w.orderFrontRegardless();
+    qapp().processEvents();
+    EXPECT_EQ(resizes, 0); // showing is no resize
+    auto& panel = w.widget();
+    const auto* statusWidget = panel.children[0].data();
+    EXPECT_EQ(statusWidget->geometry(), QRect(0, 125 - 21, 612, 17));
+    w.setFrame({0, 0, 700, 200}, true);
+    qapp().processEvents();
+    EXPECT_EQ(resizes, 1);
+    EXPECT_EQ(statusWidget->geometry(), QRect(0, 200 - 21, 612, 17));
+    EXPECT_EQ(backdrop->frame(), (Rect{0, 0, 700, 200}));
+    status->setFrame({0, 4, 700, 17});
+    EXPECT_EQ(statusWidget->geometry(), QRect(0, 200 - 21, 700, 17));
+    status->setText("\u21c4 Show");
+    EXPECT_EQ(status->text(), "\u21c4 Show");
+    // Only views with pointer or drop callbacks take the pointer.
+    EXPECT_TRUE(statusWidget->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(panel.children[1]->testAttribute(Qt::WA_TransparentForMouseEvents));
+    w.setMinSize({320, 90});
+    EXPECT_EQ(panel.minimumSize(), QSize(320, 90));
+}
+
+TEST(QtPanelWindow, DropsReachTheViewAsPaths) {
+    qapp();
+    Store s;
+    QtPanelWindow w({0, 0, 612, 125}, s.settings);
+    std::vector<std::string> entered, dropped;
+    bool accept = true;
+    ViewDelegate d;
+    d.draggingEntered = [&](const DragInfo& i) {
+        entered = i.urls.value_or(std::vector<std::string>{"<none>"});
+        return accept ? 1 : 0;
+    };
+    d.performDragOperation = [&](const DragInfo& i) {
+        dropped = *i.urls;
+        return true;
+    };
+    auto view = w.addView({0, 0, 612, 125}, d);
+    QWidget* target = w.widget().children[0].data();
+    EXPECT_TRUE(target->acceptDrops());
+    EXPECT_FALSE(target->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/films/\u7b2c5\u96c6.SRT"), QUrl::fromLocalFile("/b.vtt")});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(entered, (std::vector<std::string>{"/films/\u7b2c5\u96c6.SRT", "/b.vtt"}));
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_EQ(dropped, entered);
+
+    QMimeData text;
+    text.setText("not a file");
+    accept = false;
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_EQ(entered, (std::vector<std::string>{"<none>"})); // not URLs: none
+}
+
+TEST(QtPanelWindow, EdgesResizeAndTheMiddleMoves) {
+    qapp();
+    Store s;
+    QtPanelWindow w({0, 0, 612, 125}, s.settings);
+    const PanelWidget& p = w.widget();
+    EXPECT_EQ(p.edgesAt(QPoint(300, 60)), Qt::Edges());
+    EXPECT_EQ(p.edgesAt(QPoint(1, 60)), Qt::LeftEdge);
+    EXPECT_EQ(p.edgesAt(QPoint(611, 124)), Qt::RightEdge | Qt::BottomEdge);
+    EXPECT_EQ(p.edgesAt(QPoint(300, 2)), Qt::TopEdge);
+}
+
+TEST(QtFonts, FindsFamiliesAndPostScriptStyleNames) {
+    qapp();
+    QtFonts fonts;
+    EXPECT_FALSE(fonts.fontNamed("No Such Family Anywhere", 28));
+    EXPECT_FALSE(fonts.fontNamed("PingFangSC-Semibold", 28)); // a macOS face
+    if (auto f = fonts.fontNamed("DejaVuSans-CondensedBold", 44)) {
+        EXPECT_EQ(f->weight, FontWeight::Bold);
+        EXPECT_TRUE(f->condensed);
+        EXPECT_EQ(f->pointSize, 44);
+    }
+    if (auto f = fonts.fontNamed("noto sans cjk sc", 28)) {
+        EXPECT_EQ(f->family.rfind("Noto Sans CJK SC", 0), 0u);
+    }
+}
+
+TEST(QtFileChooser, FilterListsBothCases) {
+    EXPECT_EQ(nameFilter({"srt", "vtt"}), "Subtitles (*.srt *.SRT *.vtt *.VTT)");
+    EXPECT_EQ(nameFilter({}), "");
+}
+
+} // namespace
+} // namespace caplumina

@@ -1,0 +1,225 @@
+// The wordmark's geometry, passes and texture, on a recording canvas.
+
+#include "overlay/Wordmark.h"
+
+#include "overlay/SubtitleTextView.h"
+#include "support/OverlayFakes.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace caplumina {
+namespace {
+
+using test::RecordingCanvas;
+
+AttributedText title(const std::string& s) {
+    TextAttributes a;
+    a.font = Font{"", 44};
+    a.foregroundFromContext = true;
+    a.kerning = 4.0;
+    return AttributedText(s, a);
+}
+
+std::unique_ptr<SubtitleTextView> brandView(double phase, const std::string& text = "CAPLUMINA") {
+    auto v = std::make_unique<SubtitleTextView>();
+    v->layers = {title(text)};
+    v->brandMode = true;
+    v->brandPhase = phase;
+    return v;
+}
+
+// The fake's glyph box for nine letters is (1, −2, 270, 34); centred in 612 × 97
+// it lies at (171, 31.5, 270, 34), middle 48.5.
+constexpr Rect kBox{171, 31.5, 270, 34};
+constexpr double kMid = 48.5;
+
+TEST(WordmarkRules, LengthAndClamps) {
+    struct Case {
+        double bounds;
+        double len;
+        bool drawn;
+    } cases[] = {
+        {612, 125, true},  // (612 − 270) / 2 − 46
+        {2000, 130, true}, // at most 130
+        {410, 24, false},  // exactly 24 is not enough
+        {412, 25, true},   {320, -21, false},
+    };
+    for (const Case& k : cases) {
+        EXPECT_DOUBLE_EQ(wordmark::ruleLength(k.bounds, 270), k.len);
+        RecordingCanvas canvas;
+        brandView(0.5)->draw(canvas, {0, 0, k.bounds, 97});
+        EXPECT_EQ(canvas.named("gradientInRect").size(), k.drawn ? 4u : 0u) << k.bounds;
+        EXPECT_EQ(canvas.named("fillPath").size(), k.drawn ? 2u : 0u) << k.bounds;
+    }
+}
+
+TEST(WordmarkRules, BarsRulesAndFinialsBesideTheWord) {
+    RecordingCanvas canvas;
+    brandView(0.5)->draw(canvas, {0, 0, 612, 97});
+    const auto g = canvas.named("gradientInRect");
+    ASSERT_EQ(g.size(), 4u);
+    const double left = kBox.minX() - 34 - 125;
+    const double right = kBox.maxX() + 34;
+    EXPECT_EQ(g[0].rect, (Rect{left, kMid - 1.8, 125, 3.6}));
+    EXPECT_EQ(g[0].a, Color::white(0, 0));
+    EXPECT_EQ(g[0].b, Color::white(0, 0.55));
+    EXPECT_EQ(g[1].rect, (Rect{left, kMid - 0.75, 125, 1.5}));
+    EXPECT_EQ(g[1].a, Color::white(1, 0));
+    EXPECT_EQ(g[1].b, Color::white(1, 0.85)); // brightest next to the word
+    EXPECT_EQ(g[2].rect, (Rect{right, kMid - 1.8, 125, 3.6}));
+    EXPECT_EQ(g[2].a, Color::white(0, 0.55));
+    EXPECT_EQ(g[3].rect, (Rect{right, kMid - 0.75, 125, 1.5}));
+    EXPECT_EQ(g[3].a, Color::white(1, 0.85));
+    EXPECT_EQ(g[3].b, Color::white(1, 0));
+
+    const auto f = canvas.named("fillPath");
+    ASSERT_EQ(f.size(), 2u);
+    const double cx = kBox.minX() - 17;
+    EXPECT_EQ(
+        f[0].path,
+        (Path{{{cx, kMid + 4.5}, {cx + 4.5, kMid}, {cx, kMid - 4.5}, {cx - 4.5, kMid}}, true}));
+    EXPECT_EQ(f[0].fill, Color::white(1, 0.92));
+    EXPECT_TRUE(f[0].shadowed);
+    EXPECT_EQ(f[1].path.points[0], (Point{kBox.maxX() + 17, kMid + 4.5}));
+}
+
+TEST(WordmarkPasses, OutlineBaseAndFaceInOrder) {
+    RecordingCanvas canvas;
+    brandView(0.5)->draw(canvas, {0, 0, 612, 97});
+    const auto lines = canvas.named("drawLine");
+    ASSERT_EQ(lines.size(), 5u);
+    const Point at{170, 33.5};
+    EXPECT_EQ(lines[0].mode, TextDrawingMode::Stroke);
+    EXPECT_EQ(lines[0].stroke, Color::white(0, 0.9));
+    EXPECT_DOUBLE_EQ(lines[0].lineWidth, 34 * 0.13);
+    EXPECT_EQ(lines[0].textPosition, at);
+    EXPECT_EQ(lines[1].mode, TextDrawingMode::Fill);
+    EXPECT_EQ(lines[1].fill, Color::rgb(0.46, 0.49, 0.54));
+    EXPECT_TRUE(lines[1].shadowed);
+    EXPECT_EQ(lines[2].mode, TextDrawingMode::Clip);
+    EXPECT_EQ(lines[3].fill, Color::rgb(0.93, 0.95, 0.98));
+    EXPECT_EQ(lines[3].textPosition, (Point{at.x, at.y + 1.7}));
+    EXPECT_EQ(lines[4].fill, Color::rgb(0.44, 0.47, 0.52));
+    EXPECT_EQ(lines[4].textPosition, (Point{at.x, at.y - 1.7}));
+    EXPECT_FALSE(lines[3].shadowed); // the base pass's shadow ended with its state
+    const auto rects = canvas.named("fillRect");
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].rect, kBox);
+    EXPECT_EQ(rects[0].fill, Color::rgb(0.09, 0.10, 0.13));
+    EXPECT_EQ(canvas.saves, canvas.restores);
+}
+
+TEST(WordmarkPasses, SmallGlyphsUseTheMinimumOutlineAndShift) {
+    RecordingCanvas canvas;
+    canvas.glyphHeight = 10;
+    brandView(0.5)->draw(canvas, {0, 0, 612, 97});
+    const auto lines = canvas.named("drawLine");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].lineWidth, 3.2);
+    EXPECT_NEAR(lines[3].textPosition.y - lines[0].textPosition.y, 1.4, 1e-9);
+}
+
+TEST(WordmarkSheen, PresentOnlyDuringTheFirstNinePercentsOfTheCycle) {
+    struct Case {
+        double phase;
+        std::optional<double> x0;
+    } cases[] = {
+        {0.0, kBox.minX() - 95},
+        {0.1, kBox.minX() - 95 + 0.1 / 0.45 * (270 + 190)},
+        {0.449, kBox.minX() - 95 + 0.449 / 0.45 * (270 + 190)},
+        {0.45, std::nullopt},
+        {0.5, std::nullopt},
+        {0.99, std::nullopt},
+    };
+    for (const Case& k : cases) {
+        RecordingCanvas canvas;
+        brandView(k.phase)->draw(canvas, {0, 0, 612, 97});
+        const auto s = canvas.named("linearGradient");
+        ASSERT_EQ(s.size(), k.x0 ? 1u : 0u) << k.phase;
+        if (!k.x0)
+            continue;
+        EXPECT_EQ(s[0].blend, BlendMode::PlusLighter);
+        EXPECT_NEAR(s[0].from.x, *k.x0, 1e-9);
+        EXPECT_EQ(s[0].from.y, kBox.minY());
+        EXPECT_NEAR(s[0].to.x, *k.x0 + 95, 1e-9);
+        EXPECT_EQ(s[0].to.y, kBox.maxY());
+        ASSERT_EQ(s[0].stops.size(), 3u);
+        EXPECT_EQ(s[0].stops[1], (GradientStop{0.5, Color::white(1, 0.75)}));
+        EXPECT_EQ(s[0].stops[0].color.a, 0);
+        EXPECT_EQ(s[0].stops[2].color.a, 0);
+    }
+}
+
+TEST(WordmarkTexture, GeneratorConstantsAndFixedSeed) {
+    wordmark::HairlineRandom r;
+    EXPECT_DOUBLE_EQ(r.next(), 0.45884802692222754);
+    EXPECT_DOUBLE_EQ(r.next(), 0.25089491909116024);
+    EXPECT_DOUBLE_EQ(r.next(), 0.8839133908697003);
+    EXPECT_DOUBLE_EQ(r.next(), 0.2066593889391058);
+
+    const auto lines = wordmark::hairlines(kBox);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].from, (Point{kBox.minX() - 68, kBox.minY()}));
+    EXPECT_EQ(lines[0].to, (Point{kBox.minX(), kBox.maxY()}));
+    EXPECT_EQ(lines[0].white, 0); // 0.4588 is not above 0.55
+    EXPECT_DOUBLE_EQ(lines[0].alpha, 0.25089491909116024 * 0.12 + 0.05);
+    EXPECT_DOUBLE_EQ(lines[0].width, 0.8839133908697003 * 0.9 + 0.5);
+    EXPECT_DOUBLE_EQ(lines[1].from.x, kBox.minX() - 68 + 0.2066593889391058 * 2.2 + 1.2);
+    bool white = false, dark = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_LT(lines[i].from.x, kBox.maxX());
+        EXPECT_DOUBLE_EQ(lines[i].to.x - lines[i].from.x, 2 * kBox.height);
+        EXPECT_GE(lines[i].alpha, 0.05);
+        EXPECT_LE(lines[i].alpha, 0.17);
+        EXPECT_GE(lines[i].width, 0.5);
+        EXPECT_LE(lines[i].width, 1.4);
+        (lines[i].white == 1 ? white : dark) = true;
+        if (i > 0) {
+            const double step = lines[i].from.x - lines[i - 1].from.x;
+            EXPECT_GE(step, 1.2);
+            EXPECT_LE(step, 3.4);
+        }
+    }
+    EXPECT_TRUE(white && dark);
+    EXPECT_GE(lines.back().from.x + 3.4, kBox.maxX()); // runs to the end of the word
+
+    // Every draw starts from the same seed: the same strokes every frame.
+    RecordingCanvas a, b;
+    brandView(0.7)->draw(a, {0, 0, 612, 97});
+    brandView(0.7)->draw(b, {0, 0, 612, 97});
+    const auto sa = a.named("strokePath");
+    const auto sb = b.named("strokePath");
+    ASSERT_EQ(sa.size(), lines.size());
+    ASSERT_EQ(sa.size(), sb.size());
+    for (std::size_t i = 0; i < sa.size(); ++i) {
+        EXPECT_EQ(sa[i].path, sb[i].path);
+        EXPECT_EQ(sa[i].stroke, Color::white(lines[i].white, lines[i].alpha));
+        EXPECT_EQ(sa[i].lineWidth, lines[i].width);
+    }
+}
+
+TEST(SubtitleTextViewDraw, LayersInOrderOrNothing) {
+    RecordingCanvas none;
+    SubtitleTextView empty;
+    empty.brandMode = true; // brand mode without layers draws nothing
+    empty.draw(none, {0, 0, 612, 97});
+    EXPECT_TRUE(none.ops.empty());
+
+    RecordingCanvas spaces;
+    brandView(0.1, "   ")->draw(spaces, {0, 0, 612, 97});
+    EXPECT_TRUE(spaces.ops.empty());
+    EXPECT_EQ(spaces.saves, 0);
+
+    RecordingCanvas cue;
+    SubtitleTextView v;
+    v.layers = {AttributedText("outline", {}), AttributedText("fill", {})};
+    v.draw(cue, {0, 0, 552, 40});
+    ASSERT_EQ(cue.ops.size(), 2u);
+    EXPECT_EQ(cue.ops[0].text, "outline");
+    EXPECT_EQ(cue.ops[1].text, "fill");
+    EXPECT_EQ(cue.ops[1].rect, (Rect{0, 0, 552, 40}));
+}
+
+} // namespace
+} // namespace caplumina

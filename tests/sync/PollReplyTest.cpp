@@ -1,0 +1,92 @@
+// Reading the poll reply, the script texts, and the runner's text rules.
+#include "sync/PollReply.h"
+
+#include "sync/ScriptText.h"
+#include "sync/TVScripts.h"
+
+#include <gtest/gtest.h>
+
+namespace caplumina {
+namespace {
+
+TEST(TVScripts, AreTheExactTexts) {
+    EXPECT_EQ(kPollScript.size(), 460u);
+    EXPECT_EQ(kConsentScript.size(), 85u);
+    EXPECT_TRUE(kPollScript.starts_with("if application \"TV\" is running then\n    tell"));
+    EXPECT_TRUE(kPollScript.ends_with("\n    return \"off\"\nend if"));
+    EXPECT_NE(
+        kPollScript.find("\n            return (s as text) & \"|\" & (p as text) & \"|\" & n\n"),
+        std::string_view::npos);
+    EXPECT_EQ(kPollScript.find('\t'), std::string_view::npos);
+    EXPECT_EQ(kPollScript.find('\r'), std::string_view::npos);
+    EXPECT_EQ(kConsentScript, "with timeout of 120 seconds\n"
+                              "    tell application \"TV\" to get player state\n"
+                              "end timeout");
+}
+
+struct ReplyCase {
+    const char* out;
+    std::optional<PollReply> expected;
+};
+
+TEST(ParsePollReply, Table) {
+    const ReplyCase cases[] = {
+        {"true|12,5|Episode 1", PollReply{true, 12.5, "Episode 1"}},
+        {"false|3.25|", PollReply{false, 3.25, ""}},
+        {"true|1|Show | Part 2", PollReply{true, 1, "Show | Part 2"}},
+        {"TRUE|1|x", PollReply{false, 1, "x"}},
+        {"True|1|x", PollReply{false, 1, "x"}},
+        {" true\t| 7.5 |  Name  ", PollReply{true, 7.5, "Name"}},
+        {"true|\u00a07.5\u2003|n", PollReply{true, 7.5, "n"}}, // Unicode spaces trimmed
+        {"true|-2|n", PollReply{true, -2, "n"}},
+        {"true|+2|n", PollReply{true, 2, "n"}},
+        {"true|1e2|n", PollReply{true, 100, "n"}},
+        {"true|1,234|n", PollReply{true, 1.234, "n"}},
+        {"||", std::nullopt},
+        {"true|12.5", std::nullopt}, // two pieces
+        {"true", std::nullopt},
+        {"", std::nullopt},
+        {"off", std::nullopt},
+        {"err|-1743", std::nullopt},
+        {"error|1|n", std::nullopt}, // starts with "err"
+        {"true|missing value|", std::nullopt},
+        {"true||n", std::nullopt},      // empty position
+        {"true|12.5s|n", std::nullopt}, // trailing characters
+        {"true|1,2,3|n", std::nullopt},
+        {"true|\n5|n", std::nullopt}, // line ends are not trimmed: leading white space
+        {"true|5\n|n", std::nullopt},
+        {"true|inf|n", std::nullopt}, // not a finite position
+        {"true|nan|n", std::nullopt},
+        {"true|1e999|n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        EXPECT_EQ(parsePollReply(c.out), c.expected);
+    }
+}
+
+TEST(ScriptText, DecodingAndTrimming) {
+    struct Case {
+        std::string bytes, decoded;
+    };
+    const Case cases[] = {
+        {"  hello \n", "hello"},
+        {"\r\n\t true|1|x \u2028\u0085", "true|1|x"},
+        {"\u3000\u00a0mid dle\u202f", "mid dle"},
+        {"\xff\xfe", ""},     // not UTF-8
+        {"ok\xc3", ""},       // cut inside a character
+        {"\xed\xa0\x80", ""}, // a surrogate
+        {"\xc0\xaf", ""},     // overlong
+        {"caf\xc3\xa9", "caf\u00e9"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(decodeScriptOutput(c.bytes), c.decoded);
+    }
+    EXPECT_EQ(trimWhitespace(" \tname\n "), "name\n");
+    EXPECT_EQ(trimWhitespace("\u2003"), "");
+}
+
+} // namespace
+} // namespace caplumina

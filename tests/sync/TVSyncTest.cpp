@@ -1,0 +1,184 @@
+// The poller's loop turn, consent step and thread, with scripted replies.
+#include "sync/TVSync.h"
+
+#include "support/SyncFakes.h"
+#include "sync/TVScripts.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace caplumina {
+namespace {
+
+using test::AtomicClock;
+using test::FakeConsent;
+using test::FakeRunningApps;
+using test::ScriptedRunner;
+
+struct Poller {
+    AtomicClock clock;
+    ScriptedRunner runner;
+    FakeRunningApps apps;
+    FakeConsent consent;
+    std::unique_ptr<TVSync> tv;
+
+    explicit Poller(TVSyncConfig config = {}) {
+        tv = std::make_unique<TVSync>(clock, runner, apps, consent, config);
+    }
+};
+
+TEST(TVSync, ConnectingBeforeAnyReply) {
+    Poller p;
+    EXPECT_EQ(p.tv->snapshot(), (SyncSnapshot{std::nullopt, false, "",
+                                              "Connecting to the TV app\u2026", false, false}));
+    EXPECT_FALSE(p.tv->permissionIssue());
+}
+
+TEST(TVSync, PollSendsTheScriptWithTheLimitAndAnchorsMidRun) {
+    Poller p;
+    p.runner.pushOut("true|12,5|Episode 1");
+    p.runner.onRun = [&] { p.clock.now = p.clock.now + 0.2; }; // the script takes 0.2 s
+    p.tv->pollOnce();
+    ASSERT_EQ(p.runner.scripts().size(), 1u);
+    EXPECT_EQ(p.runner.scripts()[0], kPollScript);
+    EXPECT_EQ(p.runner.timeouts()[0], 5.0);
+    // Anchored at the middle of the run: 0.1 s before the clock now reads.
+    auto snap = p.tv->snapshot();
+    ASSERT_TRUE(snap.position);
+    EXPECT_NEAR(*snap.position, 12.6, 1e-9);
+    EXPECT_EQ(snap.track, "Episode 1");
+    EXPECT_TRUE(snap.playing);
+}
+
+TEST(TVSync, FailedRunsCountAsUnusableReplies) {
+    Poller p;
+    p.runner.pushOut("true|10|Ep");
+    p.tv->pollOnce();
+    p.runner.push(std::nullopt); // launch failure or time-out
+    p.runner.push(std::nullopt);
+    p.tv->pollOnce();
+    p.tv->pollOnce();
+    EXPECT_TRUE(p.tv->snapshot().position);
+    p.runner.push(std::nullopt);
+    p.tv->pollOnce();
+    EXPECT_EQ(p.tv->snapshot().status, kTVCannotRead);
+}
+
+TEST(TVSync, RefusalInTheErrorStreamRaisesThePermissionIssue) {
+    Poller p;
+    p.runner.push(ScriptOutput{"", "execution error: Not authorized to send Apple events (-1743)"});
+    p.tv->pollOnce();
+    EXPECT_TRUE(p.tv->permissionIssue());
+    EXPECT_EQ(p.tv->snapshot().status, kTVPermissionNeeded);
+}
+
+TEST(TVSync, ConsentStep) {
+    struct Case {
+        const char* what;
+        bool tvRunning;
+        std::optional<int> result;
+        int expectedQueries;
+        bool expectConsentScript;
+        bool expectDenied;
+    };
+    const Case cases[] = {
+        {"TV app closed: nothing", false, consent::Granted, 0, false, false},
+        {"granted", true, consent::Granted, 1, false, false},
+        {"not permitted", true, consent::NotPermitted, 1, false, true},
+        {"not running", true, consent::ProcessNotFound, 1, false, false},
+        {"undetermined: run the consent script", true, -1744, 1, true, false},
+        {"no target", true, std::nullopt, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Poller p;
+        if (c.tvRunning)
+            p.apps.set("com.apple.TV", {42});
+        p.consent.setResult(c.result);
+        p.runner.pushOut("off");
+        p.tv->pollOnce();
+        EXPECT_EQ(static_cast<int>(p.consent.calls().size()), c.expectedQueries);
+        if (c.expectedQueries > 0) {
+            EXPECT_EQ(p.consent.calls()[0].first, "com.apple.TV");
+            EXPECT_TRUE(p.consent.calls()[0].second); // may ask the user
+        }
+        EXPECT_EQ(p.runner.completedScripts(),
+                  c.expectConsentScript ? std::vector<std::string>{std::string(kConsentScript)}
+                                        : std::vector<std::string>{});
+        EXPECT_EQ(p.tv->permissionIssue(), c.expectDenied);
+    }
+}
+
+TEST(TVSync, ConsentIsAskedAtMostEvery20SecondsUntilGranted) {
+    Poller p;
+    p.apps.set("com.apple.TV", {42});
+    p.consent.setResult(consent::NotPermitted);
+    auto poll = [&](double advance) {
+        p.clock.now = p.clock.now + advance;
+        p.runner.pushOut("err|-1743");
+        p.tv->pollOnce();
+        return p.consent.calls().size();
+    };
+    EXPECT_EQ(poll(0), 1u);
+    EXPECT_EQ(poll(20), 1u); // 20 s or less: skipped
+    EXPECT_EQ(poll(0.01), 2u);
+    p.consent.setResult(consent::Granted);
+    auto usablePoll = [&](double advance) {
+        p.clock.now = p.clock.now + advance;
+        p.runner.pushOut("true|1|x");
+        p.tv->pollOnce();
+        return p.consent.calls().size();
+    };
+    EXPECT_EQ(usablePoll(21), 3u);
+    EXPECT_FALSE(p.tv->permissionIssue());
+    // Granted: skipped, however long, until a poll reports -1743 again.
+    EXPECT_EQ(usablePoll(100), 3u);
+    EXPECT_EQ(poll(100), 3u); // this poll's reply is -1743: the next one asks
+    EXPECT_EQ(poll(0), 4u);
+}
+
+TEST(TVSync, ClosedTVAppDoesNotRestartTheConsentClock) {
+    Poller p;
+    p.consent.setResult(consent::NotPermitted);
+    p.apps.set("com.apple.TV", {42});
+    p.runner.pushOut("off");
+    p.tv->pollOnce(); // asks at t = 1000
+    p.apps.set("com.apple.TV", {});
+    p.clock.now = 1030;
+    p.runner.pushOut("off");
+    p.tv->pollOnce(); // closed: nothing
+    p.apps.set("com.apple.TV", {42});
+    p.clock.now = 1030.5;
+    p.runner.pushOut("off");
+    p.tv->pollOnce(); // 30.5 s since the last ask
+    EXPECT_EQ(p.consent.calls().size(), 2u);
+}
+
+TEST(TVSync, ThreadPollsWithPausesAndCancelStopsItAtOnce) {
+    TVSyncConfig config;
+    config.pollPause = 0.01;
+    Poller p(config);
+    for (int i = 0; i < 1000; ++i)
+        p.runner.pushOut("true|" + std::to_string(i) + "|Ep");
+    p.tv->start();
+    ASSERT_TRUE(test::waitUntil([&] { return p.runner.scripts().size() >= 3; }));
+    const auto names = test::threadNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "TVSync"), names.end());
+    p.tv->cancel();
+    EXPECT_GE(p.runner.interrupts.load(), 1);
+    p.tv->cancel(); // harmless
+    const auto before = p.runner.scripts().size();
+    p.tv.reset(); // joins
+    EXPECT_LE(p.runner.scripts().size(), before + 1);
+}
+
+TEST(TVSync, NoPollsWhenCancelledBeforeStart) {
+    Poller p;
+    p.tv->cancel();
+    p.tv->start();
+    p.tv.reset();
+    EXPECT_TRUE(p.runner.scripts().empty());
+}
+
+} // namespace
+} // namespace caplumina

@@ -87,6 +87,10 @@ TEST(MprisScriptRunner, AnswersThePollFromThePlayer) {
 
     mpv.stop();
     EXPECT_EQ(reply(runner), "off");
+
+    // The poller interrupts the runner when it is cancelled: no more answers.
+    runner.interrupt();
+    EXPECT_EQ(runOnThread(runner), std::nullopt);
 }
 
 TEST(MprisScriptRunner, APlayerThatAnswersWithAnErrorGivesAnErrorNumber) {

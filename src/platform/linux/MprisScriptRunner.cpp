@@ -40,12 +40,16 @@ std::optional<ScriptOutput> MprisScriptRunner::run(const std::string& script,
         return static_cast<int>(std::clamp<long long>(left, 1, 1 << 30));
     };
 
+    if (interrupted_)
+        return std::nullopt;
     const mpris::Choice choice = bus_.choose(identity_, remaining());
     if (choice.outcome != mpris::Outcome::Ok)
         return std::nullopt;
     if (!choice.busName)
         return ScriptOutput{"off", ""};
 
+    if (interrupted_)
+        return std::nullopt;
     const mpris::PlayerRead read = bus_.readPlayer(*choice.busName, remaining());
     switch (read.outcome) {
     case mpris::Outcome::Ok:

@@ -15,6 +15,7 @@
 
 #include "platform/ScriptRunner.h"
 
+#include <atomic>
 #include <string>
 
 namespace caplumina {
@@ -30,6 +31,9 @@ public:
 
     std::optional<ScriptOutput> run(const std::string& script, double timeoutSeconds) override;
     void runToCompletion(const std::string& script) override {}
+    /// Every later run() returns none at once. A question already on the bus
+    /// still waits for its answer or its time limit (at most the run's timeout).
+    void interrupt() override { interrupted_ = true; }
 
     /// The error number replied when the player fails to answer ("can't get").
     static constexpr int PlayerErrorNumber = -1728;
@@ -37,6 +41,7 @@ public:
 private:
     mpris::MprisBus& bus_;
     std::string identity_;
+    std::atomic<bool> interrupted_{false};
 };
 
 } // namespace caplumina

@@ -5,12 +5,17 @@
 // screen-sized window of the player; windowed, it does not.
 
 #include "BusTestSupport.h"
+#include "platform/linux/LinuxAppPaths.h"
+#include "platform/linux/LinuxAutomationConsent.h"
 #include "platform/linux/MprisBus.h"
 #include "platform/linux/MprisRunningApps.h"
 #include "platform/linux/MprisScriptRunner.h"
 #include "platform/linux/X11Display.h"
 #include "platform/linux/X11Screens.h"
 #include "platform/linux/X11WindowList.h"
+#include "platform/posix/ChildProcess.h"
+#include "platform/posix/SystemClock.h"
+#include "sync/FusedSync.h"
 
 #include <QDir>
 #include <QProcess>
@@ -331,25 +336,6 @@ TEST_F(MpvTest, NowPlayingHelperFollowsMpvsOwnTime) {
 
 namespace {
 
-/// A screen-sized window (within 2 points each way) of one of `pids`: the
-/// full-screen rule, over the Linux window list and screens.
-bool screenSizedWindow(const std::vector<int>& pids, const WindowList& windows,
-                       const Screens& screens) {
-    const auto list = windows.onScreenWindows();
-    if (!list)
-        return false;
-    for (const WindowInfo& w : *list) {
-        if (!w.ownerPID || !w.bounds ||
-            std::find(pids.begin(), pids.end(), *w.ownerPID) == pids.end())
-            continue;
-        for (const Rect& s : screens.screenFrames())
-            if (std::abs(w.bounds->width - s.width) < 2 &&
-                std::abs(w.bounds->height - s.height) < 2)
-                return true;
-    }
-    return false;
-}
-
 /// Xvfb on a free display with openbox on it; killed when this goes away.
 class XServer {
 public:
@@ -418,13 +404,14 @@ TEST_F(MpvTest, FullScreenMpvIsAScreenSizedWindowUnderX11) {
 
     const auto waitFor = [&](bool fullScreen) {
         const auto until = Steady::now() + std::chrono::seconds(10);
-        while (screenSizedWindow(pids, windows, screens) != fullScreen && Steady::now() < until)
+        while (FusedSync::detectFullscreen(apps, windows, screens, "mpv") != fullScreen &&
+               Steady::now() < until)
             QThread::msleep(50);
-        return screenSizedWindow(pids, windows, screens) == fullScreen;
+        return FusedSync::detectFullscreen(apps, windows, screens, "mpv") == fullScreen;
     };
     EXPECT_TRUE(waitFor(true)) << "no screen-sized mpv window";
-    // Another application's pid does not make it count.
-    EXPECT_FALSE(screenSizedWindow({getpid()}, windows, screens));
+    // Another player's identity does not make it count.
+    EXPECT_FALSE(FusedSync::detectFullscreen(apps, windows, screens, "vlc"));
 
     ASSERT_TRUE(ipc_.set("fullscreen", false));
     EXPECT_TRUE(waitFor(false)) << "mpv's window stays screen-sized when windowed";
@@ -441,4 +428,136 @@ TEST_F(MpvTest, FullScreenMpvIsAScreenSizedWindowUnderX11) {
     EXPECT_GE(own->bounds->x, 10);
     EXPECT_LE(own->bounds->maxY(), 768 - 20);
     stopMpv(); // before its X server goes
+}
+
+TEST_F(MpvTest, FusedSyncFollowsMpvWindowedAndInFullScreen) {
+    if (auto m = missingBinary({"/usr/bin/Xvfb", "/usr/bin/openbox"}))
+        GTEST_SKIP() << "not installed: " << *m;
+    XServer x;
+    const std::string display = x.start();
+    ASSERT_NE(display, "") << "Xvfb with openbox did not start";
+    X11Display xd(display);
+    X11WindowList windows(xd);
+    X11Screens screens(xd);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(display));
+    ASSERT_NO_FATAL_FAILURE(
+        startMpv({"--vo=x11", "--geometry=320x240+10+20", "--force-window=yes"}, env));
+
+    // The program's wiring on Linux: one identity for the poller, the reader
+    // and the helper, one bus for the poll answers, pids and consent.
+    mpris::handIdentityToHelper("mpv");
+    SystemClock clock;
+    MprisScriptRunner runner(bus_, "mpv");
+    MprisRunningApps apps(bus_);
+    LinuxAutomationConsent consent(bus_);
+    const LinuxAppPaths paths(CAPLUMINA_BUILD_APP_DIR "/caplumina");
+    PosixProcessLauncher launcher;
+    TVSyncConfig tvConfig;
+    tvConfig.tvIdentity = "mpv";
+    MediaRemoteSyncConfig mrConfig;
+    mrConfig.targetBundleID = "mpv";
+    FusedSync sync({clock, runner, apps, consent, paths, launcher, windows, screens}, tvConfig,
+                   mrConfig);
+    sync.start();
+    ASSERT_TRUE(ipc_.set("pause", false));
+
+    const auto waitUntil = [](auto pred, double seconds) {
+        const auto start = Steady::now();
+        while (!pred() && secondsSince(start) < seconds)
+            QThread::msleep(20);
+        return pred();
+    };
+    // Both parts follow mpv and the bias (poller minus reader) is learned.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const SyncSnapshot s = sync.snapshot();
+            return s.position && sync.mr().snapshot().position && sync.bias();
+        },
+        8.0))
+        << "status: " << sync.snapshot().status << " / " << sync.mr().snapshot().status;
+    EXPECT_EQ(sync.snapshot().track, "Show S01E02");
+    // The poller sees the start of playback with its next poll (every 0.35 s);
+    // the figures below are for steady playback after that.
+    ASSERT_TRUE(waitUntil([&] { return sync.snapshot().playing; }, 2.0));
+    QThread::msleep(500);
+
+    const auto worstError = [&](int samples) {
+        double worst = 0;
+        for (int i = 0; i < samples; ++i) {
+            const auto before = ipc_.timePos();
+            const SyncSnapshot s = sync.snapshot();
+            const auto after = ipc_.timePos();
+            if (!before || !s.position || !after)
+                return 1e9;
+            worst = std::max(worst, std::max(*before - *s.position, *s.position - *after));
+            if (std::getenv("CAPLUMINA_TRACE"))
+                std::printf("mpv %.3f..%.3f fused %.3f holding %d tv %.3f\n", *before, *after,
+                            *s.position, s.holding, sync.tv().snapshot().position.value_or(-1));
+            QThread::msleep(100);
+        }
+        return worst;
+    };
+    const double windowed = worstError(10);
+    EXPECT_LE(windowed, 0.1);
+    // Learned from the windowed samples (each moves it a fifth of the way).
+    EXPECT_LT(std::abs(*sync.bias()), 0.1);
+
+    // Windowed, a seek reaches the poller with its next poll.
+    const auto followSeek = [&](double target) {
+        const auto start = Steady::now();
+        if (!ipc_.command({"seek", target, "absolute"}))
+            return 1e9;
+        const bool ok = waitUntil(
+            [&] {
+                const auto now = ipc_.timePos();
+                const SyncSnapshot s = sync.snapshot();
+                return now && s.position && std::abs(*s.position - target) < 1 &&
+                       std::abs(*s.position - *now) < 0.1;
+            },
+            2.0);
+        return ok ? secondsSince(start) : 1e9;
+    };
+    const double windowedSeek = followSeek(20);
+    EXPECT_LT(windowedSeek, 0.5);
+    QThread::msleep(1000); // the bias settles again after the jump
+
+    ASSERT_TRUE(ipc_.set("fullscreen", true));
+    ASSERT_TRUE(waitUntil(
+        [&] { return FusedSync::detectFullscreen(apps, windows, screens, "mpv"); }, 10.0));
+    QThread::msleep(600); // the fused source looks again at most twice a second
+    {
+        const SyncSnapshot s = sync.snapshot();
+        const SyncSnapshot m = sync.mr().snapshot();
+        ASSERT_TRUE(s.position && m.position);
+        EXPECT_NEAR(*s.position, *m.position + *sync.bias(), 0.005) << "not the reader's + bias";
+    }
+    const double fullScreen = worstError(10);
+    EXPECT_LE(fullScreen, 0.1);
+
+    ASSERT_TRUE(ipc_.set("pause", true));
+    const auto pausedAt = ipc_.timePos();
+    QThread::msleep(1200);
+    const SyncSnapshot p1 = sync.snapshot();
+    QThread::msleep(500);
+    const SyncSnapshot p2 = sync.snapshot();
+    ASSERT_TRUE(pausedAt && p1.position && p2.position);
+    EXPECT_FALSE(p2.playing);
+    EXPECT_NEAR(*p1.position, *p2.position, 0.001);
+    EXPECT_NEAR(*p2.position, *pausedAt, 0.1);
+
+    ASSERT_TRUE(ipc_.set("pause", false));
+    QThread::msleep(300);
+    const double fullScreenSeek = followSeek(30);
+    std::printf("[ figures  ] fused source vs mpv: windowed %.4f s, full screen %.4f s outside "
+                "the bracket; bias %.4f s; seek followed after %.3f s windowed, %.3f s in full "
+                "screen\n",
+                windowed, fullScreen, *sync.bias(), windowedSeek, fullScreenSeek);
+    EXPECT_LT(fullScreenSeek, 0.5);
+
+    ASSERT_TRUE(ipc_.set("fullscreen", false));
+    EXPECT_TRUE(waitUntil(
+        [&] { return !FusedSync::detectFullscreen(apps, windows, screens, "mpv"); }, 10.0));
+    sync.cancel();
+    stopMpv();
 }

@@ -8,21 +8,19 @@
 #include "subtitles/Sidecar.h"
 
 #include <cstdio>
-#include <vector>
 
 namespace caplumina {
 
 namespace {
 
 std::string restoredSuffix(double offset, double scale) {
-    // Restored values may be as large as JSON numbers go: size the text to fit.
-    const char* format = " (restored offset %+.2fs, rate %.4f)";
-    int n = std::snprintf(nullptr, 0, format, offset, scale);
-    if (n < 0)
+    // Restored values may be as large as JSON numbers go (about 1.8e308, 309
+    // digits before the point each): the buffer holds two of those.
+    char buf[720];
+    int n = std::snprintf(buf, sizeof buf, " (restored offset %+.2fs, rate %.4f)", offset, scale);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof buf)
         return "";
-    std::vector<char> buf(static_cast<std::size_t>(n) + 1);
-    std::snprintf(buf.data(), buf.size(), format, offset, scale);
-    return std::string(buf.data(), static_cast<std::size_t>(n));
+    return std::string(buf, static_cast<std::size_t>(n));
 }
 
 } // namespace

@@ -1,0 +1,109 @@
+// Parse throughput in bytes per second on SubRip text built in memory: plain
+// UTF-8, CRLF line ends, tagged cues, Chinese text, and the pathological
+// shapes that must stay linear. Files given in CAPLUMINA_BENCH_FILES
+// (colon-separated) are measured too.
+
+#include "subtitles/FileBytes.h"
+#include "subtitles/SRTParser.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using caplumina::SRTParser;
+
+std::string makeSrt(std::size_t bytes, bool crlf, bool chinese) {
+    const char* lines[] = {"Where were you last night?", "- I was at home.\n- Sure you were.",
+                           "<i>Somewhere beyond the sea</i>", "{\\an8}Previously on the show\u2026",
+                           "I don\u2019t know what you mean."};
+    const char* zh[] = {"你昨晚去哪儿了？", "我一直在家。\n真的吗？", "<i>在大海的另一边</i>",
+                        "{\\an8}前情提要……", "我不知道你在说什么。"};
+    std::string out;
+    out.reserve(bytes + 256);
+    const char* nl = crlf ? "\r\n" : "\n";
+    for (int i = 1; out.size() < bytes; ++i) {
+        int s = i * 3;
+        char ts[64];
+        std::snprintf(ts, sizeof ts, "%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d", s / 3600,
+                      s / 60 % 60, s % 60, i % 1000, (s + 2) / 3600, (s + 2) / 60 % 60,
+                      (s + 2) % 60, (i * 7) % 1000);
+        std::string text = chinese ? zh[i % 5] : lines[i % 5];
+        if (crlf)
+            for (std::size_t p = text.find('\n'); p != std::string::npos;
+                 p = text.find('\n', p + 2))
+                text.replace(p, 1, "\r\n");
+        out += std::to_string(i) + nl + ts + nl + text + nl + nl;
+    }
+    return out;
+}
+
+void runParse(benchmark::State& state, const std::string& bytes) {
+    std::size_t cues = 0;
+    for (auto _ : state) {
+        auto r = SRTParser::parseBytes(bytes);
+        cues = r ? r->size() : 0;
+        benchmark::DoNotOptimize(cues);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes.size()));
+    state.counters["cues"] = static_cast<double>(cues);
+}
+
+void BM_Utf8(benchmark::State& s) {
+    runParse(s, makeSrt(static_cast<std::size_t>(s.range(0)), false, false));
+}
+void BM_Utf8Crlf(benchmark::State& s) {
+    runParse(s, makeSrt(static_cast<std::size_t>(s.range(0)), true, false));
+}
+void BM_Chinese(benchmark::State& s) {
+    runParse(s, makeSrt(static_cast<std::size_t>(s.range(0)), false, true));
+}
+void BM_OpenAngles(benchmark::State& s) {
+    runParse(s, "1\n00:00:01,000 --> 00:00:02,000\n" +
+                    std::string(static_cast<std::size_t>(s.range(0)), '<'));
+}
+void BM_WhiteSpace(benchmark::State& s) {
+    runParse(s, "\n" + std::string(static_cast<std::size_t>(s.range(0)), ' ') + "x");
+}
+
+BENCHMARK(BM_Utf8)->Arg(1'000'000)->Arg(20'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8Crlf)->Arg(20'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chinese)->Arg(5'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAngles)->Arg(1'000'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WhiteSpace)->Arg(1'000'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
+
+void registerFiles() {
+    const char* list = std::getenv("CAPLUMINA_BENCH_FILES");
+    if (!list)
+        return;
+    std::string all(list);
+    for (std::size_t pos = 0; pos <= all.size();) {
+        std::size_t end = all.find(':', pos);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string path = all.substr(pos, end - pos);
+        pos = end + 1;
+        if (path.empty())
+            continue;
+        auto bytes = caplumina::readWholeFile(path);
+        if (!bytes)
+            continue;
+        benchmark::RegisterBenchmark(("BM_File/" + path).c_str(), [data = *bytes](
+                                                                      benchmark::State& s) {
+            runParse(s, data);
+        })->Unit(benchmark::kMillisecond);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    registerFiles();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -136,6 +136,11 @@ TEST(SRTDecoding, LegacyFilesReadInTheirOwnEncoding) {
     };
     for (const auto& c : cases) {
         std::string bytes = test::readFile(fixture(c.file));
+        // GB 18030 accepts the simplified, traditional and German files and Big5
+        // the simplified one, so taking the first decoder that accepts would garble them.
+        EXPECT_EQ(convertToUtf8(bytes, LegacyEncoding::gb18030).has_value(),
+                  std::string(c.file) != "fr.windows-1252.srt")
+            << c.file;
         auto decoded = decodeSubtitleBytes(bytes);
         ASSERT_TRUE(decoded && decoded->encoding) << c.file;
         EXPECT_EQ(*decoded->encoding, c.encoding) << c.file;

@@ -55,8 +55,8 @@ void Controller::loadSubtitle(const std::string& path) {
         }
     }
 
-    showHint("Loaded " + path::lastPathComponent(path) + " \u00b7 " +
-             std::to_string(cues.size()) + " cues" + suffix);
+    showHint("Loaded " + path::lastPathComponent(path) + " \u00b7 " + std::to_string(cues.size()) +
+             " cues" + suffix);
 }
 
 void Controller::saveCalibration() {

@@ -2,14 +2,14 @@
 
 #include "subtitles/Utf8.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucsdet.h>
-#include <unicode/ustring.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
+#include <unicode/ustring.h>
 #include <vector>
 
 namespace caplumina {
@@ -102,32 +102,40 @@ std::array<LegacyEncoding, 3> rankedCandidates(std::string_view bytes) {
 
 } // namespace
 
-std::optional<std::string> convertToUtf8(std::string_view bytes, LegacyEncoding encoding) {
+std::optional<ByteBuffer> convertToUtf8Buffer(std::string_view bytes, LegacyEncoding encoding) {
     UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterCloser> cnv(ucnv_open(icuName(encoding), &err));
+    std::unique_ptr<UConverter, ConverterCloser> source(ucnv_open(icuName(encoding), &err));
+    std::unique_ptr<UConverter, ConverterCloser> target(ucnv_open("UTF-8", &err));
     if (U_FAILURE(err))
         return std::nullopt;
     // Strict: stop at the first invalid or unmapped sequence, never substitute.
-    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    ucnv_setToUCallBack(source.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
     if (U_FAILURE(err))
         return std::nullopt;
 
-    std::vector<UChar> utf16(bytes.size() + 1);
-    UChar* target = utf16.data();
-    const char* source = bytes.data();
-    ucnv_toUnicode(cnv.get(), &target, utf16.data() + utf16.size(), &source,
-                   bytes.data() + bytes.size(), nullptr, true, &err);
+    // A two-byte character becomes at most three UTF-8 bytes, a single byte
+    // (Latin-1 punctuation) at most three, a four-byte one four.
+    const std::size_t capacity = bytes.size() * 3 + 16;
+    ByteBuffer out = ByteBuffer::uninitialized(capacity);
+    char* t = out.data.get();
+    const char* s = bytes.data();
+    UChar pivot[16384];
+    UChar* pivotSource = pivot;
+    UChar* pivotTarget = pivot;
+    ucnv_convertEx(target.get(), source.get(), &t, out.data.get() + capacity, &s,
+                   bytes.data() + bytes.size(), pivot, &pivotSource, &pivotTarget,
+                   pivot + std::size(pivot), true, true, &err);
     if (U_FAILURE(err))
         return std::nullopt;
-    auto units = static_cast<int32_t>(target - utf16.data());
-
-    std::string out(static_cast<std::size_t>(units) * 3, '\0');
-    int32_t length = 0;
-    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, utf16.data(), units, &err);
-    if (U_FAILURE(err))
-        return std::nullopt;
-    out.resize(static_cast<std::size_t>(length));
+    out.size = static_cast<std::size_t>(t - out.data.get());
     return out;
+}
+
+std::optional<std::string> convertToUtf8(std::string_view bytes, LegacyEncoding encoding) {
+    auto buf = convertToUtf8Buffer(bytes, encoding);
+    if (!buf)
+        return std::nullopt;
+    return std::string(buf->view());
 }
 
 std::optional<DecodedText> decodeSubtitleBytes(std::string_view bytes) {
@@ -138,7 +146,7 @@ std::optional<DecodedText> decodeSubtitleBytes(std::string_view bytes) {
         return t;
     }
     for (LegacyEncoding e : rankedCandidates(bytes)) {
-        if (auto text = convertToUtf8(bytes, e)) {
+        if (auto text = convertToUtf8Buffer(bytes, e)) {
             DecodedText t;
             t.converted = std::move(text);
             t.encoding = e;

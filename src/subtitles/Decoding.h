@@ -9,6 +9,8 @@
 // nonsense Chinese. ICU's charset detector judges plausibility; a decoder is
 // only chosen when its strict converter accepts every byte.
 
+#include "subtitles/FileBytes.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,12 +25,13 @@ enum class LegacyEncoding { gb18030, big5, latin1 };
 /// punctuation, as browsers do for that label; the five bytes Windows-1252
 /// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stay the C1 controls of
 /// Latin-1, so Latin-1 still accepts every byte.
+std::optional<ByteBuffer> convertToUtf8Buffer(std::string_view bytes, LegacyEncoding encoding);
 std::optional<std::string> convertToUtf8(std::string_view bytes, LegacyEncoding encoding);
 
 /// The decoded text, held either in place (a view into the input) or converted.
 struct DecodedText {
-    std::optional<std::string> converted; // set when the bytes were not UTF-8
-    std::size_t skip = 0;                 // bytes of a UTF-8 byte-order mark to skip
+    std::optional<ByteBuffer> converted; // set when the bytes were not UTF-8
+    std::size_t skip = 0;                // bytes of a UTF-8 byte-order mark to skip
     std::optional<LegacyEncoding> encoding;
 };
 

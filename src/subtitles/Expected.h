@@ -8,11 +8,11 @@
 namespace caplumina {
 
 /// Wraps an error so that `Expected` can be built from it unambiguously.
-template <class E> struct Unexpected {
-    E error;
-};
+template <class E> struct Unexpected { E error; };
 
-template <class E> Unexpected<E> unexpected(E e) { return Unexpected<E>{std::move(e)}; }
+template <class E> Unexpected<E> unexpected(E e) {
+    return Unexpected<E>{std::move(e)};
+}
 
 /// Holds either a `T` or an `E`.
 template <class T, class E> class Expected {

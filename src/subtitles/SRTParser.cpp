@@ -36,113 +36,125 @@ double seconds(const rules::TimestampMatch& m, std::size_t g) {
            static_cast<double>(toInt(m.groups[g + 3])) / 1000;
 }
 
-// The block's cue, if it has one. `lines` and `scratch` are reused from block
-// to block so that the loop allocates only the cue texts themselves.
-void parseBlock(std::string_view block, std::vector<std::string_view>& lines,
-                std::string& joined, std::string& stripped, std::vector<Cue>& out) {
-    lines.clear();
-    std::size_t pos = 0;
-    bool contiguous = true; // no blank line dropped between kept lines
-    for (;;) {
-        std::size_t nl = block.find('\n', pos);
-        std::string_view line =
-            block.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-        if (!rules::isBlankLine(line))
-            lines.push_back(line);
-        else if (!lines.empty())
-            contiguous = false;
-        if (nl == std::string_view::npos)
-            break;
-        pos = nl + 1;
+// The shortest line that can hold a time range: "0:00:00,0-->0:00:00,0".
+constexpr std::size_t kShortestTimestampLine = 21;
+
+// One pass over the lines of the normalised text. The grammar's steps (runs
+// of white-space lines collapse to one empty line, the text splits into
+// blocks at empty lines, blank lines drop, the first timestamp line starts
+// the cue) come down to this: a line that lies between two line feeds and
+// holds only white space (ICU's \s) ends the block; every other line belongs
+// to it. Blank lines that stay inside a block can only be the text's very
+// first line (before any timestamp line) or its very last one (which the
+// trimming removes), so a cue's text is the span after its timestamp line.
+class BlockScanner {
+public:
+    BlockScanner(std::string_view text, std::vector<Cue>& out) : text_(text), out_(out) {}
+
+    void run() {
+        const std::size_t n = text_.size();
+        std::size_t pos = 0;
+        for (bool first = true;; first = false) {
+            const void* hit = std::memchr(text_.data() + pos, '\n', n - pos);
+            const std::size_t end =
+                hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()) : n;
+            std::string_view line = text_.substr(pos, end - pos);
+            if (hit && !first && rules::isRegexSpaceLine(line)) {
+                finishBlock();
+            } else {
+                if (!haveTimestamp_ && line.size() >= kShortestTimestampLine)
+                    tryTimestamp(line, hit ? end + 1 : end);
+                blockEnd_ = end;
+            }
+            if (!hit)
+                break;
+            pos = end + 1;
+        }
+        finishBlock();
     }
 
-    std::size_t ts = 0;
-    std::optional<rules::TimestampMatch> match;
-    for (; ts < lines.size(); ++ts) {
-        match = rules::findTimestamp(lines[ts]);
+private:
+    void tryTimestamp(std::string_view line, std::size_t textBegin) {
+        auto m = rules::findTimestamp(line);
         // A first match whose groups hold other scripts' digits has no
         // ASCII value: that line is not a timestamp line.
-        if (match && allAscii(*match))
-            break;
-        match.reset();
+        if (!m || !allAscii(*m))
+            return;
+        haveTimestamp_ = true;
+        start_ = seconds(*m, 0);
+        end_ = seconds(*m, 4);
+        textBegin_ = textBegin;
     }
-    if (!match || ts + 1 >= lines.size())
-        return;
 
-    std::string_view text;
-    if (contiguous) {
-        const char* first = lines[ts + 1].data();
-        const char* last = lines.back().data() + lines.back().size();
-        text = std::string_view(first, static_cast<std::size_t>(last - first));
-    } else {
-        joined.clear();
-        for (std::size_t i = ts + 1; i < lines.size(); ++i) {
-            if (i > ts + 1)
-                joined += '\n';
-            joined.append(lines[i]);
+    void finishBlock() {
+        if (!haveTimestamp_)
+            return;
+        haveTimestamp_ = false;
+        if (blockEnd_ <= textBegin_)
+            return;
+        std::string_view text =
+            rules::trimSpaceAndNewlines(text_.substr(textBegin_, blockEnd_ - textBegin_));
+        // Tags go after trimming: "<i> </i>" leaves one space.
+        std::string result;
+        const bool html = text.find('<') != std::string_view::npos;
+        const bool ass = text.find('{') != std::string_view::npos;
+        if (html && ass) {
+            stripped_.clear();
+            rules::appendWithoutHtmlTags(text, stripped_);
+            rules::appendWithoutAssTags(stripped_, result);
+        } else if (html) {
+            rules::appendWithoutHtmlTags(text, result);
+        } else if (ass) {
+            rules::appendWithoutAssTags(text, result);
+        } else {
+            result.assign(text);
         }
-        text = joined;
+        if (!result.empty())
+            out_.push_back(Cue{start_, end_, std::move(result)});
     }
-    text = rules::trimSpaceAndNewlines(text);
 
-    // Tags go after trimming: "<i> </i>" leaves one space.
-    std::string result;
-    bool html = text.find('<') != std::string_view::npos;
-    bool ass = text.find('{') != std::string_view::npos;
-    if (html && ass) {
-        stripped.clear();
-        rules::appendWithoutHtmlTags(text, stripped);
-        rules::appendWithoutAssTags(stripped, result);
-    } else if (html) {
-        rules::appendWithoutHtmlTags(text, result);
-    } else if (ass) {
-        rules::appendWithoutAssTags(text, result);
-    } else {
-        result.assign(text);
-    }
-    if (result.empty())
-        return;
-    out.push_back(Cue{seconds(*match, 0), seconds(*match, 4), std::move(result)});
-}
+    std::string_view text_;
+    std::vector<Cue>& out_;
+    std::string stripped_; // reused between cues
+    bool haveTimestamp_ = false;
+    double start_ = 0, end_ = 0;
+    std::size_t textBegin_ = 0, blockEnd_ = 0;
+};
 
 } // namespace
 
 ParseResult SRTParser::parse(const std::string& path) {
-    auto bytes = readWholeFile(path);
+    auto bytes = readFileBuffer(path);
     if (!bytes)
         return unexpected(ParseFailure{bytes.error()});
-    return parseBytes(std::move(bytes).value());
+    return parseBuffer(std::move(bytes).value());
 }
 
 ParseResult SRTParser::parseBytes(std::string bytes) {
-    auto decoded = decodeSubtitleBytes(bytes);
+    ByteBuffer buf = ByteBuffer::uninitialized(bytes.size());
+    std::memcpy(buf.data.get(), bytes.data(), bytes.size());
+    buf.size = bytes.size();
+    return parseBuffer(std::move(buf));
+}
+
+ParseResult SRTParser::parseBuffer(ByteBuffer bytes) {
+    auto decoded = decodeSubtitleBytes(bytes.view());
     if (!decoded)
         return unexpected(ParseFailure{SRTParseError::unreadable});
     if (decoded->converted)
-        return parseText(std::move(*decoded->converted));
-    if (decoded->skip)
-        bytes.erase(0, decoded->skip);
-    return parseText(std::move(bytes));
+        return parseUtf8(decoded->converted->data.get(), decoded->converted->size);
+    return parseUtf8(bytes.data.get() + decoded->skip, bytes.size - decoded->skip);
 }
 
 std::vector<Cue> SRTParser::parseText(std::string text) {
-    rules::normalizeLineEnds(text);
-    rules::collapseBlankRuns(text);
+    return parseUtf8(text.data(), text.size());
+}
 
+std::vector<Cue> SRTParser::parseUtf8(char* text, std::size_t size) {
+    size = rules::normalizeLineEnds(text, size);
     std::vector<Cue> cues;
-    std::vector<std::string_view> lines;
-    std::string joined, stripped;
-    std::string_view all(text);
-    std::size_t pos = 0;
-    for (;;) {
-        std::size_t sep = all.find("\n\n", pos);
-        std::string_view block =
-            all.substr(pos, sep == std::string_view::npos ? std::string_view::npos : sep - pos);
-        parseBlock(block, lines, joined, stripped, cues);
-        if (sep == std::string_view::npos)
-            break;
-        pos = sep + 2;
-    }
+    cues.reserve(size / 64); // about one cue per 80 bytes in real files
+    BlockScanner(std::string_view(text, size), cues).run();
 
     auto byStart = [](const Cue& a, const Cue& b) { return a.start < b.start; };
     if (!std::is_sorted(cues.begin(), cues.end(), byStart))

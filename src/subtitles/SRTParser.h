@@ -4,6 +4,7 @@
 
 #include "subtitles/Cue.h"
 #include "subtitles/Expected.h"
+#include "subtitles/FileBytes.h"
 #include "subtitles/SRTParseError.h"
 
 #include <string>
@@ -26,8 +27,15 @@ public:
     /// Parses a file's bytes, as `parse` does after reading them.
     static ParseResult parseBytes(std::string bytes);
 
+    /// Parses a file's bytes held in a buffer (reused in place).
+    static ParseResult parseBuffer(ByteBuffer bytes);
+
     /// Parses text already decoded to UTF-8 (no byte-order mark).
     static std::vector<Cue> parseText(std::string text);
+
+private:
+    /// Parses UTF-8 text in place: line ends are normalised inside the buffer.
+    static std::vector<Cue> parseUtf8(char* text, std::size_t size);
 };
 
 /// Seconds as "%02d:%02d" below one hour, "%d:%02d:%02d" from one hour.

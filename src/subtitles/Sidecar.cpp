@@ -2,20 +2,21 @@
 
 #include "subtitles/PathRules.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace caplumina::sidecar {
 
-std::string pathFor(const std::string& subtitlePath) { return subtitlePath + ".sync.json"; }
+std::string pathFor(const std::string& subtitlePath) {
+    return subtitlePath + ".sync.json";
+}
 
 std::optional<Timing> readTiming(std::string_view json) {
     nlohmann::json doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
@@ -83,9 +84,8 @@ bool writeAll(int fd, std::string_view bytes) {
 std::string temporaryName(const std::string& target, int attempt) {
     auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
     std::string folder = path::deletingLastPathComponent(target);
-    std::string name = "." + path::lastPathComponent(target) + ".tmp" +
-                       std::to_string(::getpid()) + "-" + std::to_string(ticks) + "-" +
-                       std::to_string(attempt);
+    std::string name = "." + path::lastPathComponent(target) + ".tmp" + std::to_string(::getpid()) +
+                       "-" + std::to_string(ticks) + "-" + std::to_string(attempt);
     return path::appendingPathComponent(folder, name);
 }
 
@@ -108,7 +108,8 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
         if (!S_ISREG(st.st_mode))
             return false;
         // Read-only means left alone, also for a user whose access check always passes.
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+            ::access(target.c_str(), W_OK) != 0)
             return false;
     }
 

@@ -2,9 +2,8 @@
 
 #include "subtitles/Utf8.h"
 
-#include <unicode/uchar.h>
-
 #include <cstring>
+#include <unicode/uchar.h>
 
 namespace caplumina::rules {
 
@@ -32,12 +31,12 @@ bool isSpaceOrNewline(char32_t c) {
     return c == 0x85 || c == 0x2028 || c == 0x2029 || isBlankSpace(c);
 }
 
-void normalizeLineEnds(std::string& text) {
-    std::size_t r = text.find('\r');
-    if (r == std::string::npos)
-        return;
+std::size_t normalizeLineEnds(char* text, std::size_t n) {
+    const void* first = std::memchr(text, '\r', n);
+    if (!first)
+        return n;
+    std::size_t r = static_cast<std::size_t>(static_cast<const char*>(first) - text);
     std::size_t w = r;
-    const std::size_t n = text.size();
     while (r < n) {
         char c = text[r++];
         if (c == '\r') {
@@ -47,7 +46,20 @@ void normalizeLineEnds(std::string& text) {
         }
         text[w++] = c;
     }
-    text.resize(w);
+    return w;
+}
+
+void normalizeLineEnds(std::string& text) {
+    text.resize(normalizeLineEnds(text.data(), text.size()));
+}
+
+bool isRegexSpaceLine(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (!isRegexSpace(utf8::next(line, i)))
+            return false;
+    }
+    return true;
 }
 
 void collapseBlankRuns(std::string& text) {
@@ -176,7 +188,48 @@ private:
 
 } // namespace
 
+namespace {
+
+// The form nearly every file writes, "HH:MM:SS,mmm --> HH:MM:SS,mmm" at the
+// start of the line. When it is there, the general scan would find exactly
+// this match: nothing lies before it, and every greedy part takes what the
+// fixed form has (two hour digits, three fraction digits, one space each side).
+std::optional<TimestampMatch> canonicalTimestamp(std::string_view line) {
+    static constexpr char kShape[] = "dd:dd:dd.ddd --> dd:dd:dd.ddd";
+    constexpr std::size_t kLength = sizeof kShape - 1;
+    if (line.size() < kLength)
+        return std::nullopt;
+    for (std::size_t i = 0; i < kLength; ++i) {
+        char c = line[i];
+        switch (kShape[i]) {
+        case 'd':
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            break;
+        case '.':
+            if (c != '.' && c != ',')
+                return std::nullopt;
+            break;
+        default:
+            if (c != kShape[i])
+                return std::nullopt;
+        }
+    }
+    TimestampMatch m;
+    m.begin = 0;
+    m.end = kLength;
+    static constexpr std::size_t at[8][2] = {{0, 2},  {3, 2},  {6, 2},  {9, 3},
+                                             {17, 2}, {20, 2}, {23, 2}, {26, 3}};
+    for (std::size_t g = 0; g < 8; ++g)
+        m.groups[g] = line.substr(at[g][0], at[g][1]);
+    return m;
+}
+
+} // namespace
+
 std::optional<TimestampMatch> findTimestamp(std::string_view line) {
+    if (auto m = canonicalTimestamp(line))
+        return m;
     // Every match holds "-->"; most lines of a file do not.
     if (line.find("-->") == std::string_view::npos)
         return std::nullopt;

@@ -30,8 +30,12 @@ bool isBlankSpace(char32_t c);
 /// Blank space plus the line breaks U+000A-U+000D, U+0085, U+2028, U+2029: trimmed from texts.
 bool isSpaceOrNewline(char32_t c);
 
-/// CR LF pairs become LF, then every other CR becomes LF, in place.
+/// CR LF pairs become LF, then every other CR becomes LF, in place; returns the new size.
+std::size_t normalizeLineEnds(char* text, std::size_t size);
 void normalizeLineEnds(std::string& text);
+
+/// True when `line` is empty or holds only isRegexSpace characters.
+bool isRegexSpaceLine(std::string_view line);
 
 /// Every match of kBlankRunPattern becomes two line feeds, in place.
 void collapseBlankRuns(std::string& text);

@@ -25,8 +25,8 @@ inline char32_t next(std::string_view s, std::size_t& i) {
         return cp;
     }
     if (c < 0xF0) {
-        char32_t cp = (char32_t(c & 0x0F) << 12) | (char32_t(b(i + 1) & 0x3F) << 6) |
-                      (b(i + 2) & 0x3F);
+        char32_t cp =
+            (char32_t(c & 0x0F) << 12) | (char32_t(b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F);
         i += 3;
         return cp;
     }

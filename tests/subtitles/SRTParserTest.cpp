@@ -1,19 +1,21 @@
 // The subtitle grammar, decoding and the time formatter.
 
-#include "subtitles/Decoding.h"
 #include "subtitles/SRTParser.h"
-#include "TempDir.h"
 
-#include <gtest/gtest.h>
+#include "TempDir.h"
+#include "subtitles/Decoding.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace caplumina {
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(CAPLUMINA_FIXTURES) + "/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(CAPLUMINA_FIXTURES) + "/" + name;
+}
 
 std::vector<Cue> parseOk(const std::string& bytes) {
     ParseResult r = SRTParser::parseBytes(bytes);
@@ -41,31 +43,38 @@ TEST(SRTGrammar, Cases) {
         {"fractions are milliseconds whatever their length",
          "00:00:01,5 --> 00:00:02,50\nA",
          {{1.005, 2.05, "A"}}},
-        {"minutes and seconds have no upper limit", "00:75:99,000 --> 1:00:00,000\nA",
+        {"minutes and seconds have no upper limit",
+         "00:75:99,000 --> 1:00:00,000\nA",
          {{4599, 3600, "A"}}},
         {"cue number and settings on the timestamp line",
          "7 00:00:01,000 --> 00:00:02,000 align:start\nA",
          {{1, 2, "A"}}},
-        {"tabs and ideographic space around the arrow", "00:00:01,000\t-->\u300000:00:02,000\nA",
+        {"tabs and ideographic space around the arrow",
+         "00:00:01,000\t-->\u300000:00:02,000\nA",
          {{1, 2, "A"}}},
         {"several blank and white-space lines between blocks",
          "1\n00:00:01,000 --> 00:00:02,000\nA\n\n \n\t\n\n2\n00:00:03,000 --> 00:00:04,000\nB",
          {{1, 2, "A"}, {3, 4, "B"}}},
         {"timestamp line last in its block", "1\n00:00:01,000 --> 00:00:02,000\n\n", {}},
-        {"tags that leave nothing", "00:00:01,000 --> 00:00:02,000\n<i></i>\n\n"
-                                    "00:00:03,000 --> 00:00:04,000\n{\\an8}",
+        {"tags that leave nothing",
+         "00:00:01,000 --> 00:00:02,000\n<i></i>\n\n"
+         "00:00:03,000 --> 00:00:04,000\n{\\an8}",
          {}},
         {"tags go after trimming", "00:00:01,000 --> 00:00:02,000\n<i> </i>", {{1, 2, " "}}},
         {"leading space before a brace override is trimmed",
          "00:00:01,000 --> 00:00:02,000\n {\\an8}Hello",
          {{1, 2, "Hello"}}},
-        {"space after a brace override stays", "00:00:01,000 --> 00:00:02,000\n{\\an8} Hello",
+        {"space after a brace override stays",
+         "00:00:01,000 --> 00:00:02,000\n{\\an8} Hello",
          {{1, 2, " Hello"}}},
-        {"html tags go before brace overrides", "00:00:01,000 --> 00:00:02,000\n{<i>}x",
+        {"html tags go before brace overrides",
+         "00:00:01,000 --> 00:00:02,000\n{<i>}x",
          {{1, 2, "x"}}},
-        {"entities stay as written", "00:00:01,000 --> 00:00:02,000\nTom &amp; Jerry",
+        {"entities stay as written",
+         "00:00:01,000 --> 00:00:02,000\nTom &amp; Jerry",
          {{1, 2, "Tom &amp; Jerry"}}},
-        {"inner lines keep their spaces", "00:00:01,000 --> 00:00:02,000\n  a  \n  b  ",
+        {"inner lines keep their spaces",
+         "00:00:01,000 --> 00:00:02,000\n  a  \n  b  ",
          {{1, 2, "a  \n  b"}}},
         {"two cues without a blank line make one",
          "1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB",
@@ -90,7 +99,8 @@ TEST(SRTGrammar, Cases) {
          "\t\n00:00:01,000 --> 00:00:02,000\nA\n\u3000",
          {{1, 2, "A"}}},
         {"empty file", "", {}},
-        {"text trimmed of line separators", "00:00:01,000 --> 00:00:02,000\n\u2028A\u0085",
+        {"text trimmed of line separators",
+         "00:00:01,000 --> 00:00:02,000\n\u2028A\u0085",
          {{1, 2, "A"}}},
     };
     for (const auto& c : cases)
@@ -103,9 +113,12 @@ TEST(SRTGrammar, LineEndsAndByteOrderMarkParseLikePlainFile) {
     for (const char* name : {"bom.srt", "cr-only.srt", "crlf.srt"})
         EXPECT_EQ(parseFileOk(fixture(name)), plain) << name;
     // Only one byte-order mark goes; a second one is text.
-    auto twice = parseOk("\xEF\xBB\xBF\xEF\xBB\xBF" "00:00:01,000 --> 00:00:02,000\nA");
+    auto twice = parseOk("\xEF\xBB\xBF\xEF\xBB\xBF"
+                         "00:00:01,000 --> 00:00:02,000\nA");
     EXPECT_EQ(twice, (std::vector<Cue>{{1, 2, "A"}}));
-    auto second = parseOk("\xEF\xBB\xBF" "00:00:01,000 --> 00:00:02,000\n\xEF\xBB\xBF" "A");
+    auto second = parseOk("\xEF\xBB\xBF"
+                          "00:00:01,000 --> 00:00:02,000\n\xEF\xBB\xBF"
+                          "A");
     EXPECT_EQ(second, (std::vector<Cue>{{1, 2, "\uFEFFA"}}));
 }
 
@@ -121,26 +134,28 @@ TEST(SRTDecoding, LegacyFilesReadInTheirOwnEncoding) {
         LegacyEncoding encoding;
         std::vector<std::string> texts;
     } cases[] = {
-        {"zh-hans.gb18030.srt", LegacyEncoding::gb18030,
+        {"zh-hans.gb18030.srt",
+         LegacyEncoding::gb18030,
          {"我们明天早上八点出发", "你在说什么\n这是什么意思", "他是我的朋友", "别担心，没关系",
           "谢谢你帮我这么大的忙"}},
-        {"zh-hant.big5.srt", LegacyEncoding::big5,
+        {"zh-hant.big5.srt",
+         LegacyEncoding::big5,
          {"這部電影講的是一個普通人的故事。", "你昨天晚上去哪裡了？\n我一直在家裡看書。",
           "我們明天早上八點出發。", "前情提要……", "謝謝你幫我這麼大的忙。"}},
-        {"fr.windows-1252.srt", LegacyEncoding::latin1,
+        {"fr.windows-1252.srt",
+         LegacyEncoding::latin1,
          {"Élan, c’est toi", "“Étais-tu chez Chloé”\n–Chez moi, très tard",
           "Une œuvre de cœur, réussie", "Ça coûte cher, Mélanie"}},
-        {"de.latin1.srt", LegacyEncoding::latin1,
+        {"de.latin1.srt",
+         LegacyEncoding::latin1,
          {"Grüß Gott, Frau Müller!", "Wo warst du gestern Abend?\nIch war zu Hause, ehrlich.",
           "Die Straße führt über die Brücke.", "Schöne Grüße an Jürgen."}},
     };
     for (const auto& c : cases) {
         std::string bytes = test::readFile(fixture(c.file));
-        // GB 18030 accepts the simplified, traditional and German files and Big5
-        // the simplified one, so taking the first decoder that accepts would garble them.
-        EXPECT_EQ(convertToUtf8(bytes, LegacyEncoding::gb18030).has_value(),
-                  std::string(c.file) != "fr.windows-1252.srt")
-            << c.file;
+        // GB 18030 accepts all four files and Big5 the simplified one, so
+        // taking the first decoder that accepts would garble three of them.
+        EXPECT_TRUE(convertToUtf8(bytes, LegacyEncoding::gb18030).has_value()) << c.file;
         auto decoded = decodeSubtitleBytes(bytes);
         ASSERT_TRUE(decoded && decoded->encoding) << c.file;
         EXPECT_EQ(*decoded->encoding, c.encoding) << c.file;
@@ -211,10 +226,17 @@ TEST(FmtTime, Table) {
         double seconds;
         const char* text;
     } cases[] = {
-        {0, "00:00"},        {59.9, "00:59"},         {61, "01:01"},
-        {3599.99, "59:59"},  {3600, "1:00:00"},        {36000, "10:00:00"},
-        {-5, "00:00"},       {-0.5, "00:00"},          {360000, "100:00:00"},
-        {std::nan(""), "00:00"}, {1e300, "2555555555555555:33:20"},
+        {0, "00:00"},
+        {59.9, "00:59"},
+        {61, "01:01"},
+        {3599.99, "59:59"},
+        {3600, "1:00:00"},
+        {36000, "10:00:00"},
+        {-5, "00:00"},
+        {-0.5, "00:00"},
+        {360000, "100:00:00"},
+        {std::nan(""), "00:00"},
+        {1e300, "2555555555555555:33:20"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(fmtTime(c.seconds), c.text) << c.seconds;

@@ -1,15 +1,15 @@
 // The timing sidecar's format, its atomic replacement, and path arithmetic.
 
-#include "subtitles/PathRules.h"
 #include "subtitles/Sidecar.h"
-#include "TempDir.h"
 
-#include <gtest/gtest.h>
+#include "TempDir.h"
+#include "subtitles/PathRules.h"
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 namespace caplumina {
@@ -107,7 +107,7 @@ TEST(SidecarReplace, FailedWriteKeepsTheOldSidecarIntact) {
     std::string p = dir.write("a.srt.sync.json", R"({"offset":1.5,"scale":1.0})");
     // A file-size limit makes the write fail part-way, as a full disk does.
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old {};
+    rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit tiny = old;
     tiny.rlim_cur = 4;
@@ -136,11 +136,16 @@ TEST(PathRules, Table) {
         const char* folder;
         const char* last;
     } cases[] = {
-        {"a.srt", "", "a.srt"},          {"/a.srt", "/", "a.srt"},
-        {"/x/y/a.srt", "/x/y", "a.srt"}, {"/x/y/", "/x", "y"},
-        {"/x/y//", "/x", "y"},           {"/x//y", "/x", "y"},
-        {"/", "/", "/"},                 {"", "", ""},
-        {"x/", "", "x"},                 {"a/b", "a", "b"},
+        {"a.srt", "", "a.srt"},
+        {"/a.srt", "/", "a.srt"},
+        {"/x/y/a.srt", "/x/y", "a.srt"},
+        {"/x/y/", "/x", "y"},
+        {"/x/y//", "/x", "y"},
+        {"/x//y", "/x", "y"},
+        {"/", "/", "/"},
+        {"", "", ""},
+        {"x/", "", "x"},
+        {"a/b", "a", "b"},
         {"//a", "/", "a"},
     };
     for (const auto& c : cases) {

@@ -35,7 +35,8 @@ public:
     /// Writes `bytes` to `name` in the folder and returns its path.
     std::string write(const std::string& name, std::string_view bytes) const {
         std::string p = file(name);
-        std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return p;
     }
 

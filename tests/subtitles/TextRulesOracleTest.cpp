@@ -5,11 +5,10 @@
 #include "subtitles/Utf8.h"
 
 #include <gtest/gtest.h>
-#include <unicode/regex.h>
-#include <unicode/ustring.h>
-
 #include <memory>
 #include <random>
+#include <unicode/regex.h>
+#include <unicode/ustring.h>
 #include <vector>
 
 namespace caplumina {
@@ -82,8 +81,8 @@ std::string randomLine(std::mt19937& rng, const std::vector<std::string>& pieces
 // digits of other scripts, both fraction marks and odd ones, spacing.
 std::string nearTimestamp(std::mt19937& rng, const std::vector<std::string>& pieces) {
     std::uniform_int_distribution<int> coin(0, 99), len(0, 4);
-    const std::vector<std::string> digits = {"0", "1", "5", "9", "0", "3", "\u0663", "\uFF15",
-                                             "\U0001D7D3"};
+    const std::vector<std::string> digits = {"0", "1",      "5",      "9",         "0",
+                                             "3", "\u0663", "\uFF15", "\U0001D7D3"};
     std::uniform_int_distribution<std::size_t> pickDigit(0, digits.size() - 1);
     auto group = [&](int usual) {
         int n = coin(rng) < 94 ? usual : len(rng);
@@ -94,10 +93,16 @@ std::string nearTimestamp(std::mt19937& rng, const std::vector<std::string>& pie
     };
     auto mark = [&](const char* usual) {
         int c = coin(rng);
-        return c < 94 ? std::string(usual) : c < 96 ? std::string(",") : c < 98 ? std::string(".") : std::string(";");
+        return c < 94   ? std::string(usual)
+               : c < 96 ? std::string(",")
+               : c < 98 ? std::string(".")
+                        : std::string(";");
     };
     auto time = [&] {
-        return group(2) + mark(":") + group(2) + mark(":") + group(2) + (coin(rng) < 48 ? "," : coin(rng) < 96 ? "." : ":") +
+        return group(2) + mark(":") + group(2) + mark(":") + group(2) +
+               (coin(rng) < 48   ? ","
+                : coin(rng) < 96 ? "."
+                                 : ":") +
                group(3);
     };
     std::string space[] = {"", " ", " ", " ", "  ", "\t", "\u3000", "\u0085", "x"};
@@ -111,10 +116,12 @@ TEST(TextRulesOracle, TimestampScanFindsIcusFirstMatchOnGeneratedLines) {
     auto p = compile(rules::kTimestampPattern);
     std::mt19937 rng(20261218);
     const std::vector<std::string> pieces = {
-        "0", "1", "2", "5", "9", "00", "12", "59", "123", "1234", ":", ":", ":", ",", ".",
-        "-->", "-->", "->", "--", "-", ">", " ", "  ", "\t", "\u3000", "\u0085", "\v", "\f",
-        "a", "7 ", "\u0663", "\uFF15", "\U0001D7D3", "\u00A0", "00:00:01,000", "00:00:02.5",
-        "1:02:03,4", " --> ", "-->\u2003"};
+        "0",          "1",         "2",      "5",        "9",          "00",     "12",
+        "59",         "123",       "1234",   ":",        ":",          ":",      ",",
+        ".",          "-->",       "-->",    "->",       "--",         "-",      ">",
+        " ",          "  ",        "\t",     "\u3000",   "\u0085",     "\v",     "\f",
+        "a",          "7 ",        "\u0663", "\uFF15",   "\U0001D7D3", "\u00A0", "00:00:01,000",
+        "00:00:02.5", "1:02:03,4", " --> ",  "-->\u2003"};
     int matches = 0;
     for (int n = 0; n < 30000; ++n) {
         std::string line = n % 2 ? randomLine(rng, pieces, 14) : nearTimestamp(rng, pieces);
@@ -129,8 +136,7 @@ TEST(TextRulesOracle, TimestampScanFindsIcusFirstMatchOnGeneratedLines) {
         ++matches;
         ASSERT_EQ(line.substr(0, ours->begin), toUtf8(input.tempSubString(0, m->start(err))))
             << line;
-        ASSERT_EQ(line.substr(ours->begin, ours->end - ours->begin), toUtf8(m->group(err)))
-            << line;
+        ASSERT_EQ(line.substr(ours->begin, ours->end - ours->begin), toUtf8(m->group(err))) << line;
         for (int g = 1; g <= 8; ++g)
             ASSERT_EQ(std::string(ours->groups[static_cast<std::size_t>(g - 1)]),
                       toUtf8(m->group(g, err)))
@@ -142,8 +148,9 @@ TEST(TextRulesOracle, TimestampScanFindsIcusFirstMatchOnGeneratedLines) {
 TEST(TextRulesOracle, BlankRunCollapseAgreesWithIcuReplaceAll) {
     auto p = compile(rules::kBlankRunPattern);
     std::mt19937 rng(7);
-    const std::vector<std::string> pieces = {"\n", "\n", " ", "\t", "\v", "\f", "\u0085",
-                                             "\u2028", "\u3000", "\u00A0", "x", "\u4E2D", "\r"};
+    const std::vector<std::string> pieces = {"\n", "\n",     " ",      "\t",     "\v",
+                                             "\f", "\u0085", "\u2028", "\u3000", "\u00A0",
+                                             "x",  "\u4E2D", "\r"};
     for (int n = 0; n < 20000; ++n) {
         std::string text = randomLine(rng, pieces, 16);
         std::string ours = text;
@@ -156,8 +163,8 @@ TEST(TextRulesOracle, TagRemovalAgreesWithIcuReplaceAll) {
     auto html = compile(rules::kHtmlTagPattern);
     auto ass = compile(rules::kAssTagPattern);
     std::mt19937 rng(11);
-    const std::vector<std::string> pieces = {"<", ">", "{", "}", "<i>", "</i>", "{\\an8}", "a",
-                                             " ", "\n", "\u4E2D", "<>", "{}", "\U0001F600"};
+    const std::vector<std::string> pieces = {"<", ">", "{",  "}",      "<i>", "</i>", "{\\an8}",
+                                             "a", " ", "\n", "\u4E2D", "<>",  "{}",   "\U0001F600"};
     for (int n = 0; n < 20000; ++n) {
         std::string text = randomLine(rng, pieces, 14);
         std::string ours;
@@ -179,9 +186,8 @@ bool icuAcceptsUtf8(const std::string& bytes) {
 
 TEST(TextRulesOracle, Utf8ValidatorAgreesWithIcu) {
     // Every sequence of up to three bytes from the boundary values of each position.
-    const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
-                                   0xC1, 0xC2, 0xDF, 0xE0, 0xED, 0xEE, 0xEF, 0xF0, 0xF4, 0xF5,
-                                   0xFF};
+    const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1,
+                                   0xC2, 0xDF, 0xE0, 0xED, 0xEE, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
     for (unsigned char a : edges)
         for (unsigned char b : edges)
             for (unsigned char c : edges)

@@ -1,5 +1,6 @@
 #include "subtitles/Decoding.h"
 
+#include "subtitles/Gb18030Fast.h"
 #include "subtitles/Utf8.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ const char* icuName(LegacyEncoding e) {
 // detection cheap on big files. Line feeds never occur inside a GB 18030 or
 // Big5 character, so cutting at them keeps characters whole.
 std::string detectionSample(std::string_view bytes) {
-    constexpr std::size_t kSampleBytes = 64 * 1024;
+    constexpr std::size_t kSampleBytes = 8 * 1024;
     std::string sample;
     std::size_t pos = 0;
     while (pos < bytes.size() && sample.size() < kSampleBytes) {
@@ -103,6 +104,9 @@ std::array<LegacyEncoding, 3> rankedCandidates(std::string_view bytes) {
 } // namespace
 
 std::optional<ByteBuffer> convertToUtf8Buffer(std::string_view bytes, LegacyEncoding encoding) {
+    if (encoding == LegacyEncoding::gb18030)
+        if (auto fast = decodeGb18030TwoByte(bytes))
+            return fast;
     UErrorCode err = U_ZERO_ERROR;
     std::unique_ptr<UConverter, ConverterCloser> source(ucnv_open(icuName(encoding), &err));
     std::unique_ptr<UConverter, ConverterCloser> target(ucnv_open("UTF-8", &err));

@@ -7,9 +7,15 @@
 
 namespace caplumina::rules {
 
+// No white space or space separator lies above U+3000, where CJK text lives;
+// the shortcut keeps Chinese lines out of ICU's property lookups.
+constexpr char32_t kLastSpace = 0x3000;
+
 bool isRegexSpace(char32_t c) {
     if (c < 0x80)
         return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    if (c > kLastSpace)
+        return false;
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 
@@ -22,6 +28,8 @@ bool isRegexDigit(char32_t c) {
 bool isBlankSpace(char32_t c) {
     if (c < 0x80)
         return c == ' ' || c == '\t';
+    if (c > kLastSpace)
+        return false;
     return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }
 
@@ -195,26 +203,18 @@ namespace {
 // this match: nothing lies before it, and every greedy part takes what the
 // fixed form has (two hour digits, three fraction digits, one space each side).
 std::optional<TimestampMatch> canonicalTimestamp(std::string_view line) {
-    static constexpr char kShape[] = "dd:dd:dd.ddd --> dd:dd:dd.ddd";
-    constexpr std::size_t kLength = sizeof kShape - 1;
+    constexpr std::size_t kLength = 29; // "dd:dd:dd,ddd --> dd:dd:dd,ddd"
     if (line.size() < kLength)
         return std::nullopt;
-    for (std::size_t i = 0; i < kLength; ++i) {
-        char c = line[i];
-        switch (kShape[i]) {
-        case 'd':
-            if (c < '0' || c > '9')
-                return std::nullopt;
-            break;
-        case '.':
-            if (c != '.' && c != ',')
-                return std::nullopt;
-            break;
-        default:
-            if (c != kShape[i])
-                return std::nullopt;
-        }
-    }
+    const char* l = line.data();
+    auto d = [l](std::size_t i) { return static_cast<unsigned char>(l[i] - '0') < 10; };
+    auto mark = [l](std::size_t i) { return l[i] == ',' || l[i] == '.'; };
+    auto time = [&](std::size_t i) {
+        return d(i) && d(i + 1) && l[i + 2] == ':' && d(i + 3) && d(i + 4) && l[i + 5] == ':' &&
+               d(i + 6) && d(i + 7) && mark(i + 8) && d(i + 9) && d(i + 10) && d(i + 11);
+    };
+    if (!time(0) || std::memcmp(l + 12, " --> ", 5) != 0 || !time(17))
+        return std::nullopt;
     TimestampMatch m;
     m.begin = 0;
     m.end = kLength;

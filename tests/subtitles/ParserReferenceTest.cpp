@@ -4,7 +4,6 @@
 #include "subtitles/SRTParser.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 namespace caplumina {
@@ -13,11 +12,35 @@ namespace {
 TEST(ParserReference, GeneratedFilesParseAsTheLiteralGrammarSays) {
     const reference::Parser ref;
     std::mt19937 rng(42);
-    const std::vector<std::string> pieces = {
-        "\n", "\n", "\n", "\r\n", "\r", " ", "\t", "\v", "\f", "\u0085", "\u2028", "\u3000",
-        "\u00A0", "1", "12", "00:00:01,000 --> 00:00:02,000", "00:00:03.5-->00:00:04,25",
-        "0:00:0\u0663,000 --> 00:00:02,000", "Hi", "<i>", "</i>", "{\\an8}", "<", "}", "x y",
-        "\u4E2D\u6587", "-->", "WEBVTT", "\uFEFF"};
+    const std::vector<std::string> pieces = {"\n",
+                                             "\n",
+                                             "\n",
+                                             "\r\n",
+                                             "\r",
+                                             " ",
+                                             "\t",
+                                             "\v",
+                                             "\f",
+                                             "\u0085",
+                                             "\u2028",
+                                             "\u3000",
+                                             "\u00A0",
+                                             "1",
+                                             "12",
+                                             "00:00:01,000 --> 00:00:02,000",
+                                             "00:00:03.5-->00:00:04,25",
+                                             "0:00:0\u0663,000 --> 00:00:02,000",
+                                             "Hi",
+                                             "<i>",
+                                             "</i>",
+                                             "{\\an8}",
+                                             "<",
+                                             "}",
+                                             "x y",
+                                             "\u4E2D\u6587",
+                                             "-->",
+                                             "WEBVTT",
+                                             "\uFEFF"};
     std::uniform_int_distribution<int> len(0, 40);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     int withCues = 0;

@@ -6,13 +6,12 @@
 #include "subtitles/Cue.h"
 #include "subtitles/TextRules.h"
 
-#include <unicode/regex.h>
-#include <unicode/uniset.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unicode/regex.h>
+#include <unicode/uniset.h>
+#include <unicode/unistr.h>
 #include <vector>
 
 namespace caplumina::reference {
@@ -34,7 +33,8 @@ class Parser {
 public:
     Parser()
         : timestamp_(compilePattern(rules::kTimestampPattern)),
-          html_(compilePattern(rules::kHtmlTagPattern)), ass_(compilePattern(rules::kAssTagPattern)),
+          html_(compilePattern(rules::kHtmlTagPattern)),
+          ass_(compilePattern(rules::kAssTagPattern)),
           blankRun_(compilePattern(rules::kBlankRunPattern)) {
         UErrorCode err = U_ZERO_ERROR;
         blank_.applyPattern(u"[\\t\\p{Zs}]", err);

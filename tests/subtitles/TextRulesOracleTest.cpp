@@ -1,6 +1,8 @@
 // The hand-written scans of the subtitle grammar against ICU's regular
 // expression engine, on every code point and on generated lines.
 
+#include "subtitles/Decoding.h"
+#include "subtitles/Gb18030Fast.h"
 #include "subtitles/TextRules.h"
 #include "subtitles/Utf8.h"
 
@@ -8,6 +10,8 @@
 #include <memory>
 #include <random>
 #include <unicode/regex.h>
+#include <unicode/ucnv.h>
+#include <unicode/uniset.h>
 #include <unicode/ustring.h>
 #include <vector>
 
@@ -61,6 +65,17 @@ TEST(TextRulesOracle, CharacterClassesAgreeWithIcuOnEveryCodePoint) {
             continue;
         ASSERT_EQ(rules::isRegexSpace(c), space[c]) << std::hex << static_cast<unsigned>(c);
         ASSERT_EQ(rules::isRegexDigit(c), digit[c]) << std::hex << static_cast<unsigned>(c);
+    }
+    // The blank-line and trimming sets: tab and Zs, plus the line breaks.
+    UErrorCode err = U_ZERO_ERROR;
+    icu::UnicodeSet blank(u"[\\t\\p{Zs}]", err);
+    icu::UnicodeSet trim(u"[\\t\\p{Zs}\\u000A-\\u000D\\u0085\\u2028\\u2029]", err);
+    ASSERT_TRUE(U_SUCCESS(err));
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        ASSERT_EQ(rules::isBlankSpace(c), blank.contains(static_cast<UChar32>(c)))
+            << static_cast<unsigned>(c);
+        ASSERT_EQ(rules::isSpaceOrNewline(c), trim.contains(static_cast<UChar32>(c)))
+            << static_cast<unsigned>(c);
     }
     EXPECT_TRUE(rules::isRegexSpace(0x0B));
     EXPECT_TRUE(rules::isRegexSpace(0x85));
@@ -210,6 +225,46 @@ TEST(TextRulesOracle, Utf8ValidatorAgreesWithIcu) {
                                : (kind(rng) < 5 ? std::string("\u00e9\u4e2d\U0001F600")
                                                 : std::string(1, static_cast<char>(byte(rng))));
         ASSERT_EQ(utf8::isValid(s), icuAcceptsUtf8(s)) << testing::PrintToString(s);
+    }
+}
+
+std::optional<std::string> icuGb18030(const std::string& bytes) {
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> cnv(ucnv_open("gb18030", &err), ucnv_close);
+    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    std::vector<UChar> out(bytes.size() + 1);
+    int32_t n = ucnv_toUChars(cnv.get(), out.data(), static_cast<int32_t>(out.size()), bytes.data(),
+                              static_cast<int32_t>(bytes.size()), &err);
+    if (U_FAILURE(err))
+        return std::nullopt;
+    return toUtf8(icu::UnicodeString(out.data(), n));
+}
+
+TEST(TextRulesOracle, FastGb18030DecoderAgreesWithIcu) {
+    // Every two-byte sequence, each between ASCII letters.
+    int fastAnswers = 0;
+    for (int lead = 0x80; lead <= 0xFF; ++lead)
+        for (int trail = 0x30; trail <= 0xFF; ++trail) {
+            std::string s = {'a', static_cast<char>(lead), static_cast<char>(trail), 'b'};
+            auto fast = decodeGb18030TwoByte(s);
+            auto icu = icuGb18030(s);
+            if (fast) { // when the fast decoder answers, it answers as ICU does
+                ++fastAnswers;
+                ASSERT_EQ(std::string(fast->view()), icu) << lead << " " << trail;
+            } else if (trail >= 0x40 && trail != 0x7F && lead >= 0x81 && lead <= 0xFE) {
+                ASSERT_FALSE(icu.has_value()) << lead << " " << trail; // gives up only on errors
+            }
+        }
+    EXPECT_EQ(fastAnswers, 126 * 190); // every two-byte sequence is mapped
+    // Whole texts: the decoder used by the parser, fast path or not, equals ICU.
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> byte(0, 255), kind(0, 9);
+    for (int n = 0; n < 5000; ++n) {
+        std::string s;
+        for (int i = kind(rng) * 4; i > 0; --i)
+            s += kind(rng) < 4 ? static_cast<char>('0' + kind(rng)) : static_cast<char>(byte(rng));
+        ASSERT_EQ(convertToUtf8(s, LegacyEncoding::gb18030), icuGb18030(s))
+            << testing::PrintToString(s);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -61,19 +62,38 @@ void BM_Utf8Crlf(benchmark::State& s) {
 void BM_Chinese(benchmark::State& s) {
     runParse(s, makeSrt(static_cast<std::size_t>(s.range(0)), false, true));
 }
+// Pathological shapes, each a cue line followed by `n` bytes of one pattern:
+// the time per byte must not grow with n.
+std::string pathological(std::size_t n, std::string_view unit) {
+    std::string text = "1\n00:00:01,000 --> 00:00:02,000\n";
+    while (text.size() < n)
+        text.append(unit);
+    return text;
+}
 void BM_OpenAngles(benchmark::State& s) {
-    runParse(s, "1\n00:00:01,000 --> 00:00:02,000\n" +
-                    std::string(static_cast<std::size_t>(s.range(0)), '<'));
+    runParse(s, pathological(static_cast<std::size_t>(s.range(0)), "<"));
+}
+void BM_OpenBraces(benchmark::State& s) {
+    runParse(s, pathological(static_cast<std::size_t>(s.range(0)), "{"));
 }
 void BM_WhiteSpace(benchmark::State& s) {
-    runParse(s, "\n" + std::string(static_cast<std::size_t>(s.range(0)), ' ') + "x");
+    runParse(s, pathological(static_cast<std::size_t>(s.range(0)), " \t"));
+}
+void BM_WhiteSpaceLines(benchmark::State& s) {
+    runParse(s, pathological(static_cast<std::size_t>(s.range(0)), " \n"));
+}
+void BM_DigitsAndColons(benchmark::State& s) {
+    runParse(s, pathological(static_cast<std::size_t>(s.range(0)), "00:00:00,0-->1:"));
 }
 
 BENCHMARK(BM_Utf8)->Arg(1'000'000)->Arg(20'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf8Crlf)->Arg(20'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chinese)->Arg(5'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenAngles)->Arg(1'000'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WhiteSpace)->Arg(1'000'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAngles)->Arg(1'000'000)->Arg(8'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBraces)->Arg(1'000'000)->Arg(8'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WhiteSpace)->Arg(1'000'000)->Arg(8'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WhiteSpaceLines)->Arg(1'000'000)->Arg(8'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DigitsAndColons)->Arg(1'000'000)->Arg(8'000'000)->Unit(benchmark::kMillisecond);
 
 void registerFiles() {
     const char* list = std::getenv("CAPLUMINA_BENCH_FILES");

@@ -75,6 +75,11 @@ public:
 
 private:
     void tryTimestamp(std::string_view line, std::size_t textBegin) {
+        if (rules::canonicalTimestampSeconds(line, start_, end_)) {
+            haveTimestamp_ = true;
+            textBegin_ = textBegin;
+            return;
+        }
         auto m = rules::findTimestamp(line);
         // A first match whose groups hold other scripts' digits has no
         // ASCII value: that line is not a timestamp line.

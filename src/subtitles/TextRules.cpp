@@ -227,6 +227,30 @@ std::optional<TimestampMatch> canonicalTimestamp(std::string_view line) {
 
 } // namespace
 
+bool canonicalTimestampSeconds(std::string_view line, double& start, double& end) {
+    constexpr std::size_t kLength = 29; // "dd:dd:dd,ddd --> dd:dd:dd,ddd"
+    if (line.size() < kLength)
+        return false;
+    const char* l = line.data();
+    auto d = [l](std::size_t i) { return static_cast<unsigned char>(l[i] - '0') < 10; };
+    auto mark = [l](std::size_t i) { return l[i] == ',' || l[i] == '.'; };
+    auto time = [&](std::size_t i) {
+        return d(i) && d(i + 1) && l[i + 2] == ':' && d(i + 3) && d(i + 4) && l[i + 5] == ':' &&
+               d(i + 6) && d(i + 7) && mark(i + 8) && d(i + 9) && d(i + 10) && d(i + 11);
+    };
+    if (!time(0) || std::memcmp(l + 12, " --> ", 5) != 0 || !time(17))
+        return false;
+    auto two = [l](std::size_t i) { return (l[i] - '0') * 10 + (l[i + 1] - '0'); };
+    auto value = [&](std::size_t i) {
+        int ms = (l[i + 9] - '0') * 100 + (l[i + 10] - '0') * 10 + (l[i + 11] - '0');
+        return static_cast<double>(two(i)) * 3600 + static_cast<double>(two(i + 3)) * 60 +
+               static_cast<double>(two(i + 6)) + static_cast<double>(ms) / 1000;
+    };
+    start = value(0);
+    end = value(17);
+    return true;
+}
+
 std::optional<TimestampMatch> findTimestamp(std::string_view line) {
     if (auto m = canonicalTimestamp(line))
         return m;

@@ -47,6 +47,11 @@ struct TimestampMatch {
 };
 std::optional<TimestampMatch> findTimestamp(std::string_view line);
 
+/// When `line` starts with the form nearly every file writes,
+/// "HH:MM:SS,mmm --> HH:MM:SS,mmm" (ASCII digits, either fraction mark),
+/// the start and end seconds of what findTimestamp would match there.
+bool canonicalTimestampSeconds(std::string_view line, double& start, double& end);
+
 /// `text` without leading and trailing isSpaceOrNewline characters.
 std::string_view trimSpaceAndNewlines(std::string_view text);
 

@@ -137,7 +137,7 @@ TEST(TextRulesOracle, TimestampScanFindsIcusFirstMatchOnGeneratedLines) {
         " ",          "  ",        "\t",     "\u3000",   "\u0085",     "\v",     "\f",
         "a",          "7 ",        "\u0663", "\uFF15",   "\U0001D7D3", "\u00A0", "00:00:01,000",
         "00:00:02.5", "1:02:03,4", " --> ",  "-->\u2003"};
-    int matches = 0;
+    int matches = 0, canonical = 0;
     for (int n = 0; n < 30000; ++n) {
         std::string line = n % 2 ? randomLine(rng, pieces, 14) : nearTimestamp(rng, pieces);
         UErrorCode err = U_ZERO_ERROR;
@@ -149,6 +149,15 @@ TEST(TextRulesOracle, TimestampScanFindsIcusFirstMatchOnGeneratedLines) {
         if (!icuFound)
             continue;
         ++matches;
+        double start = 0, end = 0;
+        if (rules::canonicalTimestampSeconds(line, start, end)) {
+            // The shortcut answers only for ICU's match at 0, with its values.
+            auto num = [&](int g) { return std::stod(toUtf8(m->group(g, err))); };
+            ASSERT_EQ(m->start(err), 0) << line;
+            ASSERT_EQ(start, num(1) * 3600 + num(2) * 60 + num(3) + num(4) / 1000) << line;
+            ASSERT_EQ(end, num(5) * 3600 + num(6) * 60 + num(7) + num(8) / 1000) << line;
+            ++canonical;
+        }
         ASSERT_EQ(line.substr(0, ours->begin), toUtf8(input.tempSubString(0, m->start(err))))
             << line;
         ASSERT_EQ(line.substr(ours->begin, ours->end - ours->begin), toUtf8(m->group(err))) << line;
@@ -158,6 +167,7 @@ TEST(TextRulesOracle, TimestampScanFindsIcusFirstMatchOnGeneratedLines) {
                 << line << " group " << g;
     }
     EXPECT_GT(matches, 3000); // the generator reaches the interesting cases
+    EXPECT_GT(canonical, 100);
 }
 
 TEST(TextRulesOracle, BlankRunCollapseAgreesWithIcuReplaceAll) {

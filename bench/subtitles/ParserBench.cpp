@@ -82,8 +82,13 @@ void BM_WhiteSpace(benchmark::State& s) {
 void BM_WhiteSpaceLines(benchmark::State& s) {
     runParse(s, pathological(static_cast<std::size_t>(s.range(0)), " \n"));
 }
+// One long line of near-timestamps ending in an arrow, tried as a
+// timestamp line from every position.
 void BM_DigitsAndColons(benchmark::State& s) {
-    runParse(s, pathological(static_cast<std::size_t>(s.range(0)), "00:00:00,0-->1:"));
+    std::string text = "1\n";
+    while (text.size() < static_cast<std::size_t>(s.range(0)))
+        text.append("00:00:00,000 1:2:3 ");
+    runParse(s, text + "-->\nx");
 }
 
 BENCHMARK(BM_Utf8)->Arg(1'000'000)->Arg(20'000'000)->Unit(benchmark::kMillisecond);

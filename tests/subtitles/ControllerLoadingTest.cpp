@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -131,13 +132,14 @@ TEST(LoadSubtitle, ZeroCuesIsASuccessAndReloadRereadsTheSidecar) {
 TEST(LoadSubtitle, BareFileNameStoresAnEmptyFolder) {
     TempDir dir;
     dir.write("a.srt", kTwoCues);
-    char old[4096];
-    ASSERT_TRUE(::getcwd(old, sizeof old));
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    struct InFolder { // the working folder comes back whatever the test does
+        std::filesystem::path old = std::filesystem::current_path();
+        explicit InFolder(const std::string& p) { std::filesystem::current_path(p); }
+        ~InFolder() { std::filesystem::current_path(old); }
+    } in(dir.path());
     TestPlatform tp;
     Controller c(tp.platform(), std::nullopt);
     c.loadSubtitle("a.srt");
-    EXPECT_EQ(::chdir(old), 0);
     EXPECT_EQ(tp.defaults.stringForKey("SubtitleFolder"), "");
     EXPECT_EQ(c.cues.size(), 2u);
 }

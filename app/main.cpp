@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication qapp(argc, argv);
+    // Qt adopts the user's locale for the C library; every number the program
+    // writes (status texts, the timing sidecar) uses a full stop.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setOrganizationName("Caplumina");
     QApplication::setApplicationName("Caplumina");
 
@@ -38,6 +42,7 @@ int main(int argc, char** argv) {
     QtPlatform platform(qapp, makePendingPlaybackSource);
 
     platform.application().setAccessoryPolicy();
+    platform.application().terminateOnSignals();
     AppDelegate delegate;
     platform.application().setWillTerminateHandler(
         [&delegate] { delegate.applicationWillTerminate(); });

@@ -1,7 +1,7 @@
 #include "core/Clamp.h"
 #include "core/Controller.h"
 #include "core/NumberText.h"
-#include "core/PendingFmtTime.h"
+#include "subtitles/SRTParser.h"
 #include "sync/SyncSource.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "core/StatusLine.h"
 
 #include "core/NumberText.h"
-#include "core/PendingFmtTime.h"
+#include "subtitles/SRTParser.h"
 
 #include <cmath>
 

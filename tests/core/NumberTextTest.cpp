@@ -2,7 +2,7 @@
 
 #include "core/NumberText.h"
 
-#include "core/PendingFmtTime.h"
+#include "subtitles/SRTParser.h"
 
 #include <cmath>
 #include <cstdio>

@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <thread>
+
 namespace caplumina {
 namespace {
 
@@ -76,6 +79,18 @@ TEST(QtDefaults, RegisteredValuesAnswerUntilWrittenAndAreNeverStored) {
     EXPECT_EQ(again.stringForKey("SubtitleFolder"), "/media/\u5f71\u7247");
     EXPECT_FALSE(again.boolForKey("DebugLog"));
     EXPECT_FALSE(again.stringForKey("Missing"));
+}
+
+// Kept last: it ends the application's event loop.
+TEST(QtApplication, TerminationSignalRunsTheWillTerminateHandler) {
+    QtApplication app(qapp());
+    app.terminateOnSignals();
+    int handled = 0;
+    app.setWillTerminateHandler([&] { ++handled; });
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); }); // never hang
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(handled, 1);
 }
 
 } // namespace

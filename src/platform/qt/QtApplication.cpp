@@ -3,7 +3,12 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QTimer>
+#include <QSocketNotifier>
 #include <QWidget>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace caplumina {
 
@@ -23,7 +28,36 @@ private:
     std::function<void()> action_;
 };
 
+// The write end of the self-pipe: a signal handler may only write to it.
+int gSignalPipeWrite = -1;
+
+void onTerminationSignal(int signo) {
+    const unsigned char b = static_cast<unsigned char>(signo);
+    if (gSignalPipeWrite >= 0)
+        [[maybe_unused]] auto n = ::write(gSignalPipeWrite, &b, 1);
+}
+
 } // namespace
+
+void QtApplication::terminateOnSignals() {
+    int fds[2];
+    if (gSignalPipeWrite >= 0 || ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    gSignalPipeWrite = fds[1];
+    auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this, fd = fds[0]] {
+        unsigned char buf[16];
+        while (::read(fd, buf, sizeof buf) > 0) {
+        }
+        terminate();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &sa, nullptr);
+}
 
 QtApplication::QtApplication(QApplication& app) : app_(app) {
     // Quitting from the last closed window would end a menu-bar program whose

@@ -26,6 +26,10 @@ public:
     /// Whether setAccessoryPolicy() ran; windows read it to keep off the taskbar.
     bool accessory() const { return accessory_; }
 
+    /// Turns SIGTERM, SIGINT and SIGHUP (log-out, Ctrl+C, a closed terminal)
+    /// into an orderly terminate(), so the will-terminate handler runs.
+    void terminateOnSignals();
+
 private:
     QApplication& app_;
     std::function<void()> willTerminate_;

@@ -1,0 +1,75 @@
+// Fuzz target of the subtitle parser. Any bytes must parse (Latin-1 takes
+// every byte), give cues in start order with non-empty UTF-8 texts, and, for
+// small UTF-8 inputs, give exactly what the step-by-step ICU reference gives.
+//
+// Built with libFuzzer under the fuzz preset; with CAPLUMINA_FUZZ_STANDALONE
+// it is a plain program that runs the files and folders named on its command
+// line (the corpus), so every build compiles it and CI replays the corpus.
+
+#include "ReferenceParser.h"
+#include "subtitles/SRTParser.h"
+#include "subtitles/Utf8.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "parser invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    caplumina::ParseResult r = caplumina::SRTParser::parseBytes(bytes);
+    check(r.hasValue(), "every byte sequence decodes");
+    const std::vector<caplumina::Cue>& cues = r.value();
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+        check(!cues[i].text.empty(), "cue text is not empty");
+        check(caplumina::utf8::isValid(cues[i].text), "cue text is UTF-8");
+        check(i == 0 || !(cues[i].start < cues[i - 1].start), "cues sorted by start");
+    }
+    // The reference is quadratic on some inputs (that is why the parser is
+    // not written that way), so it only checks small ones.
+    if (size <= 4096 && caplumina::utf8::isValid(bytes)) {
+        static const caplumina::reference::Parser ref;
+        std::string text = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
+        check(ref.parse(text) == cues, "same cues as the reference");
+    }
+    return 0;
+}
+
+#ifdef CAPLUMINA_FUZZ_STANDALONE
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+int main(int argc, char** argv) {
+    int files = 0;
+    auto run = [&](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+        ++files;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::filesystem::path p(argv[i]);
+        if (std::filesystem::is_directory(p)) {
+            for (const auto& e : std::filesystem::directory_iterator(p))
+                if (e.is_regular_file())
+                    run(e.path());
+        } else {
+            run(p);
+        }
+    }
+    std::printf("ran %d inputs\n", files);
+    return files > 0 ? 0 : 1;
+}
+#endif

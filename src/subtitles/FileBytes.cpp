@@ -1,0 +1,82 @@
+#include "subtitles/FileBytes.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace caplumina {
+
+void ByteBuffer::Free::operator()(char* p) const {
+    std::free(p);
+}
+
+ByteBuffer ByteBuffer::uninitialized(std::size_t capacity) {
+    constexpr std::size_t kHuge = 2 * 1024 * 1024;
+    if (capacity >= 2 * kHuge) {
+        std::size_t rounded = (capacity + kHuge - 1) / kHuge * kHuge;
+        if (void* p = std::aligned_alloc(kHuge, rounded)) {
+            ::madvise(p, rounded, MADV_HUGEPAGE); // a hint; failure costs only speed
+            return {std::unique_ptr<char[], Free>(static_cast<char*>(p)), 0};
+        }
+    }
+    void* p = std::malloc(capacity == 0 ? 1 : capacity);
+    if (!p)
+        throw std::bad_alloc();
+    return {std::unique_ptr<char[], Free>(static_cast<char*>(p)), 0};
+}
+
+namespace {
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+} // namespace
+
+Expected<ByteBuffer, FileReadError> readFileBuffer(const std::string& path) {
+    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (f.fd < 0)
+        return unexpected(FileReadError{errno});
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0)
+        return unexpected(FileReadError{errno});
+
+    // The size is a hint: files that grow or are not regular (pipes) still read whole.
+    std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+    ByteBuffer buf = ByteBuffer::uninitialized(capacity);
+    for (;;) {
+        if (buf.size == capacity) {
+            ByteBuffer bigger = ByteBuffer::uninitialized(capacity * 2);
+            std::memcpy(bigger.data.get(), buf.data.get(), buf.size);
+            bigger.size = buf.size;
+            buf = std::move(bigger);
+            capacity *= 2;
+        }
+        ssize_t n = ::read(f.fd, buf.data.get() + buf.size, capacity - buf.size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return unexpected(FileReadError{errno});
+        }
+        if (n == 0)
+            break;
+        buf.size += static_cast<std::size_t>(n);
+    }
+    return buf;
+}
+
+Expected<std::string, FileReadError> readWholeFile(const std::string& path) {
+    auto buf = readFileBuffer(path);
+    if (!buf)
+        return unexpected(buf.error());
+    return std::string(buf->view());
+}
+
+} // namespace caplumina

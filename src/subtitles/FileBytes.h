@@ -1,0 +1,33 @@
+#pragma once
+// Reading a whole file into memory in one piece.
+
+#include "subtitles/Expected.h"
+#include "subtitles/SRTParseError.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace caplumina {
+
+/// Bytes in a buffer that is not zero-filled first: big files are written
+/// into it at once, and clearing them before would cost a pass of its own.
+struct ByteBuffer {
+    struct Free {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char[], Free> data;
+    std::size_t size = 0;
+    std::string_view view() const { return {data.get(), size}; }
+    /// Room for `capacity` bytes, size 0. Big buffers ask for huge pages:
+    /// faulting in 4 KiB pages one by one costs more than parsing them.
+    static ByteBuffer uninitialized(std::size_t capacity);
+};
+
+/// The file's bytes, or the operating system's error (a folder reads as EISDIR).
+Expected<ByteBuffer, FileReadError> readFileBuffer(const std::string& path);
+
+/// The same, as a string (for small files).
+Expected<std::string, FileReadError> readWholeFile(const std::string& path);
+
+} // namespace caplumina

@@ -1,0 +1,20 @@
+#include "subtitles/SRTParseError.h"
+
+#include <cstring>
+
+namespace caplumina {
+
+std::string localizedDescription(SRTParseError) {
+    return "Cannot read subtitle file (unsupported encoding)";
+}
+
+std::string localizedDescription(const FileReadError& error) {
+    // strerror's text is read before anything else can change it.
+    return std::string(std::strerror(error.code));
+}
+
+std::string localizedDescription(const ParseFailure& failure) {
+    return std::visit([](const auto& e) { return localizedDescription(e); }, failure);
+}
+
+} // namespace caplumina

@@ -1,0 +1,39 @@
+#pragma once
+// The timing sidecar: "<subtitle path>.sync.json", a JSON object with the
+// file's "offset" (seconds, 3 decimals) and "scale" (rate, 6 decimals).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace caplumina::sidecar {
+
+/// The sidecar path of a subtitle file: its full path with ".sync.json" appended.
+std::string pathFor(const std::string& subtitlePath);
+
+struct Timing {
+    double offset = 0;
+    double scale = 1;
+    bool operator==(const Timing&) const = default;
+};
+
+/// The timing in `json`, when it is an object whose members are all JSON
+/// numbers (missing members read as 0 and 1); none otherwise.
+std::optional<Timing> readTiming(std::string_view json);
+
+/// Rounds to `decimals` places, halves away from zero. A value too large for
+/// the scaled product (which only happens far beyond the precision that
+/// decimals could change) is already whole and comes back unchanged.
+double roundTo(double value, int decimals);
+
+/// The sidecar's bytes for `timing`, rounded, in the JSON writer's shortest
+/// form; none when a value is not finite, since JSON cannot carry it.
+std::optional<std::string> encodeTiming(const Timing& timing);
+
+/// Replaces the file at `path` with `bytes` so that readers see the old or
+/// the new content, never a torn one: a temporary file in the same folder is
+/// written, flushed to disk and renamed over it. An existing file without
+/// write permission is left alone. False on any failure, with the old file intact.
+bool replaceFileAtomically(const std::string& path, std::string_view bytes);
+
+} // namespace caplumina::sidecar

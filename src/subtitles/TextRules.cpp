@@ -1,0 +1,335 @@
+#include "subtitles/TextRules.h"
+
+#include "subtitles/Utf8.h"
+
+#include <cstring>
+#include <unicode/uchar.h>
+
+namespace caplumina::rules {
+
+// No white space or space separator lies above U+3000, where CJK text lives;
+// the shortcut keeps Chinese lines out of ICU's property lookups.
+constexpr char32_t kLastSpace = 0x3000;
+
+bool isRegexSpace(char32_t c) {
+    if (c < 0x80)
+        return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    if (c > kLastSpace)
+        return false;
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+}
+
+bool isRegexDigit(char32_t c) {
+    if (c < 0x80)
+        return c >= '0' && c <= '9';
+    return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+bool isBlankSpace(char32_t c) {
+    if (c < 0x80)
+        return c == ' ' || c == '\t';
+    if (c > kLastSpace)
+        return false;
+    return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+
+bool isSpaceOrNewline(char32_t c) {
+    if (c < 0x80)
+        return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    return c == 0x85 || c == 0x2028 || c == 0x2029 || isBlankSpace(c);
+}
+
+std::size_t normalizeLineEnds(char* text, std::size_t n) {
+    const void* first = std::memchr(text, '\r', n);
+    if (!first)
+        return n;
+    std::size_t r = static_cast<std::size_t>(static_cast<const char*>(first) - text);
+    std::size_t w = r;
+    while (r < n) {
+        char c = text[r++];
+        if (c == '\r') {
+            if (r < n && text[r] == '\n')
+                continue; // the pair's line feed is copied next
+            c = '\n';
+        }
+        text[w++] = c;
+    }
+    return w;
+}
+
+void normalizeLineEnds(std::string& text) {
+    text.resize(normalizeLineEnds(text.data(), text.size()));
+}
+
+bool isRegexSpaceLine(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (!isRegexSpace(utf8::next(line, i)))
+            return false;
+    }
+    return true;
+}
+
+void collapseBlankRuns(std::string& text) {
+    const std::size_t n = text.size();
+    std::string_view view(text);
+    std::size_t r = 0, w = 0;
+    auto copy = [&](std::size_t from, std::size_t to) {
+        if (w != from)
+            std::memmove(text.data() + w, text.data() + from, to - from);
+        w += to - from;
+    };
+    while (r < n) {
+        const void* hit = std::memchr(text.data() + r, '\n', n - r);
+        if (!hit) {
+            copy(r, n);
+            break;
+        }
+        std::size_t nl = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        copy(r, nl);
+        // \s* is greedy and gives back characters until a line feed follows it:
+        // the match ends at the last line feed of the white-space run.
+        std::size_t j = nl + 1, lastNl = std::string::npos;
+        while (j < n) {
+            std::size_t k = j;
+            char32_t c = utf8::next(view, k);
+            if (!isRegexSpace(c))
+                break;
+            if (c == '\n')
+                lastNl = j;
+            j = k;
+        }
+        if (lastNl != std::string::npos) {
+            text[w++] = '\n';
+            text[w++] = '\n';
+            r = lastNl + 1;
+        } else {
+            text[w++] = '\n';
+            r = nl + 1;
+        }
+    }
+    text.resize(w);
+}
+
+namespace {
+
+class TimestampScanner {
+public:
+    explicit TimestampScanner(std::string_view line) : s_(line) {}
+
+    bool matchAt(std::size_t p, TimestampMatch& m) const {
+        std::size_t i = p;
+        if (!time(i, m, 0))
+            return false;
+        while (space(i)) {
+        }
+        if (s_.compare(i, 3, "-->") != 0)
+            return false;
+        i += 3;
+        while (space(i)) {
+        }
+        if (!time(i, m, 4))
+            return false;
+        m.begin = p;
+        m.end = i;
+        return true;
+    }
+
+    // Advances `i` past one code point; true when it starts a digit.
+    bool digitAt(std::size_t i, std::size_t& after) const {
+        if (i >= s_.size())
+            return false;
+        auto b = static_cast<unsigned char>(s_[i]);
+        if (b < 0x80) {
+            after = i + 1;
+            return b >= '0' && b <= '9';
+        }
+        std::size_t k = i;
+        char32_t c = utf8::next(s_, k);
+        after = k;
+        return isRegexDigit(c);
+    }
+
+private:
+    // H:MM:SS[,.]F with H one or two digits, F one to three, all greedy; a
+    // shorter H never helps because a digit then stands where ':' must.
+    bool time(std::size_t& i, TimestampMatch& m, std::size_t g) const {
+        return digits(i, 1, 2, m.groups[g]) && literal(i, ':') &&
+               digits(i, 2, 2, m.groups[g + 1]) && literal(i, ':') &&
+               digits(i, 2, 2, m.groups[g + 2]) && fractionMark(i) &&
+               digits(i, 1, 3, m.groups[g + 3]);
+    }
+
+    bool digits(std::size_t& i, int min, int max, std::string_view& group) const {
+        std::size_t start = i, after = 0;
+        int count = 0;
+        while (count < max && digitAt(i, after)) {
+            i = after;
+            ++count;
+        }
+        group = s_.substr(start, i - start);
+        return count >= min;
+    }
+
+    bool literal(std::size_t& i, char c) const {
+        if (i < s_.size() && s_[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+
+    bool fractionMark(std::size_t& i) const { return literal(i, ',') || literal(i, '.'); }
+
+    bool space(std::size_t& i) const {
+        if (i >= s_.size())
+            return false;
+        std::size_t k = i;
+        if (!isRegexSpace(utf8::next(s_, k)))
+            return false;
+        i = k;
+        return true;
+    }
+
+    std::string_view s_;
+};
+
+} // namespace
+
+namespace {
+
+// The form nearly every file writes, "HH:MM:SS,mmm --> HH:MM:SS,mmm" at the
+// start of the line. When it is there, the general scan would find exactly
+// this match: nothing lies before it, and every greedy part takes what the
+// fixed form has (two hour digits, three fraction digits, one space each side).
+std::optional<TimestampMatch> canonicalTimestamp(std::string_view line) {
+    constexpr std::size_t kLength = 29; // "dd:dd:dd,ddd --> dd:dd:dd,ddd"
+    if (line.size() < kLength)
+        return std::nullopt;
+    const char* l = line.data();
+    auto d = [l](std::size_t i) { return static_cast<unsigned char>(l[i] - '0') < 10; };
+    auto mark = [l](std::size_t i) { return l[i] == ',' || l[i] == '.'; };
+    auto time = [&](std::size_t i) {
+        return d(i) && d(i + 1) && l[i + 2] == ':' && d(i + 3) && d(i + 4) && l[i + 5] == ':' &&
+               d(i + 6) && d(i + 7) && mark(i + 8) && d(i + 9) && d(i + 10) && d(i + 11);
+    };
+    if (!time(0) || std::memcmp(l + 12, " --> ", 5) != 0 || !time(17))
+        return std::nullopt;
+    TimestampMatch m;
+    m.begin = 0;
+    m.end = kLength;
+    static constexpr std::size_t at[8][2] = {{0, 2},  {3, 2},  {6, 2},  {9, 3},
+                                             {17, 2}, {20, 2}, {23, 2}, {26, 3}};
+    for (std::size_t g = 0; g < 8; ++g)
+        m.groups[g] = line.substr(at[g][0], at[g][1]);
+    return m;
+}
+
+} // namespace
+
+bool canonicalTimestampSeconds(std::string_view line, double& start, double& end) {
+    constexpr std::size_t kLength = 29; // "dd:dd:dd,ddd --> dd:dd:dd,ddd"
+    if (line.size() < kLength)
+        return false;
+    const char* l = line.data();
+    auto d = [l](std::size_t i) { return static_cast<unsigned char>(l[i] - '0') < 10; };
+    auto mark = [l](std::size_t i) { return l[i] == ',' || l[i] == '.'; };
+    auto time = [&](std::size_t i) {
+        return d(i) && d(i + 1) && l[i + 2] == ':' && d(i + 3) && d(i + 4) && l[i + 5] == ':' &&
+               d(i + 6) && d(i + 7) && mark(i + 8) && d(i + 9) && d(i + 10) && d(i + 11);
+    };
+    if (!time(0) || std::memcmp(l + 12, " --> ", 5) != 0 || !time(17))
+        return false;
+    auto two = [l](std::size_t i) { return (l[i] - '0') * 10 + (l[i + 1] - '0'); };
+    auto value = [&](std::size_t i) {
+        int ms = (l[i + 9] - '0') * 100 + (l[i + 10] - '0') * 10 + (l[i + 11] - '0');
+        return static_cast<double>(two(i)) * 3600 + static_cast<double>(two(i + 3)) * 60 +
+               static_cast<double>(two(i + 6)) + static_cast<double>(ms) / 1000;
+    };
+    start = value(0);
+    end = value(17);
+    return true;
+}
+
+std::optional<TimestampMatch> findTimestamp(std::string_view line) {
+    if (auto m = canonicalTimestamp(line))
+        return m;
+    // Every match holds "-->"; most lines of a file do not.
+    if (line.find("-->") == std::string_view::npos)
+        return std::nullopt;
+    TimestampScanner scan(line);
+    TimestampMatch m;
+    std::size_t p = 0, after = 0;
+    while (p < line.size()) {
+        if (scan.digitAt(p, after) && scan.matchAt(p, m))
+            return m;
+        p = after > p ? after : p + 1;
+    }
+    return std::nullopt;
+}
+
+std::string_view trimSpaceAndNewlines(std::string_view text) {
+    std::size_t b = 0;
+    while (b < text.size()) {
+        std::size_t k = b;
+        if (!isSpaceOrNewline(utf8::next(text, k)))
+            break;
+        b = k;
+    }
+    std::size_t e = text.size();
+    while (e > b) {
+        std::size_t k = e;
+        if (!isSpaceOrNewline(utf8::previous(text, k)))
+            break;
+        e = k;
+    }
+    return text.substr(b, e - b);
+}
+
+bool isBlankLine(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (!isBlankSpace(utf8::next(line, i)))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Deletes every open..close span with at least `minInside` characters
+// between the marks. Scanning on from each opening mark to the next closing
+// one is what the backtracking engine does, but here each closing search
+// runs once: when no closing mark is left, no later opening mark can match.
+void appendWithoutSpans(std::string_view text, char open, char close, std::size_t minInside,
+                        std::string& out) {
+    std::size_t i = 0;
+    for (;;) {
+        std::size_t o = text.find(open, i);
+        if (o == std::string_view::npos)
+            break;
+        std::size_t c = text.find(close, o + 1);
+        if (c == std::string_view::npos)
+            break;
+        if (c - o - 1 < minInside) {
+            out.append(text.substr(i, o + 1 - i));
+            i = o + 1;
+            continue;
+        }
+        out.append(text.substr(i, o - i));
+        i = c + 1;
+    }
+    out.append(text.substr(i));
+}
+
+} // namespace
+
+void appendWithoutHtmlTags(std::string_view text, std::string& out) {
+    appendWithoutSpans(text, '<', '>', 1, out);
+}
+
+void appendWithoutAssTags(std::string_view text, std::string& out) {
+    appendWithoutSpans(text, '{', '}', 0, out);
+}
+
+} // namespace caplumina::rules

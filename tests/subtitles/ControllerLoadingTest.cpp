@@ -1,0 +1,206 @@
+// Loading a subtitle file into the controller, and the timing sidecar beside it.
+
+#include "TempDir.h"
+#include "core/Controller.h"
+#include "platform/Views.h"
+#include "support/Fakes.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace caplumina {
+namespace {
+
+using test::TempDir;
+using test::TestPlatform;
+
+const char* kTwoCues = "1\n00:00:05,000 --> 00:00:06,000\nlater\n\n"
+                       "2\n00:00:01,000 --> 00:00:02,000\nfirst\n";
+
+std::string status(const Controller& c) {
+    return c.statusLabel->text();
+}
+
+TEST(LoadSubtitle, InstallsCuesResetsTimingAndRemembersTheFolder) {
+    TempDir dir;
+    std::string path = dir.write("Show.S01E02.srt", kTwoCues);
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    c.offset = 4;
+    c.scale = 1.5;
+    c.curText = "old";
+    c.lastShownT = 12;
+    c.scaleIdx = 3;
+    c.calPoints[1] = CalPoint{1, 2};
+    c.lastTrack = "T";
+    tp.clock.now += 10;
+
+    c.loadSubtitle(path);
+    EXPECT_EQ(c.cues, (std::vector<Cue>{{1, 2, "first"}, {5, 6, "later"}}));
+    EXPECT_EQ(c.starts, (std::vector<double>{1, 5}));
+    EXPECT_EQ(c.subPath, path);
+    EXPECT_EQ(c.curText, std::nullopt);
+    EXPECT_EQ(c.lastShownT, std::nullopt);
+    EXPECT_EQ(c.offset, 0);
+    EXPECT_EQ(c.scale, 1.0);
+    EXPECT_EQ(tp.defaults.stringForKey("SubtitleFolder"), dir.path());
+    EXPECT_EQ(status(c), "Loaded Show.S01E02.srt \u00b7 2 cues");
+    EXPECT_EQ(c.hintUntil, tp.clock.now + 3.0);
+    // What a load leaves alone.
+    EXPECT_EQ(c.scaleIdx, 3);
+    EXPECT_EQ(c.calPoints.size(), 1u);
+    EXPECT_EQ(c.lastTrack, "T");
+    EXPECT_TRUE(c.autoPick);
+}
+
+TEST(LoadSubtitle, RestoresTimingFromTheSidecar) {
+    struct Case {
+        std::optional<std::string> sidecar;
+        double offset, scale;
+        std::string suffix;
+    } cases[] = {
+        {std::nullopt, 0, 1, ""},
+        {R"({"offset":0,"scale":1})", 0, 1, ""},
+        {R"({"offset":1.25,"scale":1.001})", 1.25, 1.001, " (restored offset +1.25s, rate 1.0010)"},
+        {R"({"scale":1.001})", 0, 1.001, " (restored offset +0.00s, rate 1.0010)"},
+        {R"({"offset":-0.5})", -0.5, 1, " (restored offset -0.50s, rate 1.0000)"},
+        {R"({"offset":"1.5","scale":2})", 0, 1, ""},
+        {R"({"offset":2,"note":"x"})", 0, 1, ""},
+        {R"([0.5])", 0, 1, ""},
+        {R"({"offset":2)", 0, 1, ""},
+        {"", 0, 1, ""},
+    };
+    for (const auto& k : cases) {
+        TempDir dir;
+        std::string path = dir.write("a.srt", kTwoCues);
+        if (k.sidecar)
+            dir.write("a.srt.sync.json", *k.sidecar);
+        TestPlatform tp;
+        Controller c(tp.platform(), std::nullopt);
+        c.loadSubtitle(path);
+        std::string label = k.sidecar.value_or("(none)");
+        EXPECT_EQ(c.offset, k.offset) << label;
+        EXPECT_EQ(c.scale, k.scale) << label;
+        EXPECT_EQ(status(c), "Loaded a.srt \u00b7 2 cues" + k.suffix) << label;
+    }
+}
+
+TEST(LoadSubtitle, FailedLoadKeepsTheEarlierFileAndTiming) {
+    TempDir dir;
+    std::string path = dir.write("a.srt", kTwoCues);
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    c.loadSubtitle(path);
+    c.offset = 2.5;
+    c.scale = 1.01;
+    const auto cues = c.cues;
+
+    struct Case {
+        std::string path;
+        int error;
+    } cases[] = {{dir.file("missing.srt"), ENOENT}, {dir.path(), EISDIR}};
+    for (const auto& k : cases) {
+        c.loadSubtitle(k.path);
+        EXPECT_EQ(status(c), std::string("Failed to load: ") + std::strerror(k.error));
+        EXPECT_EQ(c.cues, cues);
+        EXPECT_EQ(c.subPath, path);
+        EXPECT_EQ(c.offset, 2.5);
+        EXPECT_EQ(c.scale, 1.01);
+        EXPECT_EQ(tp.defaults.stringForKey("SubtitleFolder"), dir.path());
+    }
+}
+
+TEST(LoadSubtitle, ZeroCuesIsASuccessAndReloadRereadsTheSidecar) {
+    TempDir dir;
+    std::string path = dir.write("empty.vtt", "WEBVTT\n\n01:02.000 --> 01:04.000\nno hours\n");
+    dir.write("empty.vtt.sync.json", R"({"offset":1})");
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    c.loadSubtitle(path);
+    EXPECT_EQ(status(c), "Loaded empty.vtt \u00b7 0 cues (restored offset +1.00s, rate 1.0000)");
+    EXPECT_EQ(tp.defaults.stringForKey("SubtitleFolder"), dir.path());
+    c.offset = 7;
+    c.scale = 2;
+    c.loadSubtitle(path);
+    EXPECT_EQ(c.offset, 1);
+    EXPECT_EQ(c.scale, 1);
+}
+
+TEST(LoadSubtitle, BareFileNameStoresAnEmptyFolder) {
+    TempDir dir;
+    dir.write("a.srt", kTwoCues);
+    struct InFolder { // the working folder comes back whatever the test does
+        std::filesystem::path old = std::filesystem::current_path();
+        explicit InFolder(const std::string& p) { std::filesystem::current_path(p); }
+        ~InFolder() { std::filesystem::current_path(old); }
+    } in(dir.path());
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    c.loadSubtitle("a.srt");
+    EXPECT_EQ(tp.defaults.stringForKey("SubtitleFolder"), "");
+    EXPECT_EQ(c.cues.size(), 2u);
+}
+
+TEST(SaveCalibration, WritesRoundedTimingBesideTheFile) {
+    TempDir dir;
+    std::string path = dir.write("a.srt", kTwoCues);
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+
+    c.lastShownT = 3;
+    c.saveCalibration(); // no file loaded: nothing written
+    EXPECT_EQ(c.lastShownT, std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(path + ".sync.json"));
+
+    c.loadSubtitle(path);
+    const std::string before = status(c);
+    c.saveCalibration(); // also with 0 and 1
+    EXPECT_EQ(test::readFile(path + ".sync.json"), R"({"offset":0.0,"scale":1.0})");
+    c.offset = 1.23456;
+    c.scale = 1.0000004;
+    c.lastShownT = 3;
+    c.saveCalibration();
+    EXPECT_EQ(c.lastShownT, std::nullopt);
+    EXPECT_EQ(test::readFile(path + ".sync.json"), R"({"offset":1.235,"scale":1.0})");
+    EXPECT_EQ(status(c), before); // silent
+
+    // The next load restores what was saved.
+    c.loadSubtitle(path);
+    EXPECT_EQ(c.offset, 1.235);
+    EXPECT_EQ(c.scale, 1.0);
+}
+
+TEST(SaveCalibration, ReadOnlySidecarStaysUntouchedAndTimingStaysInMemory) {
+    TempDir dir;
+    std::string path = dir.write("a.srt", kTwoCues);
+    std::string side = dir.write("a.srt.sync.json", R"({"offset":0.5})");
+    ::chmod(side.c_str(), 0444);
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    c.loadSubtitle(path);
+    c.offset = 9;
+    c.saveCalibration();
+    EXPECT_EQ(test::readFile(side), R"({"offset":0.5})");
+    EXPECT_EQ(c.offset, 9);
+}
+
+TEST(SaveCalibration, HugeRestoredValuesRoundTripWithoutStopping) {
+    TempDir dir;
+    std::string path = dir.write("a.srt", kTwoCues);
+    dir.write("a.srt.sync.json", R"({"offset":1.7e308,"scale":-1e300})");
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    c.loadSubtitle(path);
+    EXPECT_EQ(c.offset, 1.7e308);
+    EXPECT_EQ(status(c).rfind("Loaded a.srt \u00b7 2 cues (restored offset +1699999999999999", 0),
+              0u)
+        << status(c);
+    c.saveCalibration(); // rounding cannot change values this large: they stay as they are
+    EXPECT_EQ(test::readFile(path + ".sync.json"), R"({"offset":1.7e+308,"scale":-1e+300})");
+}
+
+} // namespace
+} // namespace caplumina

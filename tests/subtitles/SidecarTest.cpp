@@ -1,0 +1,162 @@
+// The timing sidecar's format, its atomic replacement, and path arithmetic.
+
+#include "subtitles/Sidecar.h"
+
+#include "TempDir.h"
+#include "subtitles/PathRules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace caplumina {
+namespace {
+
+using sidecar::Timing;
+
+TEST(SidecarFormat, StrictReading) {
+    struct Case {
+        const char* json;
+        std::optional<Timing> expected;
+    } cases[] = {
+        {R"({"offset":1.25,"scale":1.001})", Timing{1.25, 1.001}},
+        {R"({"offset":0,"scale":1})", Timing{0, 1}},
+        {R"({"scale":1.5})", Timing{0, 1.5}},
+        {R"({"offset":-2})", Timing{-2, 1}},
+        {R"({})", Timing{0, 1}},
+        {R"({"offset":3,"extra":7,"scale":2})", Timing{3, 2}},
+        {R"({"offset":1e2,"scale":18446744073709551616})", Timing{100, 18446744073709551616.0}},
+        {R"( {"offset" : 1} )", Timing{1, 1}},
+        {R"({"offset":"1.5","scale":2})", std::nullopt},
+        {R"({"offset":1,"extra":"x"})", std::nullopt},
+        {R"({"offset":true})", std::nullopt},
+        {R"({"offset":null})", std::nullopt},
+        {R"({"offset":[1]})", std::nullopt},
+        {R"({"offset":{"v":1}})", std::nullopt},
+        {R"([1,2])", std::nullopt},
+        {R"(1.5)", std::nullopt},
+        {R"({"offset":1)", std::nullopt},
+        {R"({"offset":1} x)", std::nullopt},
+        {R"({"offset":1e400})", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sidecar::readTiming(c.json), c.expected) << c.json;
+}
+
+TEST(SidecarFormat, RoundingAndShortestOutput) {
+    struct Case {
+        Timing timing;
+        std::optional<std::string> json;
+    } cases[] = {
+        {{1.23456, 1.0000004}, R"({"offset":1.235,"scale":1.0})"},
+        {{0, 1}, R"({"offset":0.0,"scale":1.0})"},
+        {{0.0005, 1.0000005}, R"({"offset":0.001,"scale":1.000001})"},
+        {{-0.0015, 0.9999994}, R"({"offset":-0.002,"scale":0.999999})"},
+        {{-2.5, 25.0 / 23.976}, R"({"offset":-2.5,"scale":1.042709})"},
+        {{1e306, 1.7e308}, R"({"offset":1e+306,"scale":1.7e+308})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sidecar::encodeTiming(c.timing), c.json) << c.timing.offset;
+    EXPECT_EQ(sidecar::encodeTiming({HUGE_VAL, 1}), std::nullopt);
+    EXPECT_EQ(sidecar::encodeTiming({0, std::nan("")}), std::nullopt);
+    // What is written reads back as written.
+    auto big = sidecar::encodeTiming({1e306, 1.7e308});
+    ASSERT_TRUE(big);
+    EXPECT_EQ(sidecar::readTiming(*big), (Timing{1e306, 1.7e308}));
+    EXPECT_EQ(sidecar::pathFor("/x/Show.S01E02.srt"), "/x/Show.S01E02.srt.sync.json");
+}
+
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SidecarReplace, WritesNewAndReplacesOldLeavingNoTemporaryFile) {
+    test::TempDir dir;
+    std::string p = dir.file("a.srt.sync.json");
+    ASSERT_TRUE(sidecar::replaceFileAtomically(p, "first"));
+    EXPECT_EQ(test::readFile(p), "first");
+    ::chmod(p.c_str(), 0640);
+    ASSERT_TRUE(sidecar::replaceFileAtomically(p, "second, longer"));
+    EXPECT_EQ(test::readFile(p), "second, longer");
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u); // the user's permissions carry over
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.srt.sync.json"});
+}
+
+TEST(SidecarReplace, ReadOnlySidecarAndMissingFolderAreLeftAlone) {
+    test::TempDir dir;
+    std::string p = dir.write("a.srt.sync.json", "old");
+    ::chmod(p.c_str(), 0444);
+    EXPECT_FALSE(sidecar::replaceFileAtomically(p, "new"));
+    EXPECT_EQ(test::readFile(p), "old");
+    EXPECT_FALSE(sidecar::replaceFileAtomically(dir.file("no/such/folder.json"), "new"));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.srt.sync.json"});
+}
+
+TEST(SidecarReplace, FailedWriteKeepsTheOldSidecarIntact) {
+    test::TempDir dir;
+    std::string p = dir.write("a.srt.sync.json", R"({"offset":1.5,"scale":1.0})");
+    // A file-size limit makes the write fail part-way, as a full disk does.
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit tiny = old;
+    tiny.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    bool replaced = sidecar::replaceFileAtomically(p, R"({"offset":2.5,"scale":1.0})");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(test::readFile(p), R"({"offset":1.5,"scale":1.0})");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.srt.sync.json"});
+}
+
+TEST(SidecarReplace, LinkedSidecarIsUpdatedWhereItPoints) {
+    test::TempDir dir;
+    std::string real = dir.write("real.json", "old");
+    std::string link = dir.file("a.srt.sync.json");
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(sidecar::replaceFileAtomically(link, "new"));
+    EXPECT_EQ(test::readFile(real), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST(PathRules, Table) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* last;
+    } cases[] = {
+        {"a.srt", "", "a.srt"},
+        {"/a.srt", "/", "a.srt"},
+        {"/x/y/a.srt", "/x/y", "a.srt"},
+        {"/x/y/", "/x", "y"},
+        {"/x/y//", "/x", "y"},
+        {"/x//y", "/x", "y"},
+        {"/", "/", "/"},
+        {"", "", ""},
+        {"x/", "", "x"},
+        {"a/b", "a", "b"},
+        {"//a", "/", "a"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(path::deletingLastPathComponent(c.path), c.folder) << c.path;
+        EXPECT_EQ(path::lastPathComponent(c.path), c.last) << c.path;
+    }
+    EXPECT_EQ(path::appendingPathComponent("/x", "a.srt"), "/x/a.srt");
+    EXPECT_EQ(path::appendingPathComponent("/x/", "a.srt"), "/x/a.srt");
+    EXPECT_EQ(path::appendingPathComponent("/", "a.srt"), "/a.srt");
+    EXPECT_EQ(path::appendingPathComponent("", "a.srt"), "a.srt");
+}
+
+} // namespace
+} // namespace caplumina

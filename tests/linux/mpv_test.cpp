@@ -5,6 +5,7 @@
 // screen-sized window of the player; windowed, it does not.
 
 #include "BusTestSupport.h"
+#include "core/Controller.h"
 #include "platform/linux/LinuxAppPaths.h"
 #include "platform/linux/LinuxAutomationConsent.h"
 #include "platform/linux/MprisBus.h"
@@ -15,9 +16,11 @@
 #include "platform/linux/X11WindowList.h"
 #include "platform/posix/ChildProcess.h"
 #include "platform/posix/SystemClock.h"
+#include "support/Fakes.h"
 #include "sync/FusedSync.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -181,7 +184,8 @@ protected:
     /// Starts mpv paused on the video, with `extra` options, and waits until its
     /// IPC answers and its player is on the bus.
     void startMpv(const QStringList& extra,
-                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                  const QString& video = "Show.S01E02.mkv") {
         const QString socket = dir_->filePath("ipc-" + QString::number(++mpvRuns_));
         mpv_.setProcessEnvironment(env);
         mpv_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -190,7 +194,7 @@ protected:
                    QStringList{"--no-config", QString("--script=") + MprisPlugin, "--ao=null",
                                "--pause", "--quiet", "--msg-level=all=warn", "--keep-open=yes",
                                "--input-ipc-server=" + socket} +
-                       extra + QStringList{dir_->filePath("Show.S01E02.mkv")});
+                       extra + QStringList{dir_->filePath(video)});
         ASSERT_TRUE(mpv_.waitForStarted(5000));
         ASSERT_TRUE(ipc_.connect(socket.toStdString(), 10000)) << "mpv's IPC did not come up";
         const auto until = Steady::now() + std::chrono::seconds(10);
@@ -560,4 +564,110 @@ TEST_F(MpvTest, FusedSyncFollowsMpvWindowedAndInFullScreen) {
         [&] { return !FusedSync::detectFullscreen(apps, windows, screens, "mpv"); }, 10.0));
     sync.cancel();
     stopMpv();
+}
+
+TEST_F(MpvTest, ControllerShowsTheCueOfMpvsTimeAndPicksTheEpisode) {
+    // The episode number is the first number of the track name, so the title
+    // here leads with it (in "Show S01E02" the first number is the season's).
+    QProcess remux;
+    remux.start("/usr/bin/ffmpeg",
+                {"-v", "error", "-y", "-i", dir_->filePath("Show.S01E02.mkv"), "-c", "copy",
+                 "-metadata", "title=Episode 2", dir_->filePath("Episode2.mkv")});
+    ASSERT_TRUE(remux.waitForFinished(30000) && remux.exitCode() == 0);
+    ASSERT_NO_FATAL_FAILURE(
+        startMpv({"--vo=null"}, QProcessEnvironment::systemEnvironment(), "Episode2.mkv"));
+    QTemporaryDir folder;
+    for (int e = 1; e <= 3; ++e) {
+        QFile f(folder.filePath(QString("Show.S01E0%1.srt").arg(e)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 40; ++i)
+            f.write(QString("%1\n00:00:%2,000 --> 00:00:%3,000\nE%4 cue %5\n\n")
+                        .arg(i + 1)
+                        .arg(i, 2, 10, QChar('0'))
+                        .arg(i + 1, 2, 10, QChar('0'))
+                        .arg(e)
+                        .arg(i)
+                        .toUtf8());
+    }
+
+    mpris::handIdentityToHelper("mpv");
+    SystemClock clock;
+    MprisScriptRunner runner(bus_, "mpv");
+    MprisRunningApps apps(bus_);
+    LinuxAutomationConsent consent(bus_);
+    const LinuxAppPaths paths(CAPLUMINA_BUILD_APP_DIR "/caplumina");
+    PosixProcessLauncher launcher;
+    X11Display noDisplay(":65000"); // windowed: the poller's position counts
+    X11WindowList windows(noDisplay);
+    X11Screens screens(noDisplay);
+    TVSyncConfig tvConfig;
+    tvConfig.tvIdentity = "mpv";
+    MediaRemoteSyncConfig mrConfig;
+    mrConfig.targetBundleID = "mpv";
+
+    test::TestPlatform tp;
+    tp.defaults.setString("SubtitleFolder", folder.path().toStdString());
+    tp.platform().makeSync = [&]() -> std::unique_ptr<SyncSource> {
+        return std::make_unique<FusedSync>(
+            FusedSyncServices{clock, runner, apps, consent, paths, launcher, windows, screens},
+            tvConfig, mrConfig);
+    };
+    Controller c(tp.platform(), std::nullopt);
+    ASSERT_TRUE(ipc_.set("pause", false));
+
+    // The tick runs every 0.05 s on the test's clock, here in step with real time.
+    const auto tickFor = [&](double seconds, auto done) {
+        const auto start = Steady::now();
+        while (!done() && secondsSince(start) < seconds) {
+            tp.app.advance(0.05);
+            QThread::msleep(50);
+        }
+        return done();
+    };
+    ASSERT_TRUE(tickFor(8.0,
+                        [&] {
+                            return c.subPath && c.subPath->ends_with("Show.S01E02.srt") &&
+                                   c.curText && c.curText->rfind("E2 cue", 0) == 0;
+                        }))
+        << "loaded: " << c.subPath.value_or("none") << ", shown: " << c.curText.value_or("none");
+    tickFor(0.6, [] { return false; }); // past the poller's first playing replies
+
+    // The cue shown is the one at mpv's time; samples within 0.1 s of a cue
+    // boundary are left out, since either cue is right there.
+    const auto expectCueAtMpvTime = [&](int samples) {
+        int checked = 0;
+        for (int i = 0; i < samples; ++i) {
+            const auto before = ipc_.timePos();
+            c.tick();
+            const auto after = ipc_.timePos();
+            ASSERT_TRUE(before && after);
+            const double lo = *before - 0.1, hi = *after + 0.1;
+            if (std::floor(lo) == std::floor(hi)) {
+                ++checked;
+                EXPECT_EQ(c.curText.value_or(""),
+                          "E2 cue " + std::to_string(static_cast<int>(std::floor(lo))))
+                    << "mpv at " << *before;
+            }
+            tp.app.advance(0.05);
+            QThread::msleep(70);
+        }
+        EXPECT_GT(checked, samples / 2);
+    };
+    expectCueAtMpvTime(30);
+
+    ASSERT_TRUE(ipc_.set("pause", true));
+    tickFor(1.2, [] { return false; });
+    const std::string paused = c.curText.value_or("");
+    tickFor(1.0, [] { return false; });
+    EXPECT_EQ(c.curText.value_or(""), paused) << "the cue moves while paused";
+
+    ASSERT_TRUE(ipc_.set("pause", false));
+    tickFor(0.6, [] { return false; });
+    const auto seekStart = Steady::now();
+    ASSERT_TRUE(ipc_.command({"seek", 25.5, "absolute"}));
+    EXPECT_TRUE(tickFor(2.0, [&] { return c.curText.value_or("") == "E2 cue 25"; }));
+    const double followed = secondsSince(seekStart);
+    std::printf("[ figures  ] controller showed the cue after a seek within %.3f s\n", followed);
+    EXPECT_LT(followed, 0.5);
+    c.sync->cancel();
 }

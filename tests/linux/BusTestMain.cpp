@@ -12,7 +12,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (std::getenv("CAPLUMINA_PRIVATE_BUS") == nullptr) {
+    const char* onPrivateBus = std::getenv("CAPLUMINA_PRIVATE_BUS");
+    if (onPrivateBus == nullptr || std::string(onPrivateBus) != "1") {
         std::error_code ec;
         const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
         setenv("CAPLUMINA_PRIVATE_BUS", "1", 1);

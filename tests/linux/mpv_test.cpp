@@ -665,7 +665,12 @@ TEST_F(MpvTest, ControllerShowsTheCueOfMpvsTimeAndPicksTheEpisode) {
     tickFor(0.6, [] { return false; });
     const auto seekStart = Steady::now();
     ASSERT_TRUE(ipc_.command({"seek", 25.5, "absolute"}));
-    EXPECT_TRUE(tickFor(2.0, [&] { return c.curText.value_or("") == "E2 cue 25"; }));
+    // Ticks every 10 ms here, so that the figure is the sources' delay, not the tick's.
+    while (c.curText.value_or("") != "E2 cue 25" && secondsSince(seekStart) < 2.0) {
+        c.tick();
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(c.curText.value_or(""), "E2 cue 25");
     const double followed = secondsSince(seekStart);
     std::printf("[ figures  ] controller showed the cue after a seek within %.3f s\n", followed);
     EXPECT_LT(followed, 0.5);

@@ -2,7 +2,8 @@
 // With --render-png or --preview it draws one panel state instead (see PanelScene.h).
 
 #include "app/PanelScene.h"
-#include "app/PendingServices.h"
+#include "app/PlaybackSource.h"
+#include "platform/qt/QtDefaults.h"
 #include "core/AppDelegate.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtPlatform.h"
@@ -39,7 +40,10 @@ int main(int argc, char** argv) {
     if (scene)
         return runScene(qapp, *scene);
 
-    QtPlatform platform(qapp, makePendingPlaybackSource);
+    // The playback services outlive the delegate, whose controller owns the source.
+    std::unique_ptr<PlaybackSource> playback;
+    QtPlatform platform(qapp, [&playback] { return playback->makeSource(); });
+    playback = std::make_unique<PlaybackSource>(platform.platform().clock, platform.defaults());
 
     platform.application().setAccessoryPolicy();
     platform.application().terminateOnSignals();

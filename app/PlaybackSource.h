@@ -1,0 +1,31 @@
+#pragma once
+// The program's playback source and the Linux services behind it: the fused
+// source over the poller (answered from the chosen MPRIS player) and the
+// now-playing reader (the helper that streams that player's state).
+
+#include "platform/linux/LinuxPlayerServices.h"
+#include "platform/posix/ChildProcess.h"
+
+#include <memory>
+
+namespace caplumina {
+
+class Clock;
+class Defaults;
+class SyncSource;
+
+class PlaybackSource {
+public:
+    /// Reads the player setting; build it before any thread starts and keep
+    /// it alive for as long as any source it made.
+    PlaybackSource(Clock& clock, const Defaults& defaults);
+
+    std::unique_ptr<SyncSource> makeSource();
+
+private:
+    Clock& clock_;
+    LinuxPlayerServices players_;
+    PosixProcessLauncher launcher_;
+};
+
+} // namespace caplumina

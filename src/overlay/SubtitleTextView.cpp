@@ -13,11 +13,19 @@ ViewDelegate SubtitleTextView::delegate() {
 void SubtitleTextView::draw(Canvas& canvas, const Rect& bounds) const {
     if (brandMode) {
         if (!layers.empty())
-            drawBrand(canvas, layers[0], bounds);
+            drawBrandReusing(canvas, layers[0], bounds);
         return;
     }
     for (const AttributedText& layer : layers)
         canvas.drawText(layer, bounds);
+}
+
+void SubtitleTextView::setBrandPhase(double phase) {
+    const bool changed =
+        phase != brandPhase && (wordmark::sheenAt(brandPhase) || wordmark::sheenAt(phase));
+    brandPhase = phase;
+    if (changed && brandMode)
+        setNeedsDisplay();
 }
 
 } // namespace caplumina

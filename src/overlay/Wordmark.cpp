@@ -128,6 +128,22 @@ void drawFace(Canvas& canvas, const AttributedText& title, const Placement& at) 
     }
 }
 
+Rect sheenArea(const Placement& at, double phase) {
+    if (!sheenAt(phase))
+        return {};
+    // The band runs from (x0, minY) to (x0 + 95, maxY); across the box's
+    // height its perpendicular ends lean out by h² / 95 on either side.
+    const Rect& box = at.box;
+    const double x0 = box.minX() - 95 + phase / 0.45 * (box.width + 190);
+    const double lean = box.height * box.height / 95;
+    constexpr double margin = 2;
+    const double left = std::max(x0 - lean, box.minX()) - margin;
+    const double right = std::min(x0 + 95 + lean, box.maxX()) + margin;
+    if (right <= left)
+        return {};
+    return {left, box.minY() - margin, right - left, box.height + 2 * margin};
+}
+
 void drawSheen(Canvas& canvas, const Placement& at, double phase) {
     if (!sheenAt(phase))
         return;

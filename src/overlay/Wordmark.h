@@ -66,6 +66,9 @@ void drawBack(Canvas& canvas, const AttributedText& title, const Placement& at, 
 void clipToGlyphs(Canvas& canvas, const AttributedText& title, const Placement& at);
 /// The face inside the glyph clip: dark box, bright upper and dim lower copies, hairlines.
 void drawFace(Canvas& canvas, const AttributedText& title, const Placement& at);
+/// Where the sheen can touch pixels at `phase` (a margin included for
+/// antialiasing); empty when it does not show.
+Rect sheenArea(const Placement& at, double phase);
 /// The sheen's band at `phase`, added to what the glyph clip holds; nothing
 /// outside the sheen's part of the cycle.
 void drawSheen(Canvas& canvas, const Placement& at, double phase);

@@ -11,6 +11,7 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtTextMeasure.h"
 #include "support/Fakes.h"
+#include "support/OverlayFakes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -286,6 +288,56 @@ TEST(OverlayPixels, WordmarkFromPicturesMatchesTheWholeDrawing) {
             << k.size.width() << "x" << k.size.height() << " @" << k.dpr << " phase " << k.phase;
         EXPECT_GT(census(cached).inked, 1000);
     }
+}
+
+// As the panel repaints: only the parts the view asks for are cleared and
+// drawn again, the rest of the window keeps the last frame. Every frame of a
+// sheen sweep must come out as if drawn whole.
+TEST(OverlayPixels, WordmarkRepaintedInPartsMatchesWholeFrames) {
+    QtFixture f(false);
+    SubtitleTextView v;
+    auto view = std::make_unique<test::RectRecordingView>(Rect{0, 22, 612, 97});
+    test::RectRecordingView& seen = *view;
+    v.attach(std::move(view));
+    v.layers = f.c->attributedLayers("Caplumina", true);
+    v.brandMode = true;
+    v.brandPhase = 0.9;
+    const QSize size(612, 97);
+    const Rect bounds{0, 0, 612, 97};
+    TextOutlineCache cache;
+    QImage screen(size, QImage::Format_ARGB32_Premultiplied);
+    auto repaint = [&](const QRect& area) {
+        QPainter p(&screen);
+        p.setClipRect(area);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(area, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        QtCanvas canvas(p, QSizeF(size), 1.0, &cache);
+        v.draw(canvas, bounds);
+    };
+    screen.fill(Qt::transparent);
+    repaint(screen.rect());
+    int partial = 0, full = 0;
+    for (int step = 0; step <= 60; ++step) {
+        const double phase = std::fmod(0.95 + step * 0.01, 1.0);
+        const int requests = seen.displayRequests;
+        const std::size_t rects = seen.rects.size();
+        v.setBrandPhase(phase);
+        if (seen.rects.size() > rects) {
+            const Rect& r = seen.rects.back();
+            repaint(QRectF(r.x, 97 - r.maxY(), r.width, r.height).toAlignedRect());
+            ++partial;
+        } else if (seen.displayRequests > requests) {
+            repaint(screen.rect());
+            ++full;
+        }
+        const QImage whole = paint(size, [&](Canvas& c) { v.drawBrand(c, v.layers[0], bounds); });
+        ASSERT_EQ(maxChannelDifference(screen, whole), 0) << "phase " << phase;
+    }
+    // Parts only, for the sweep across the word (the band's first frames lie
+    // left of it and change nothing) and the frame after it.
+    EXPECT_EQ(full, 0);
+    EXPECT_GE(partial, 35);
 }
 
 TEST(OverlayPixels, TitleOfSpacesPaintsNothing) {

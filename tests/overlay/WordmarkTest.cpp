@@ -345,5 +345,48 @@ TEST(WordmarkPictures, RedrawIsAskedForOnlyWhenTheFrameChanges) {
     EXPECT_EQ(seen.displayRequests, before);
 }
 
+TEST(WordmarkPictures, OnceDrawnOnlyTheSheensOldAndNewPlacesAreRedrawn) {
+    SubtitleTextView v;
+    auto view = std::make_unique<test::RectRecordingView>(Rect{0, 22, 612, 97});
+    test::RectRecordingView& seen = *view;
+    v.attach(std::move(view));
+    v.layers = {title("CAPLUMINA")};
+    v.brandMode = true;
+    v.brandPhase = 0.6;
+
+    v.setBrandPhase(0.1); // nothing drawn yet: the whole view
+    EXPECT_EQ(seen.displayRequests, 1);
+    EXPECT_TRUE(seen.rects.empty());
+
+    RecordingCanvas canvas;
+    canvas.keepsPictures = true;
+    v.draw(canvas, {0, 0, 612, 97});
+    v.setBrandPhase(0.2);
+    ASSERT_EQ(seen.rects.size(), 1u);
+    const Rect a = wordmark::sheenArea({{1, -2, 270, 34}, {170, 33.5}, kBox}, 0.1);
+    const Rect b = wordmark::sheenArea({{1, -2, 270, 34}, {170, 33.5}, kBox}, 0.2);
+    EXPECT_EQ(seen.rects[0], (Rect{a.minX(), a.minY(), b.maxX() - a.minX(), a.height}));
+    // The band spans its gradient's strip across the box, with a margin.
+    const double x0 = kBox.minX() - 95 + 0.2 / 0.45 * (270 + 190);
+    EXPECT_NEAR(b.minX(), x0 - 34.0 * 34 / 95 - 2, 1e-9);
+    EXPECT_NEAR(b.maxX(), x0 + 95 + 34.0 * 34 / 95 + 2, 1e-9);
+    EXPECT_EQ(b.minY(), kBox.minY() - 2);
+    EXPECT_EQ(b.height, kBox.height + 4);
+    // Clamped to the word at its ends; none once the sheen has gone.
+    EXPECT_LE(wordmark::sheenArea({{}, {}, kBox}, 0.0).minX(), kBox.minX() - 2 + 1e-9);
+    EXPECT_GE(wordmark::sheenArea({{}, {}, kBox}, 0.0).minX(), kBox.minX() - 2 - 1e-9);
+    EXPECT_EQ(wordmark::sheenArea({{}, {}, kBox}, 0.45).width, 0);
+
+    v.setBrandPhase(0.5); // the sheen leaves: its last place is cleared
+    ASSERT_EQ(seen.rects.size(), 2u);
+    EXPECT_EQ(seen.rects[1], b);
+
+    // Resized or retitled since the pictures were made: the whole view again.
+    seen.setFrame({0, 22, 700, 97});
+    v.setBrandPhase(0.3);
+    EXPECT_EQ(seen.rects.size(), 2u);
+    EXPECT_EQ(seen.displayRequests, 4);
+}
+
 } // namespace
 } // namespace caplumina

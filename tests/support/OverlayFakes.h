@@ -2,6 +2,7 @@
 // A canvas that records what is drawn on it, for the overlay's drawing code.
 
 #include "platform/Canvas.h"
+#include "support/Fakes.h"
 
 #include <memory>
 #include <string>
@@ -93,6 +94,17 @@ private:
     State st_;
     std::vector<State> stack_;
     std::vector<std::vector<Op>> recording_; // ops of the canvas while pictures are recorded
+};
+
+/// A fake view that also keeps the parts it was asked to redraw.
+class RectRecordingView final : public FakeView {
+public:
+    explicit RectRecordingView(const Rect& frame) : FakeView(frame) {}
+    void setNeedsDisplayInRect(const Rect& rect) override {
+        rects.push_back(rect);
+        ++displayRequests;
+    }
+    std::vector<Rect> rects;
 };
 
 } // namespace caplumina::test

@@ -78,6 +78,10 @@ public:
         if (w_)
             w_->update();
     }
+    void setNeedsDisplayInRect(const Rect& r) override {
+        if (w_)
+            w_->update(QRectF(r.x, w_->height() - r.maxY(), r.width, r.height).toAlignedRect());
+    }
 
 protected:
     QPointer<FrameWidget> w_;

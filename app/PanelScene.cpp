@@ -224,10 +224,8 @@ int runScene(QApplication& app, const SceneOptions& o) {
         Clock& clock = platform.platform().clock;
         auto timer = platform.platform().app.scheduleRepeating(0.05, [&] {
             present(c, o);
-            if (!o.text && !o.at && !o.phase) {
-                c.label->brandPhase = std::fmod(clock.uptime(), 5.0) / 5.0;
-                c.label->setNeedsDisplay();
-            }
+            if (!o.text && !o.at && !o.phase)
+                c.label->setBrandPhase(std::fmod(clock.uptime(), 5.0) / 5.0);
         });
         return QApplication::exec();
     }

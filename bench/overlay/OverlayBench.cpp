@@ -51,14 +51,35 @@ void drawFrames(benchmark::State& state, SubtitleTextView& view, QSize size) {
     }
 }
 
-void BM_WordmarkFrame(benchmark::State& state) {
+// The wordmark from scratch, every pass, as drawn before the view kept pictures.
+void BM_WordmarkFromScratch(benchmark::State& state) {
     SubtitleTextView view;
     view.layers = {title()};
     view.brandMode = true;
     view.brandPhase = 0.1; // with the sheen: the most work
+    const QSize size(612, 97);
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    TextOutlineCache cache;
+    for (auto _ : state) {
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        QtCanvas canvas(p, QSizeF(size), 1.0, &cache);
+        view.drawBrand(canvas, view.layers[0], {0, 0, double(size.width()), double(size.height())});
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+BENCHMARK(BM_WordmarkFromScratch)->Unit(benchmark::kMillisecond);
+
+// A frame as the view draws it from its pictures, while the sheen sweeps
+// (phase 0.1) and while it is away (phase 0.5).
+void BM_WordmarkFrame(benchmark::State& state) {
+    SubtitleTextView view;
+    view.layers = {title()};
+    view.brandMode = true;
+    view.brandPhase = static_cast<double>(state.range(0)) / 100;
     drawFrames(state, view, QSize(612, 97));
 }
-BENCHMARK(BM_WordmarkFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordmarkFrame)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 void BM_TwoLineCueFrame(benchmark::State& state) {
     SubtitleTextView view;

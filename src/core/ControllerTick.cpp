@@ -68,11 +68,8 @@ void runTick(Controller& c, TickCalls& calls) {
     calls.render(kWordmark, true);
     const double now = c.platform().clock.uptime();
     // The panel builder creates the text view; without one there is nothing to animate.
-    if (c.label) {
-        c.label->brandPhase = std::fmod(now, kWordmarkCycle) / kWordmarkCycle;
-        if (c.label->brandMode)
-            c.label->setNeedsDisplay();
-    }
+    if (c.label)
+        c.label->setBrandPhase(std::fmod(now, kWordmarkCycle) / kWordmarkCycle);
     if (now > c.hintUntil)
         c.statusLabel->setText("\u25cc " + snap.status);
 }

@@ -2,6 +2,8 @@
 
 #include "platform/Canvas.h"
 
+#include <algorithm>
+
 namespace caplumina {
 
 ViewDelegate SubtitleTextView::delegate() {
@@ -13,11 +15,39 @@ ViewDelegate SubtitleTextView::delegate() {
 void SubtitleTextView::draw(Canvas& canvas, const Rect& bounds) const {
     if (brandMode) {
         if (!layers.empty())
-            drawBrand(canvas, layers[0], bounds);
+            drawBrandReusing(canvas, layers[0], bounds);
         return;
     }
     for (const AttributedText& layer : layers)
         canvas.drawText(layer, bounds);
+}
+
+void SubtitleTextView::setBrandPhase(double phase) {
+    const double before = brandPhase;
+    brandPhase = phase;
+    if (!brandMode || phase == before || !(wordmark::sheenAt(before) || wordmark::sheenAt(phase)))
+        return;
+    // With the pictures of what is on screen, only the sheen's old and new
+    // places change; anything else redraws the whole view.
+    const BrandPictures& c = brandPictures_;
+    const bool current = view_ && c.still && !layers.empty() && c.title == layers[0] &&
+                         view_->frame().width == c.bounds.width &&
+                         view_->frame().height == c.bounds.height;
+    if (!current) {
+        setNeedsDisplay();
+        return;
+    }
+    const Rect a = wordmark::sheenArea(c.at, before);
+    const Rect b = wordmark::sheenArea(c.at, phase);
+    if (a.width <= 0 && b.width <= 0)
+        return; // the band is off the word both times
+    Rect r = a.width <= 0 ? b : a;
+    if (a.width > 0 && b.width > 0) {
+        const double x = std::min(a.minX(), b.minX());
+        const double y = std::min(a.minY(), b.minY());
+        r = {x, y, std::max(a.maxX(), b.maxX()) - x, std::max(a.maxY(), b.maxY()) - y};
+    }
+    view_->setNeedsDisplayInRect(r);
 }
 
 } // namespace caplumina

@@ -1,6 +1,9 @@
 #pragma once
 // Draws the subtitle layers back to front, or the wordmark in brand mode.
+// The wordmark changes between frames only while its sheen sweeps, so the view
+// keeps the rest of it as pictures and asks for a redraw only when a frame differs.
 
+#include "overlay/Wordmark.h"
 #include "platform/AttributedText.h"
 #include "platform/Views.h"
 
@@ -35,17 +38,40 @@ public:
     ViewDelegate delegate();
 
     /// Paints the whole bounds: the wordmark from layers[0] in brand mode,
-    /// else every layer in order as a block wrapped at the bounds' width.
+    /// else every layer in order as a block wrapped at the bounds' width. On a
+    /// canvas that keeps pictures the wordmark comes from pictures made for the
+    /// same bounds, title and surface, with only the sheen drawn anew.
     void draw(Canvas& canvas, const Rect& bounds) const;
-    /// The wordmark: rules and finials, outline, base and face passes, sheen.
+    /// The whole wordmark from scratch: rules and finials, outline, base and
+    /// face passes, sheen.
     void drawBrand(Canvas& canvas, const AttributedText& title, const Rect& bounds) const;
+
+    /// Moves the wordmark's animation to `phase` and asks for a redraw if the
+    /// frame changes: while the sheen is away, one frame is the same as the next.
+    void setBrandPhase(double phase);
 
     std::vector<AttributedText> layers; // drawn in order, first at the back
     bool brandMode = false;             // draw layers[0] as the wordmark
     double brandPhase = 0;              // 0 <= phase < 1 in the wordmark's cycle
 
 private:
+    /// The wordmark without its sheen, for one bounds and title: what lies
+    /// under the face, the face before the glyph clip cuts it, and the two
+    /// composited (the frame while the sheen is away).
+    struct BrandPictures {
+        Rect bounds;
+        AttributedText title;
+        wordmark::Placement at;
+        std::shared_ptr<const CanvasPicture> back, face, still;
+    };
+
+    void drawBrandReusing(Canvas& canvas, const AttributedText& title, const Rect& bounds) const;
+    /// Makes the pictures on `canvas`; false when it cannot keep pictures.
+    bool recordBrand(Canvas& canvas, const AttributedText& title, const Rect& bounds,
+                     const wordmark::Placement& at) const;
+
     std::unique_ptr<View> view_;
+    mutable BrandPictures brandPictures_; // a cache of drawn output, refreshed by draw
 };
 
 } // namespace caplumina

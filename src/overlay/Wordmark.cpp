@@ -48,21 +48,27 @@ std::vector<Hairline> hairlines(const Rect& g) {
     return out;
 }
 
-} // namespace wordmark
-
-void SubtitleTextView::drawBrand(Canvas& canvas, const AttributedText& title,
-                                 const Rect& bounds) const {
+std::optional<Placement> place(Canvas& canvas, const AttributedText& title, const Rect& bounds) {
     const Rect g = canvas.lineGlyphBounds(title);
     if (!(g.width > 0))
-        return; // only spaces: nothing inked, the view stays transparent
-
+        return std::nullopt; // only spaces: nothing inked
     const double tx = (bounds.width - g.width) / 2 - g.x;
     const double ty = (bounds.height - g.height) / 2 - g.y;
-    const Rect box{g.x + tx, g.y + ty, g.width, g.height};
+    return Placement{g, {tx, ty}, {g.x + tx, g.y + ty, g.width, g.height}};
+}
+
+bool sheenAt(double phase) {
+    return phase / 0.45 < 1;
+}
+
+void drawBack(Canvas& canvas, const AttributedText& title, const Placement& at,
+              const Rect& bounds) {
+    const Rect& g = at.glyphs;
+    const Rect& box = at.box;
     const double m = box.midY();
 
-    const double len = wordmark::ruleLength(bounds.width, g.width);
-    if (len > wordmark::kMinRuleLength) {
+    const double len = ruleLength(bounds.width, g.width);
+    if (len > kMinRuleLength) {
         const double leftX = box.minX() - 34 - len;
         const double rightX = box.maxX() + 34;
         canvas.drawGradientInRect(Color::white(0, 0), Color::white(0, 0.55),
@@ -73,8 +79,8 @@ void SubtitleTextView::drawBrand(Canvas& canvas, const AttributedText& title,
                                   {rightX, m - 1.8, len, 3.6});
         canvas.drawGradientInRect(Color::white(1, 0.85), Color::white(1, 0),
                                   {rightX, m - 0.75, len, 1.5});
-        wordmark::finial(canvas, box.minX() - 17, m);
-        wordmark::finial(canvas, box.maxX() + 17, m);
+        finial(canvas, box.minX() - 17, m);
+        finial(canvas, box.maxX() + 17, m);
     }
 
     // Outline: a dark rim around the letters.
@@ -83,7 +89,7 @@ void SubtitleTextView::drawBrand(Canvas& canvas, const AttributedText& title,
     canvas.setStrokeColor(Color::white(0, 0.9));
     canvas.setLineWidth(std::max(g.height * 0.13, 3.2));
     canvas.setLineJoin(LineJoin::Round);
-    canvas.setTextPosition({tx, ty});
+    canvas.setTextPosition(at.text);
     canvas.drawLine(title);
     canvas.restore();
 
@@ -92,43 +98,149 @@ void SubtitleTextView::drawBrand(Canvas& canvas, const AttributedText& title,
     canvas.setTextDrawingMode(TextDrawingMode::Fill);
     canvas.setFillColor(Color::rgb(0.46, 0.49, 0.54));
     canvas.setShadow({0, -2.5}, 7, Color::white(0, 0.65));
-    canvas.setTextPosition({tx, ty});
+    canvas.setTextPosition(at.text);
     canvas.drawLine(title);
     canvas.restore();
+}
 
-    // Face: everything from here on is confined to the glyph shapes.
-    canvas.save();
-    canvas.setTextPosition({tx, ty});
+void clipToGlyphs(Canvas& canvas, const AttributedText& title, const Placement& at) {
+    canvas.setTextPosition(at.text);
     canvas.setTextDrawingMode(TextDrawingMode::Clip);
     canvas.drawLine(title);
+}
 
-    const double d = std::max(g.height * 0.05, 1.4);
+void drawFace(Canvas& canvas, const AttributedText& title, const Placement& at) {
+    const double d = std::max(at.glyphs.height * 0.05, 1.4);
     canvas.setTextDrawingMode(TextDrawingMode::Fill);
     canvas.setFillColor(Color::rgb(0.09, 0.10, 0.13));
-    canvas.fillRect(box);
+    canvas.fillRect(at.box);
     canvas.setFillColor(Color::rgb(0.93, 0.95, 0.98));
-    canvas.setTextPosition({tx, ty + d});
+    canvas.setTextPosition({at.text.x, at.text.y + d});
     canvas.drawLine(title);
     canvas.setFillColor(Color::rgb(0.44, 0.47, 0.52));
-    canvas.setTextPosition({tx, ty - d});
+    canvas.setTextPosition({at.text.x, at.text.y - d});
     canvas.drawLine(title);
 
-    for (const wordmark::Hairline& h : wordmark::hairlines(box)) {
+    for (const Hairline& h : hairlines(at.box)) {
         canvas.setStrokeColor(Color::white(h.white, h.alpha));
         canvas.setLineWidth(h.width);
         canvas.strokePath(Path{{h.from, h.to}, false});
     }
+}
 
-    const double p = brandPhase / 0.45;
-    if (p < 1) {
-        canvas.setBlendMode(BlendMode::PlusLighter);
-        const double x0 = box.minX() - 95 + p * (box.width + 190);
-        canvas.drawLinearGradient(
-            {{0, Color::white(1, 0)}, {0.5, Color::white(1, 0.75)}, {1, Color::white(1, 0)}},
-            {x0, box.minY()}, {x0 + 95, box.maxY()});
-        canvas.setBlendMode(BlendMode::Normal);
-    }
+Rect sheenArea(const Placement& at, double phase) {
+    if (!sheenAt(phase))
+        return {};
+    // The band runs from (x0, minY) to (x0 + 95, maxY); across the box's
+    // height its perpendicular ends lean out by h² / 95 on either side.
+    const Rect& box = at.box;
+    const double x0 = box.minX() - 95 + phase / 0.45 * (box.width + 190);
+    const double lean = box.height * box.height / 95;
+    constexpr double margin = 2;
+    const double left = std::max(x0 - lean, box.minX()) - margin;
+    const double right = std::min(x0 + 95 + lean, box.maxX()) + margin;
+    if (right <= left)
+        return {};
+    return {left, box.minY() - margin, right - left, box.height + 2 * margin};
+}
+
+void drawSheen(Canvas& canvas, const Placement& at, double phase) {
+    if (!sheenAt(phase))
+        return;
+    const Rect& box = at.box;
+    const double p = phase / 0.45;
+    canvas.setBlendMode(BlendMode::PlusLighter);
+    const double x0 = box.minX() - 95 + p * (box.width + 190);
+    canvas.drawLinearGradient(
+        {{0, Color::white(1, 0)}, {0.5, Color::white(1, 0.75)}, {1, Color::white(1, 0)}},
+        {x0, box.minY()}, {x0 + 95, box.maxY()});
+    canvas.setBlendMode(BlendMode::Normal);
+}
+
+} // namespace wordmark
+
+void SubtitleTextView::drawBrand(Canvas& canvas, const AttributedText& title,
+                                 const Rect& bounds) const {
+    const std::optional<wordmark::Placement> at = wordmark::place(canvas, title, bounds);
+    if (!at)
+        return; // the view stays transparent
+    wordmark::drawBack(canvas, title, *at, bounds);
+    canvas.save();
+    wordmark::clipToGlyphs(canvas, title, *at);
+    wordmark::drawFace(canvas, title, *at);
+    wordmark::drawSheen(canvas, *at, brandPhase);
     canvas.restore();
+}
+
+void SubtitleTextView::drawBrandReusing(Canvas& canvas, const AttributedText& title,
+                                        const Rect& bounds) const {
+    BrandPictures& c = brandPictures_;
+    const bool fresh =
+        c.still && c.bounds == bounds && c.title == title && canvas.canDraw(*c.still);
+    if (!fresh) {
+        c = {};
+        const std::optional<wordmark::Placement> at = wordmark::place(canvas, title, bounds);
+        if (!at)
+            return; // the view stays transparent
+        if (!recordBrand(canvas, title, bounds, *at)) {
+            c = {};
+            drawBrand(canvas, title, bounds);
+            return;
+        }
+    }
+    if (!wordmark::sheenAt(brandPhase)) {
+        canvas.drawPicture(*c.still);
+        return;
+    }
+    // The sheen is added to the face before the glyph clip cuts it out, as
+    // drawBrand does: laid over the finished word it would light the soft
+    // edges of the letters too.
+    canvas.drawPicture(*c.back);
+    canvas.save();
+    wordmark::clipToGlyphs(canvas, title, c.at);
+    canvas.drawPicture(*c.face);
+    wordmark::drawSheen(canvas, c.at, brandPhase);
+    canvas.restore();
+}
+
+bool SubtitleTextView::recordBrand(Canvas& canvas, const AttributedText& title, const Rect& bounds,
+                                   const wordmark::Placement& at) const {
+    BrandPictures& c = brandPictures_;
+    if (!canvas.beginPicture())
+        return false;
+    // The still frame, recorded as a sheen frame draws it, with the two
+    // pictures a sheen frame needs recorded where they are drawn.
+    bool made = canvas.beginPicture();
+    if (made) {
+        canvas.save();
+        wordmark::drawBack(canvas, title, at, bounds);
+        canvas.restore();
+        c.back = canvas.endPicture();
+        made = c.back != nullptr;
+    }
+    if (made) {
+        canvas.drawPicture(*c.back);
+        canvas.save();
+        wordmark::clipToGlyphs(canvas, title, at);
+        made = canvas.beginPicture();
+        if (made) {
+            canvas.save();
+            wordmark::drawFace(canvas, title, at);
+            canvas.restore();
+            c.face = canvas.endPicture();
+            made = c.face != nullptr;
+        }
+        if (made)
+            canvas.drawPicture(*c.face);
+        canvas.restore();
+    }
+    c.still = canvas.endPicture();
+    if (!made || !c.still)
+        return false;
+    c.bounds = bounds;
+    c.title = title;
+    c.at = at;
+    return true;
 }
 
 } // namespace caplumina

@@ -1,12 +1,16 @@
 #pragma once
-// Pieces of the wordmark that are pure geometry: the rule length, the diamond
-// finial and the hairline texture, which restarts from a fixed seed on every
-// draw so that every frame shows the same texture.
+// Pieces of the wordmark: its placement, the rule length, the diamond finial,
+// the hairline texture (which restarts from a fixed seed on every draw so that
+// every frame shows the same texture) and the passes it is drawn in. Only the
+// sheen changes from frame to frame, so the view can keep the other passes as
+// pictures and add the sheen to them.
 
+#include "platform/AttributedText.h"
 #include "platform/Canvas.h"
 #include "platform/Geometry.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace caplumina::wordmark {
@@ -39,5 +43,34 @@ private:
 
 /// The diagonal hairlines across the glyph box `g`, left to right.
 std::vector<Hairline> hairlines(const Rect& g);
+
+/// Where the word goes in the view: the line's glyph box `glyphs` (relative to
+/// its origin), the text position that centres it and the centred box.
+struct Placement {
+    Rect glyphs;
+    Point text;
+    Rect box;
+    bool operator==(const Placement&) const = default;
+};
+
+/// The placement of `title` centred in `bounds`; none when nothing is inked.
+std::optional<Placement> place(Canvas& canvas, const AttributedText& title, const Rect& bounds);
+
+/// Whether the sheen shows at `phase`: during the first 45 % of the cycle.
+bool sheenAt(double phase);
+
+/// Rules and finials, the outline pass and the base pass: all that lies under the face.
+void drawBack(Canvas& canvas, const AttributedText& title, const Placement& at, const Rect& bounds);
+/// Confines what follows to the glyph shapes, until the caller restores the
+/// state it saved before.
+void clipToGlyphs(Canvas& canvas, const AttributedText& title, const Placement& at);
+/// The face inside the glyph clip: dark box, bright upper and dim lower copies, hairlines.
+void drawFace(Canvas& canvas, const AttributedText& title, const Placement& at);
+/// Where the sheen can touch pixels at `phase` (a margin included for
+/// antialiasing); empty when it does not show.
+Rect sheenArea(const Placement& at, double phase);
+/// The sheen's band at `phase`, added to what the glyph clip holds; nothing
+/// outside the sheen's part of the cycle.
+void drawSheen(Canvas& canvas, const Placement& at, double phase);
 
 } // namespace caplumina::wordmark

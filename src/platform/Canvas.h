@@ -9,6 +9,7 @@
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 
+#include <memory>
 #include <vector>
 
 namespace caplumina {
@@ -37,6 +38,13 @@ struct Path {
     std::vector<Point> points;
     bool closed = false;
     bool operator==(const Path&) const = default;
+};
+
+/// Drawing kept offscreen to be painted again by later draws (see
+/// `Canvas::beginPicture`). Only the kind of canvas that made it can paint it.
+class CanvasPicture {
+public:
+    virtual ~CanvasPicture() = default;
 };
 
 class Canvas {
@@ -78,6 +86,28 @@ public:
     /// Draws `text` as a block wrapped at `rect`'s width, lines from its top
     /// edge, each run with its own attributes (fill, stroke width, shadow).
     virtual void drawText(const AttributedText& text, const Rect& rect) = 0;
+
+    /// Starts recording a picture: until the matching `endPicture`, drawing goes
+    /// to a transparent offscreen surface, not to the canvas. The surface may
+    /// cover only what the current clip lets through, but what is recorded is
+    /// not clipped yet: drawn back inside the same clip it gives the pixels
+    /// the drawing would have given there. Saves made while recording are
+    /// restored by its end. Returns false,
+    /// recording nothing, on a canvas that cannot keep pictures; the caller then
+    /// draws directly.
+    virtual bool beginPicture() { return false; }
+    /// Ends the recording begun last and returns it; none of it reached the canvas.
+    virtual std::shared_ptr<const CanvasPicture> endPicture() { return nullptr; }
+    /// Whether `picture` can be painted here unchanged: made by this kind of
+    /// canvas for a surface of the same size and pixel density.
+    virtual bool canDraw(const CanvasPicture& picture) const {
+        (void)picture;
+        return false;
+    }
+    /// Composites `picture` over the canvas with normal blending and no shadow,
+    /// inside the current clip: the same pixels as its drawing done on a
+    /// transparent layer composited here.
+    virtual void drawPicture(const CanvasPicture& picture) { (void)picture; }
 };
 
 } // namespace caplumina

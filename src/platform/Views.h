@@ -39,6 +39,12 @@ public:
     /// Follows the parent's size in width and height.
     virtual void setAutoresizesWithParent(bool follow) = 0;
     virtual void setNeedsDisplay() = 0;
+    /// Marks only `rect` (in the view's bounds, origin bottom-left) as needing
+    /// display; a platform may redraw more.
+    virtual void setNeedsDisplayInRect(const Rect& rect) {
+        (void)rect;
+        setNeedsDisplay();
+    }
 };
 
 /// A one-line text label.

@@ -306,12 +306,25 @@ TEST_F(TickTest, WordmarkStateWithoutPosition) {
     tp.clock.now = 1007.5;
     tick();
     EXPECT_DOUBLE_EQ(c.label->brandPhase, 0.5);
-    EXPECT_EQ(labelView->displayRequests, 1); // animates at the tick rate
+    EXPECT_EQ(labelView->displayRequests, 0); // no sheen at 0.75 or 0.5: the same frame
 
+    // The sheen sweeps during the first 2.25 s of each 5 s: a frame every tick,
+    // and one more when it has gone.
+    tp.clock.now = 1010.5;
+    tick();
+    EXPECT_DOUBLE_EQ(c.label->brandPhase, 0.1);
+    EXPECT_EQ(labelView->displayRequests, 1);
+    tp.clock.now = 1010.55;
     c.showHint("Loaded x.srt");
     tick();
     EXPECT_EQ(status(), "Loaded x.srt");
     EXPECT_EQ(labelView->displayRequests, 2);
+    tp.clock.now = 1012.5;
+    tick();
+    EXPECT_EQ(labelView->displayRequests, 3);
+    tp.clock.now = 1012.55;
+    tick();
+    EXPECT_EQ(labelView->displayRequests, 3);
 }
 
 TEST_F(TickTest, WordmarkPhaseStaysBelowOne) {

@@ -8,8 +8,10 @@
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPanelWindow.h"
+#include "platform/qt/QtText.h"
 #include "platform/qt/QtTextMeasure.h"
 #include "support/Fakes.h"
+#include "support/OverlayFakes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +19,9 @@
 #include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -205,6 +210,134 @@ TEST(OverlayPixels, SheenBrightensTheWordAtPhaseZeroPointOneOnly) {
     // Without the sheen every frame is the same: the texture has a fixed seed.
     EXPECT_EQ(b, c);
     EXPECT_NE(a, b);
+}
+
+/// The largest difference in any channel between two images of one size.
+int maxChannelDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
+// The view keeps the still wordmark as pictures and adds only the sheen; its
+// frames must look like the wordmark drawn pass by pass, at every phase,
+// after a resize, at another pixel density and over the hover frame.
+TEST(OverlayPixels, WordmarkFromPicturesMatchesTheWholeDrawing) {
+    QtFixture f(false);
+    const auto v = brandView(f, 0);
+    TextOutlineCache cache; // kept between paints as the panel's view keeps it
+    auto frame = [&](const QSize& size, double dpr, const QColor& under, bool fromPictures) {
+        QImage img(
+            QSize(static_cast<int>(size.width() * dpr), static_cast<int>(size.height() * dpr)),
+            QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(under);
+        {
+            QPainter p(&img);
+            QtCanvas canvas(p, QSizeF(size), dpr, &cache);
+            const Rect bounds{0, 0, double(size.width()), double(size.height())};
+            if (fromPictures)
+                v->draw(canvas, bounds);
+            else
+                v->drawBrand(canvas, v->layers[0], bounds);
+        }
+        return img;
+    };
+    const QColor clear = Qt::transparent;
+    const QColor hoverFrame = QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.22f);
+    struct Case {
+        QSize size;
+        double dpr;
+        QColor under;
+        double phase;
+        int tolerance;
+    } cases[] = {
+        {{612, 97}, 1, clear, 0.0, 0},
+        {{612, 97}, 1, clear, 0.1, 0},
+        {{612, 97}, 1, clear, 0.3, 0},
+        {{612, 97}, 1, clear, 0.44, 0},
+        {{612, 97}, 1, clear, 0.5, 0},
+        {{612, 97}, 1, clear, 0.9, 0},
+        {{732, 127}, 1, clear, 0.2, 0},
+        {{732, 127}, 1, clear, 0.7, 0}, // resized
+        {{332, 97}, 1, clear, 0.25, 0}, // narrow: no rules
+        {{612, 97}, 2, clear, 0.15, 0},
+        {{612, 97}, 2, clear, 0.6, 0},
+        // Over the hover frame the pictures are composited in one step instead
+        // of pass by pass: the sums are the same, their rounding differs a little.
+        {{612, 97}, 1, hoverFrame, 0.0, 3},
+        {{612, 97}, 1, hoverFrame, 0.1, 3},
+        {{612, 97}, 1, hoverFrame, 0.3, 3},
+        {{612, 97}, 1, hoverFrame, 0.44, 3},
+        {{612, 97}, 1, hoverFrame, 0.6, 3},
+        {{612, 97}, 1, hoverFrame, 0.9, 3},
+        {{612, 97}, 2, hoverFrame, 0.2, 3},
+    };
+    for (const Case& k : cases) {
+        v->brandPhase = k.phase;
+        const QImage cached = frame(k.size, k.dpr, k.under, true);
+        const QImage whole = frame(k.size, k.dpr, k.under, false);
+        ASSERT_EQ(cached.size(), whole.size());
+        const int diff = maxChannelDifference(cached, whole);
+        EXPECT_LE(diff, k.tolerance)
+            << k.size.width() << "x" << k.size.height() << " @" << k.dpr << " phase " << k.phase;
+        EXPECT_GT(census(cached).inked, 1000);
+    }
+}
+
+// As the panel repaints: only the parts the view asks for are cleared and
+// drawn again, the rest of the window keeps the last frame. Every frame of a
+// sheen sweep must come out as if drawn whole.
+TEST(OverlayPixels, WordmarkRepaintedInPartsMatchesWholeFrames) {
+    QtFixture f(false);
+    SubtitleTextView v;
+    auto view = std::make_unique<test::RectRecordingView>(Rect{0, 22, 612, 97});
+    test::RectRecordingView& seen = *view;
+    v.attach(std::move(view));
+    v.layers = f.c->attributedLayers("Caplumina", true);
+    v.brandMode = true;
+    v.brandPhase = 0.9;
+    const QSize size(612, 97);
+    const Rect bounds{0, 0, 612, 97};
+    TextOutlineCache cache;
+    QImage screen(size, QImage::Format_ARGB32_Premultiplied);
+    auto repaint = [&](const QRect& area) {
+        QPainter p(&screen);
+        p.setClipRect(area);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(area, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        QtCanvas canvas(p, QSizeF(size), 1.0, &cache);
+        v.draw(canvas, bounds);
+    };
+    screen.fill(Qt::transparent);
+    repaint(screen.rect());
+    int partial = 0, full = 0;
+    for (int step = 0; step <= 60; ++step) {
+        const double phase = std::fmod(0.95 + step * 0.01, 1.0);
+        const int requests = seen.displayRequests;
+        const std::size_t rects = seen.rects.size();
+        v.setBrandPhase(phase);
+        if (seen.rects.size() > rects) {
+            const Rect& r = seen.rects.back();
+            repaint(QRectF(r.x, 97 - r.maxY(), r.width, r.height).toAlignedRect());
+            ++partial;
+        } else if (seen.displayRequests > requests) {
+            repaint(screen.rect());
+            ++full;
+        }
+        const QImage whole = paint(size, [&](Canvas& c) { v.drawBrand(c, v.layers[0], bounds); });
+        ASSERT_EQ(maxChannelDifference(screen, whole), 0) << "phase " << phase;
+    }
+    // Parts only, for the sweep across the word (the band's first frames lie
+    // left of it and change nothing) and the frame after it.
+    EXPECT_EQ(full, 0);
+    EXPECT_GE(partial, 35);
 }
 
 TEST(OverlayPixels, TitleOfSpacesPaintsNothing) {

@@ -147,6 +147,81 @@ TEST(QtCanvas, StrokeModeOutlinesAndFillModeTakesTheContextColour) {
     EXPECT_EQ(qRed(stroke.pixel(ringX + 1, stroke.height() - 1 - midY)), 0);
 }
 
+// Pictures: recorded off the canvas, drawn back as the drawing itself would
+// have been, refused on another surface.
+TEST(QtCanvas, PicturesRecordOffTheCanvasAndDrawBackTheSamePixels) {
+    TextAttributes a;
+    a.font = Font{"", 60, FontWeight::Black};
+    a.foregroundFromContext = true;
+    const AttributedText line("Ag", a);
+    auto scene = [&](Canvas& c) {
+        c.setShadow({0, -2.5}, 7, Color::white(0, 0.65));
+        c.setFillColor(Color::rgb(0.4, 0.5, 0.6));
+        c.fillRect({10, 10, 50, 30});
+        c.save();
+        c.setTextPosition({20, 25});
+        c.setTextDrawingMode(TextDrawingMode::Clip);
+        c.drawLine(line);
+        c.setShadow({0, 0}, 0, Color::clear());
+        c.drawLinearGradient({{0, Color::white(1, 0)}, {1, Color::white(1, 1)}}, {20, 0},
+                             {110, 60});
+    };
+    const QImage direct = paint(QSize(140, 100), [&](Canvas& c) {
+        scene(c);
+        c.restore();
+    });
+    std::shared_ptr<const CanvasPicture> whole, inClip;
+    const QImage recorded = paint(QSize(140, 100), [&](Canvas& c) {
+        ASSERT_TRUE(c.beginPicture());
+        scene(c); // leaves its save open: the picture's end restores it
+        whole = c.endPicture();
+        ASSERT_TRUE(whole);
+        c.restore(); // nothing left to restore
+    });
+    EXPECT_EQ(recorded, paint(QSize(140, 100), [](Canvas&) {})); // nothing reached the canvas
+    EXPECT_EQ(paint(QSize(140, 100), [&](Canvas& c) { c.drawPicture(*whole); }), direct);
+
+    // Recorded inside a clip, drawn back inside the same clip.
+    const QImage clipped = paint(QSize(140, 100), [&](Canvas& c) {
+        c.save();
+        c.setTextPosition({20, 25});
+        c.setTextDrawingMode(TextDrawingMode::Clip);
+        c.drawLine(line);
+        ASSERT_TRUE(c.beginPicture());
+        c.restore(); // a save from before the picture: ignored while recording
+        c.fillRect({0, 0, 140, 100});
+        inClip = c.endPicture();
+        c.drawPicture(*inClip);
+        c.restore();
+    });
+    const QImage clippedDirect = paint(QSize(140, 100), [&](Canvas& c) {
+        c.save();
+        c.setTextPosition({20, 25});
+        c.setTextDrawingMode(TextDrawingMode::Clip);
+        c.drawLine(line);
+        c.fillRect({0, 0, 140, 100});
+        c.restore();
+    });
+    EXPECT_EQ(clipped, clippedDirect);
+    EXPECT_GT(alphaAt(clipped, 40, 50), 0);
+    EXPECT_EQ(alphaAt(clipped, 5, 95), 0);
+
+    // Another size or pixel density: refused, and drawing it paints nothing.
+    QImage other(QSize(150, 100), QImage::Format_ARGB32_Premultiplied);
+    other.fill(Qt::transparent);
+    {
+        QPainter p(&other);
+        QtCanvas c(p, QSizeF(150, 100), 1.0);
+        EXPECT_FALSE(c.canDraw(*whole));
+        c.drawPicture(*whole);
+        QtCanvas dense(p, QSizeF(140, 100), 2.0);
+        EXPECT_FALSE(dense.canDraw(*whole));
+        QtCanvas same(p, QSizeF(140, 100), 1.0);
+        EXPECT_TRUE(same.canDraw(*whole));
+    }
+    EXPECT_EQ(other, paint(QSize(150, 100), [](Canvas&) {}));
+}
+
 TEST(TextOutlineCache, SameTextComesBackAndOtherTextIsLaidOutAfresh) {
     test::qtTestApp();
     TextAttributes a;

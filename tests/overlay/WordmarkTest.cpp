@@ -3,10 +3,13 @@
 #include "overlay/Wordmark.h"
 
 #include "overlay/SubtitleTextView.h"
+#include "support/Fakes.h"
 #include "support/OverlayFakes.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace caplumina {
 namespace {
@@ -219,6 +222,170 @@ TEST(SubtitleTextViewDraw, LayersInOrderOrNothing) {
     EXPECT_EQ(cue.ops[0].text, "outline");
     EXPECT_EQ(cue.ops[1].text, "fill");
     EXPECT_EQ(cue.ops[1].rect, (Rect{0, 0, 552, 40}));
+}
+
+// On a canvas that keeps pictures the view draws the still wordmark once into
+// pictures and later frames from them; only the sheen is drawn anew.
+TEST(WordmarkPictures, LaterFramesComeFromThePicturesWithOnlyTheSheenDrawn) {
+    RecordingCanvas canvas;
+    canvas.keepsPictures = true;
+    auto v = brandView(0.5);
+    const Rect bounds{0, 0, 612, 97};
+
+    v->draw(canvas, bounds);
+    ASSERT_EQ(canvas.picturesMade, 3);
+    ASSERT_EQ(canvas.ops.size(), 1u); // the still frame: one picture, nothing else
+    EXPECT_EQ(canvas.ops[0].name, "drawPicture");
+    EXPECT_EQ(canvas.ops[0].picture, 3);
+
+    // Away from the sheen every frame is that picture again.
+    for (double phase : {0.45, 0.7, 0.99}) {
+        canvas.ops.clear();
+        v->brandPhase = phase;
+        v->draw(canvas, bounds);
+        ASSERT_EQ(canvas.ops.size(), 1u) << phase;
+        EXPECT_EQ(canvas.ops[0].picture, 3);
+    }
+
+    // With the sheen: what lies under the face, then the face inside the
+    // glyph clip with the sheen added to it before the clip ends.
+    RecordingCanvas plain; // the same frame from scratch, for the sheen's geometry
+    brandView(0.2)->draw(plain, bounds);
+    canvas.ops.clear();
+    v->brandPhase = 0.2;
+    const int saves = canvas.saves;
+    v->draw(canvas, bounds);
+    EXPECT_EQ(canvas.picturesMade, 3);
+    std::vector<std::string> names;
+    for (const auto& o : canvas.ops)
+        names.push_back(o.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"drawPicture", "drawLine", "drawPicture",
+                                               "linearGradient"}));
+    EXPECT_EQ(canvas.ops[0].picture, 1);
+    EXPECT_EQ(canvas.ops[1].mode, TextDrawingMode::Clip);
+    EXPECT_EQ(canvas.ops[1].textPosition, (Point{170, 33.5}));
+    EXPECT_EQ(canvas.ops[2].picture, 2);
+    EXPECT_EQ(canvas.ops[3].blend, BlendMode::PlusLighter);
+    const auto sheen = plain.named("linearGradient");
+    ASSERT_EQ(sheen.size(), 1u);
+    EXPECT_EQ(canvas.ops[3].from, sheen[0].from);
+    EXPECT_EQ(canvas.ops[3].to, sheen[0].to);
+    EXPECT_EQ(canvas.saves - saves, 1);
+    EXPECT_EQ(canvas.saves, canvas.restores);
+}
+
+TEST(WordmarkPictures, RemadeWhenTheBoundsTitleOrSurfaceChange) {
+    RecordingCanvas canvas;
+    canvas.keepsPictures = true;
+    auto v = brandView(0.6);
+    Rect bounds{0, 0, 612, 97};
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool remade;
+    } steps[] = {
+        {"first draw", [] {}, true},
+        {"nothing changed", [] {}, false},
+        {"sheen phase", [&] { v->brandPhase = 0.1; }, false},
+        {"resized",
+         [&] {
+             bounds = {0, 0, 700, 120};
+         },
+         true},
+        {"surface (size or pixel density)", [&] { canvas.surface = 1; }, true},
+        {"title", [&] { v->layers = {title("OTHER")}; }, true},
+        {"nothing changed again", [] {}, false},
+    };
+    for (Step& step : steps) {
+        step.change();
+        const int before = canvas.picturesMade;
+        v->draw(canvas, bounds);
+        EXPECT_EQ(canvas.picturesMade - before, step.remade ? 3 : 0) << step.what;
+    }
+}
+
+TEST(WordmarkPictures, ACanvasWithoutPicturesGetsEveryPassEveryFrame) {
+    RecordingCanvas canvas; // keeps no pictures
+    auto v = brandView(0.1);
+    for (int frame = 0; frame < 2; ++frame) {
+        canvas.ops.clear();
+        v->draw(canvas, {0, 0, 612, 97});
+        EXPECT_EQ(canvas.named("drawLine").size(), 5u);
+        EXPECT_EQ(canvas.named("linearGradient").size(), 1u);
+        EXPECT_TRUE(canvas.named("drawPicture").empty());
+    }
+}
+
+TEST(WordmarkPictures, RedrawIsAskedForOnlyWhenTheFrameChanges) {
+    SubtitleTextView v;
+    auto view = std::make_unique<test::FakeView>(Rect{});
+    test::FakeView& seen = *view;
+    v.attach(std::move(view));
+    v.layers = {title("CAPLUMINA")};
+    v.brandMode = true;
+    v.brandPhase = 0.5;
+    struct Case {
+        double phase;
+        bool redraw;
+    } cases[] = {
+        {0.55, false},                             // no sheen before or after: the same frame
+        {0.95, false}, {0.0, true},                // the sheen enters
+        {0.05, true},  {0.44, true}, {0.46, true}, // it leaves: one more frame without it
+        {0.6, false},  {0.6, false},
+    };
+    for (const Case& k : cases) {
+        const int before = seen.displayRequests;
+        v.setBrandPhase(k.phase);
+        EXPECT_DOUBLE_EQ(v.brandPhase, k.phase);
+        EXPECT_EQ(seen.displayRequests - before, k.redraw ? 1 : 0) << k.phase;
+    }
+    v.brandMode = false; // cues draw no sheen
+    const int before = seen.displayRequests;
+    v.setBrandPhase(0.1);
+    EXPECT_EQ(seen.displayRequests, before);
+}
+
+TEST(WordmarkPictures, OnceDrawnOnlyTheSheensOldAndNewPlacesAreRedrawn) {
+    SubtitleTextView v;
+    auto view = std::make_unique<test::RectRecordingView>(Rect{0, 22, 612, 97});
+    test::RectRecordingView& seen = *view;
+    v.attach(std::move(view));
+    v.layers = {title("CAPLUMINA")};
+    v.brandMode = true;
+    v.brandPhase = 0.6;
+
+    v.setBrandPhase(0.1); // nothing drawn yet: the whole view
+    EXPECT_EQ(seen.displayRequests, 1);
+    EXPECT_TRUE(seen.rects.empty());
+
+    RecordingCanvas canvas;
+    canvas.keepsPictures = true;
+    v.draw(canvas, {0, 0, 612, 97});
+    v.setBrandPhase(0.2);
+    ASSERT_EQ(seen.rects.size(), 1u);
+    const Rect a = wordmark::sheenArea({{1, -2, 270, 34}, {170, 33.5}, kBox}, 0.1);
+    const Rect b = wordmark::sheenArea({{1, -2, 270, 34}, {170, 33.5}, kBox}, 0.2);
+    EXPECT_EQ(seen.rects[0], (Rect{a.minX(), a.minY(), b.maxX() - a.minX(), a.height}));
+    // The band spans its gradient's strip across the box, with a margin.
+    const double x0 = kBox.minX() - 95 + 0.2 / 0.45 * (270 + 190);
+    EXPECT_NEAR(b.minX(), x0 - 34.0 * 34 / 95 - 2, 1e-9);
+    EXPECT_NEAR(b.maxX(), x0 + 95 + 34.0 * 34 / 95 + 2, 1e-9);
+    EXPECT_EQ(b.minY(), kBox.minY() - 2);
+    EXPECT_EQ(b.height, kBox.height + 4);
+    // Clamped to the word at its ends; none once the sheen has gone.
+    EXPECT_LE(wordmark::sheenArea({{}, {}, kBox}, 0.0).minX(), kBox.minX() - 2 + 1e-9);
+    EXPECT_GE(wordmark::sheenArea({{}, {}, kBox}, 0.0).minX(), kBox.minX() - 2 - 1e-9);
+    EXPECT_EQ(wordmark::sheenArea({{}, {}, kBox}, 0.45).width, 0);
+
+    v.setBrandPhase(0.5); // the sheen leaves: its last place is cleared
+    ASSERT_EQ(seen.rects.size(), 2u);
+    EXPECT_EQ(seen.rects[1], b);
+
+    // Resized or retitled since the pictures were made: the whole view again.
+    seen.setFrame({0, 22, 700, 97});
+    v.setBrandPhase(0.3);
+    EXPECT_EQ(seen.rects.size(), 2u);
+    EXPECT_EQ(seen.displayRequests, 4);
 }
 
 } // namespace

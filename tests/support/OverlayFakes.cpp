@@ -87,6 +87,39 @@ void RecordingCanvas::drawText(const AttributedText& text, const Rect& rect) {
     ops.push_back(o);
 }
 
+bool RecordingCanvas::beginPicture() {
+    if (!keepsPictures)
+        return false;
+    recording_.push_back(std::move(ops));
+    ops.clear();
+    return true;
+}
+
+std::shared_ptr<const CanvasPicture> RecordingCanvas::endPicture() {
+    if (recording_.empty())
+        return nullptr;
+    auto pic = std::make_shared<Picture>();
+    pic->id = ++picturesMade;
+    pic->surface = surface;
+    pic->owner = this;
+    pic->ops = std::move(ops);
+    ops = std::move(recording_.back());
+    recording_.pop_back();
+    return pic;
+}
+
+bool RecordingCanvas::canDraw(const CanvasPicture& picture) const {
+    const auto* pic = dynamic_cast<const Picture*>(&picture);
+    return pic && pic->owner == this && pic->surface == surface;
+}
+
+void RecordingCanvas::drawPicture(const CanvasPicture& picture) {
+    Op o = op("drawPicture");
+    if (const auto* pic = dynamic_cast<const Picture*>(&picture))
+        o.picture = pic->id;
+    ops.push_back(o);
+}
+
 std::vector<RecordingCanvas::Op> RecordingCanvas::named(const std::string& name) const {
     std::vector<Op> out;
     for (const Op& o : ops)

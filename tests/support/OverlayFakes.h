@@ -2,7 +2,9 @@
 // A canvas that records what is drawn on it, for the overlay's drawing code.
 
 #include "platform/Canvas.h"
+#include "support/Fakes.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,14 @@ public:
         std::vector<GradientStop> stops;
         Point from, to;
         std::string text;
+        int picture = 0;
+    };
+    /// A picture holds the ops recorded into it.
+    struct Picture final : CanvasPicture {
+        int id = 0;
+        int surface = 0; // the canvas's `surface` when it was made
+        const RecordingCanvas* owner = nullptr;
+        std::vector<Op> ops;
     };
 
     void save() override;
@@ -46,6 +56,12 @@ public:
     Rect lineGlyphBounds(const AttributedText& line) override;
     void drawLine(const AttributedText& line) override;
     void drawText(const AttributedText& text, const Rect& rect) override;
+    /// With `keepsPictures` false (the default) this canvas, like one that
+    /// cannot keep offscreen pictures, refuses to record.
+    bool beginPicture() override;
+    std::shared_ptr<const CanvasPicture> endPicture() override;
+    bool canDraw(const CanvasPicture& picture) const override;
+    void drawPicture(const CanvasPicture& picture) override; // op "drawPicture", `picture` = id
 
     /// The ops with this name, in order.
     std::vector<Op> named(const std::string& name) const;
@@ -57,6 +73,12 @@ public:
 
     std::vector<Op> ops;
     int saves = 0, restores = 0, maxDepth = 0;
+
+    bool keepsPictures = false;
+    /// Stands for the surface's size and pixel density: pictures made for
+    /// another value cannot be drawn.
+    int surface = 0;
+    int picturesMade = 0;
 
 private:
     struct State {
@@ -71,6 +93,18 @@ private:
     Op op(const std::string& name) const;
     State st_;
     std::vector<State> stack_;
+    std::vector<std::vector<Op>> recording_; // ops of the canvas while pictures are recorded
+};
+
+/// A fake view that also keeps the parts it was asked to redraw.
+class RectRecordingView final : public FakeView {
+public:
+    explicit RectRecordingView(const Rect& frame) : FakeView(frame) {}
+    void setNeedsDisplayInRect(const Rect& rect) override {
+        rects.push_back(rect);
+        ++displayRequests;
+    }
+    std::vector<Rect> rects;
 };
 
 } // namespace caplumina::test

@@ -10,6 +10,16 @@ namespace caplumina {
 
 namespace {
 
+/// A recorded picture: premultiplied pixels of the whole surface.
+class QtPicture final : public CanvasPicture {
+public:
+    QtPicture(QImage pixels, const QPointF& at, const QSize& surface)
+        : image(std::move(pixels)), offset(at), surfacePixels(surface) {}
+    const QImage image;
+    const QPointF offset;      // where the image lies on the surface, y-down points
+    const QSize surfacePixels; // of the surface it was made for
+};
+
 QColor toQColor(const Color& c) {
     return QColor::fromRgbF(static_cast<float>(std::clamp(c.r, 0.0, 1.0)),
                             static_cast<float>(std::clamp(c.g, 0.0, 1.0)),
@@ -112,6 +122,9 @@ QtCanvas::QtCanvas(QPainter& painter, const QSizeF& size, double devicePixelRati
 }
 
 QtCanvas::~QtCanvas() {
+    // A recording left open is dropped; its clip layers end with it.
+    while (openPicture())
+        endPicture();
     mergeLayersFrom(0);
     while (!saved_.empty()) {
         saved_.pop_back();
@@ -130,6 +143,13 @@ QPainter& QtCanvas::current() {
     return layers_.empty() ? base_ : *layers_.back().painter;
 }
 
+QTransform QtCanvas::surfaceToCurrent() const {
+    if (layers_.empty())
+        return QTransform();
+    const QPointF o = layers_.back().offset;
+    return QTransform::fromTranslate(-o.x(), -o.y());
+}
+
 void QtCanvas::save() {
     saved_.push_back(st_);
     current().save();
@@ -138,6 +158,8 @@ void QtCanvas::save() {
 void QtCanvas::restore() {
     if (saved_.empty())
         return; // unbalanced restore: nothing to go back to
+    if (const Layer* pic = openPicture(); pic && saved_.size() <= pic->depth)
+        return; // the save was made outside the picture being recorded
     mergeLayersFrom(saved_.size());
     current().restore();
     st_ = saved_.back();
@@ -148,10 +170,18 @@ void QtCanvas::setShadow(const Point& offset, double blur, const Color& color) {
     st_.shadow = ShadowSpec{offset, blur, color};
 }
 
-QImage QtCanvas::blankSurface() const {
+QSize QtCanvas::surfacePixels() const {
     const QSize px(static_cast<int>(std::ceil(size_.width() * dpr_)),
                    static_cast<int>(std::ceil(size_.height() * dpr_)));
-    QImage img(px.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    return px.expandedTo(QSize(1, 1));
+}
+
+QImage QtCanvas::blankSurface() const {
+    return blankImage(surfacePixels());
+}
+
+QImage QtCanvas::blankImage(const QSize& pixels) const {
+    QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(dpr_);
     img.fill(Qt::transparent);
     return img;
@@ -194,7 +224,7 @@ void QtCanvas::paint(const std::function<void(QPainter&)>& draw, const QRectF& s
                 tp.fillRect(QRectF(QPointF(0, 0), QSizeF(px) / dpr_), toQColor(st_.shadow->color));
             }
             p.save();
-            p.setWorldTransform(QTransform());
+            p.setWorldTransform(surfaceToCurrent());
             p.drawImage(origin + QPointF(st_.shadow->offset.x, -st_.shadow->offset.y), shadow);
             p.restore();
         }
@@ -268,7 +298,15 @@ void QtCanvas::drawLinearGradient(const std::vector<GradientStop>& stops, const 
     for (const GradientStop& s : stops)
         g.setColorAt(std::clamp(s.location, 0.0, 1.0), toQColor(s.color));
     // Not extended: only the strip between the perpendiculars at both ends.
-    const double reach = 4 * (size_.width() + size_.height()) + 4 * len;
+    // Its sides reach just past the surface: sides far outside it would cost
+    // the rasterizer a walk along every row they span.
+    double reach = 0;
+    for (const QPointF& corner :
+         {QPointF(0, 0), QPointF(size_.width(), 0), QPointF(0, size_.height()),
+          QPointF(size_.width(), size_.height())})
+        reach = std::max({reach, std::hypot(corner.x() - from.x, corner.y() - from.y),
+                          std::hypot(corner.x() - to.x, corner.y() - to.y)});
+    reach += 2;
     const double nx = -dy / len * reach;
     const double ny = dx / len * reach;
     QPainterPath strip;
@@ -334,18 +372,29 @@ void QtCanvas::drawText(const AttributedText& text, const Rect& rect) {
 }
 
 void QtCanvas::pushClipLayer(const QPainterPath& mask) {
+    // Outside the mask's pixels the layer would be cleared anyway, so it
+    // covers only them (a pixel more on each side for the antialiased edge).
+    const QRectF yDown = flip_.mapRect(mask.boundingRect());
+    const QRect px =
+        QRectF(yDown.x() * dpr_, yDown.y() * dpr_, yDown.width() * dpr_, yDown.height() * dpr_)
+            .toAlignedRect()
+            .adjusted(-1, -1, 1, 1)
+            .intersected(QRect(QPoint(0, 0), surfacePixels()));
+    const QRect area = px.isEmpty() ? QRect(0, 0, 1, 1) : px;
     Layer layer;
-    layer.image = std::make_unique<QImage>(blankSurface());
+    layer.offset = QPointF(area.topLeft()) / dpr_;
+    layer.image = std::make_unique<QImage>(blankImage(area.size()));
     layer.painter = std::make_unique<QPainter>(layer.image.get());
     layer.painter->setRenderHint(QPainter::Antialiasing, true);
-    layer.painter->setWorldTransform(flip_);
+    layer.painter->setWorldTransform(
+        flip_ * QTransform::fromTranslate(-layer.offset.x(), -layer.offset.y()));
     layer.mask = mask;
     layer.depth = saved_.size();
     layers_.push_back(std::move(layer));
 }
 
 void QtCanvas::mergeLayersFrom(std::size_t depth) {
-    while (!layers_.empty() && layers_.back().depth >= depth) {
+    while (!layers_.empty() && !layers_.back().picture && layers_.back().depth >= depth) {
         Layer layer = std::move(layers_.back());
         layers_.pop_back();
         QPainter& lp = *layer.painter;
@@ -357,11 +406,12 @@ void QtCanvas::mergeLayersFrom(std::size_t depth) {
         }
         // The glyph coverage as an image, so that DestinationIn also clears
         // what lies outside the glyphs (a path would only touch its own area).
-        QImage coverage = blankSurface();
+        QImage coverage = blankImage(layer.image->size());
         {
             QPainter mp(&coverage);
             mp.setRenderHint(QPainter::Antialiasing, true);
-            mp.setWorldTransform(flip_);
+            mp.setWorldTransform(flip_ *
+                                 QTransform::fromTranslate(-layer.offset.x(), -layer.offset.y()));
             mp.fillPath(layer.mask, Qt::black);
         }
         lp.setWorldTransform(QTransform());
@@ -373,10 +423,74 @@ void QtCanvas::mergeLayersFrom(std::size_t depth) {
         QPainter& parent = current();
         parent.save();
         parent.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        parent.setWorldTransform(QTransform());
-        parent.drawImage(QPointF(0, 0), *layer.image);
+        parent.setWorldTransform(surfaceToCurrent());
+        parent.drawImage(layer.offset, *layer.image);
         parent.restore();
     }
+}
+
+const QtCanvas::Layer* QtCanvas::openPicture() const {
+    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it)
+        if (it->picture)
+            return &*it;
+    return nullptr;
+}
+
+bool QtCanvas::beginPicture() {
+    // Set up as the current layer is (inside a clip, over the clip's area
+    // only), so what is recorded comes out pixel for pixel as it would if
+    // drawn there in place.
+    Layer layer;
+    if (layers_.empty()) {
+        layer.image = std::make_unique<QImage>(blankSurface());
+    } else {
+        layer.offset = layers_.back().offset;
+        layer.image = std::make_unique<QImage>(blankImage(layers_.back().image->size()));
+    }
+    layer.painter = std::make_unique<QPainter>(layer.image.get());
+    layer.painter->setRenderHint(QPainter::Antialiasing, true);
+    layer.painter->setWorldTransform(
+        flip_ * QTransform::fromTranslate(-layer.offset.x(), -layer.offset.y()));
+    layer.depth = saved_.size();
+    layer.picture = true;
+    layers_.push_back(std::move(layer));
+    return true;
+}
+
+std::shared_ptr<const CanvasPicture> QtCanvas::endPicture() {
+    const Layer* pic = openPicture();
+    if (!pic)
+        return nullptr;
+    const std::size_t depth = pic->depth;
+    mergeLayersFrom(depth); // clip layers opened while recording
+    Layer layer = std::move(layers_.back());
+    layers_.pop_back();
+    // Saves left open while recording end with the recording.
+    while (saved_.size() > depth) {
+        layer.painter->restore();
+        st_ = saved_.back();
+        saved_.pop_back();
+    }
+    layer.painter->end();
+    return std::make_shared<const QtPicture>(std::move(*layer.image), layer.offset,
+                                             surfacePixels());
+}
+
+bool QtCanvas::canDraw(const CanvasPicture& picture) const {
+    const auto* pic = dynamic_cast<const QtPicture*>(&picture);
+    return pic && pic->surfacePixels == surfacePixels() && pic->image.devicePixelRatio() == dpr_;
+}
+
+void QtCanvas::drawPicture(const CanvasPicture& picture) {
+    if (!canDraw(picture))
+        return;
+    QPainter& p = current();
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setWorldTransform(surfaceToCurrent());
+    const auto& pic = static_cast<const QtPicture&>(picture);
+    p.drawImage(pic.offset, pic.image);
+    p.restore();
 }
 
 } // namespace caplumina

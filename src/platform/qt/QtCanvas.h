@@ -3,7 +3,9 @@
 // device is flipped underneath. Shadows are real blurs: the shape is drawn
 // into an offscreen mask, its alpha blurred and tinted, and composited under
 // the shape. Clipping to text is antialiased: what is drawn inside the clip
-// goes to a layer that the glyph coverage masks when the state is restored.
+// goes to a layer that the glyph coverage masks when the state is restored;
+// the layer covers only the pixels the mask touches.
+// Pictures are recorded into images of the surface's size and drawn back 1:1.
 
 #include "platform/Canvas.h"
 
@@ -52,6 +54,10 @@ public:
     Rect lineGlyphBounds(const AttributedText& line) override;
     void drawLine(const AttributedText& line) override;
     void drawText(const AttributedText& text, const Rect& rect) override;
+    bool beginPicture() override;
+    std::shared_ptr<const CanvasPicture> endPicture() override;
+    bool canDraw(const CanvasPicture& picture) const override;
+    void drawPicture(const CanvasPicture& picture) override;
 
 private:
     struct ShadowSpec {
@@ -73,10 +79,15 @@ private:
         std::unique_ptr<QImage> image; // on the heap: the painter keeps its address
         std::unique_ptr<QPainter> painter;
         QPainterPath mask; // in points, y up
+        QPointF offset;    // the image's top-left corner on the surface, y-down points
         std::size_t depth = 0;
+        bool picture = false; // a recording: ended by endPicture, never merged by restore
     };
 
     QPainter& current();
+    /// Maps y-down surface points to the current painter's own (the offset
+    /// of a clip layer that covers only its mask).
+    QTransform surfaceToCurrent() const;
     /// Draws with the current blend mode, under the current shadow if any;
     /// `shapeBounds` (points, y up) holds everything `draw` paints.
     void paint(const std::function<void(QPainter&)>& draw, const QRectF& shapeBounds);
@@ -85,7 +96,11 @@ private:
     QPen strokePen(const Color& color, double width, LineJoin join) const;
     void pushClipLayer(const QPainterPath& mask);
     void mergeLayersFrom(std::size_t depth);
+    /// The innermost picture being recorded, if any.
+    const Layer* openPicture() const;
+    QSize surfacePixels() const;
     QImage blankSurface() const;
+    QImage blankImage(const QSize& pixels) const;
     TextOutline outline(const AttributedText& text, std::optional<double> width);
 
     QPainter& base_;

@@ -78,6 +78,10 @@ public:
         if (w_)
             w_->update();
     }
+    void setNeedsDisplayInRect(const Rect& r) override {
+        if (w_)
+            w_->update(QRectF(r.x, w_->height() - r.maxY(), r.width, r.height).toAlignedRect());
+    }
 
 protected:
     QPointer<FrameWidget> w_;
@@ -89,8 +93,13 @@ public:
     LabelWidget* label() const { return static_cast<LabelWidget*>(w_.data()); }
     std::string text() const override { return label() ? label()->text.toStdString() : ""; }
     void setText(const std::string& t) override {
+        // The tick writes the status line 20 times a second, mostly unchanged;
+        // only a change is worth a repaint.
         if (auto* l = label()) {
-            l->text = QString::fromStdString(t);
+            const QString text = QString::fromStdString(t);
+            if (text == l->text)
+                return;
+            l->text = text;
             l->update();
         }
     }

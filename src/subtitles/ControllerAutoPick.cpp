@@ -1,4 +1,4 @@
-// Episode auto-pick: the first number of a new track name finds the matching
+// Episode auto-pick: the episode number of a new track name finds the matching
 // file in the subtitle folder, which then loads with its saved timing.
 
 #include "core/Controller.h"
@@ -16,7 +16,7 @@ void Controller::maybeAutoPick(const std::string& track) {
     lastTrack = track;
     if (!autoPick || track.empty())
         return;
-    std::optional<long long> n = episode::firstNumber(track);
+    std::optional<long long> n = episode::episodeNumber(track);
     if (!n)
         return;
     if (std::optional<std::string> found = findEpisodeSubtitle(*n)) {

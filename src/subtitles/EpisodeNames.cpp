@@ -42,6 +42,32 @@ std::optional<long long> firstNumber(std::string_view track) {
     return value;
 }
 
+std::optional<long long> episodeNumber(std::string_view track) {
+    // The same code the subtitle file names carry, standing as a word of its
+    // own: "S01E05" in "Show.S01E05.mkv", not the "s1e2" inside "Kiss1e2".
+    static const std::unique_ptr<icu::RegexPattern> code = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexPattern> p(icu::RegexPattern::compile(
+            icu::UnicodeString(u"(?<![\\p{L}\\p{N}])s[0-9]{1,2}e([0-9]+)(?![0-9])"),
+            UREGEX_CASE_INSENSITIVE, err));
+        return U_SUCCESS(err) ? std::move(p) : nullptr;
+    }();
+    if (code) {
+        icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+            icu::StringPiece(track.data(), static_cast<int32_t>(track.size())));
+        UErrorCode err = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> m(code->matcher(s, err));
+        if (U_SUCCESS(err) && m->find()) {
+            std::string digits;
+            m->group(1, err).toUTF8String(digits);
+            if (U_SUCCESS(err))
+                if (std::optional<long long> n = firstNumber(digits))
+                    return n;
+        }
+    }
+    return firstNumber(track);
+}
+
 std::string lowerCased(std::string_view name) {
     icu::UnicodeString s = icu::UnicodeString::fromUTF8(
         icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));

@@ -15,6 +15,12 @@ namespace caplumina::episode {
 /// digits other than ASCII 0-9, or when its value passes a signed 64-bit integer.
 std::optional<long long> firstNumber(std::string_view track);
 
+/// The episode a track name stands for: the episode of its first season and
+/// episode code ("Show.S01E05.mkv", "show s1e5": 5), so that the season is
+/// not taken for the episode in the file names players report; without such a
+/// code, the first number of the name (`firstNumber`).
+std::optional<long long> episodeNumber(std::string_view track);
+
 /// `name` lower-cased with Unicode's full case mapping (no locale).
 std::string lowerCased(std::string_view name);
 

@@ -43,6 +43,27 @@ TEST(EpisodeNames, FirstNumberOfTheTrack) {
         EXPECT_EQ(episode::firstNumber(c.track), c.n) << c.track;
 }
 
+TEST(EpisodeNames, EpisodeOfTheSeasonCodeElseTheFirstNumber) {
+    struct Case {
+        const char* track;
+        std::optional<long long> n;
+    } cases[] = {
+        {"Show S01E02", 2},            // not the season
+        {"Show.S01E02.1080p.mkv", 2},
+        {"show.s1e12", 12},
+        {"S03E007 Pilot", 7},
+        {"Show S01E02 and S01E03", 2}, // the first code
+        {"Kiss1e2 Live", 1},           // no code standing as a word: the first number
+        {"Season 2, Episode 5", 2},    // no code: the first number, as before
+        {"Episode 5", 5},
+        {"S2024E01", 2024},            // a four-digit "season" is no code
+        {"No digits", std::nullopt},
+        {"S01E99999999999999999999", 1}, // an episode beyond 64 bits: the first number
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(episode::episodeNumber(c.track), c.n) << c.track;
+}
+
 struct Folder {
     TempDir dir;
     explicit Folder(const std::vector<std::string>& names) {

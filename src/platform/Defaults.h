@@ -20,11 +20,14 @@ public:
 
     /// The stored value, else the registered one, else none.
     virtual std::optional<DefaultValue> object(const std::string& key) const = 0;
+    /// The registered value alone.
+    virtual std::optional<DefaultValue> registeredValue(const std::string& key) const = 0;
     virtual void set(const std::string& key, const DefaultValue& value) = 0;
 
     // Typed readers with the conversions a settings store makes: numbers read
-    // as any number type, "true"/"false"-like texts as booleans; anything
-    // unreadable reads as 0 / false / none.
+    // as any number type, "true"/"false"-like texts as booleans. A stored value
+    // that cannot be read as the type (a hand-edited "FontSize=big") reads as
+    // the registered value, else as 0 / false / none.
     double doubleForKey(const std::string& key) const;
     long long integerForKey(const std::string& key) const;
     bool boolForKey(const std::string& key) const;

@@ -81,14 +81,36 @@ TEST(ControllerConstruction, StoredValuesWinAndAreUsedUnclamped) {
     EXPECT_EQ(c.strokeWidth, 3.5);
 }
 
-TEST(ControllerConstruction, UnreadableStoredValuesFallBackToZeroLikeTheStore) {
+TEST(ControllerConstruction, UnreadableStoredValuesFallBackToRegisteredValues) {
     // A settings file edited by hand may hold text where a number belongs.
     TestPlatform tp;
     tp.defaults.stored["FontSize"] = std::string("36");
+    tp.defaults.stored["PanelAlpha"] = std::string("very");
+    tp.defaults.stored["StrokeWidth"] = std::string("");
     tp.defaults.stored["BGMode"] = std::string("band");
+    tp.defaults.stored["DebugLog"] = std::string("maybe");
     Controller c(tp.platform(), std::nullopt);
     EXPECT_EQ(c.fontSize, 36.0);
+    EXPECT_EQ(c.alpha, 0.92);
+    EXPECT_EQ(c.strokeWidth, 7.0);
     EXPECT_EQ(c.bgMode, 0);
+    EXPECT_EQ(tp.app.liveTimers(), 1u); // an unreadable "DebugLog" is off
+}
+
+TEST(Defaults, TextsReadAsTheirTypes) {
+    test::MemoryDefaults d;
+    d.registerDefaults({{"BGMode", 1LL}, {"DidOnboard", true}});
+    d.stored["BGMode"] = std::string("0");
+    d.stored["DidOnboard"] = std::string("false");
+    d.stored["DebugLog"] = std::string("true");
+    d.stored["Alpha"] = std::string("0.5");
+    EXPECT_EQ(d.integerForKey("BGMode"), 0);
+    EXPECT_FALSE(d.boolForKey("DidOnboard"));
+    EXPECT_TRUE(d.boolForKey("DebugLog"));
+    EXPECT_EQ(d.doubleForKey("Alpha"), 0.5);
+    EXPECT_EQ(d.doubleForKey("Missing"), 0.0);
+    d.stored["BGMode"] = std::string("1e30"); // beyond an integer: the registered value
+    EXPECT_EQ(d.integerForKey("BGMode"), 1);
 }
 
 TEST(ControllerConstruction, StartHintHoldsForThreeSeconds) {

@@ -50,6 +50,11 @@ public:
             return it->second;
         return std::nullopt;
     }
+    std::optional<DefaultValue> registeredValue(const std::string& key) const override {
+        if (auto it = registered.find(key); it != registered.end())
+            return it->second;
+        return std::nullopt;
+    }
     void set(const std::string& key, const DefaultValue& value) override { stored[key] = value; }
 
     std::map<std::string, DefaultValue> stored;

@@ -42,6 +42,12 @@ std::optional<DefaultValue> QtDefaults::object(const std::string& key) const {
     return std::nullopt;
 }
 
+std::optional<DefaultValue> QtDefaults::registeredValue(const std::string& key) const {
+    if (auto it = registered_.find(key); it != registered_.end())
+        return it->second;
+    return std::nullopt;
+}
+
 void QtDefaults::set(const std::string& key, const DefaultValue& value) {
     const QString k = QString::fromStdString(key);
     std::visit(

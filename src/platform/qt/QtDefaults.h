@@ -17,6 +17,7 @@ public:
 
     void registerDefaults(const std::map<std::string, DefaultValue>& values) override;
     std::optional<DefaultValue> object(const std::string& key) const override;
+    std::optional<DefaultValue> registeredValue(const std::string& key) const override;
     void set(const std::string& key, const DefaultValue& value) override;
 
     QSettings& settings() { return *settings_; }

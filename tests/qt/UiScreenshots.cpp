@@ -93,7 +93,7 @@ void shootMenu(const QString& dir) {
 }
 
 void shootPreferences(const QString& dir) {
-    QtPreferencesView v(PreferencesWindow::viewContent(), {});
+    QtPreferencesView v(PreferencesWindow::viewContent(false), {});
     v.setSliderValue(PreferenceSlider::Font, 28);
     v.setValueText(PreferenceSlider::Font, "28");
     v.setSliderValue(PreferenceSlider::Stroke, 7);

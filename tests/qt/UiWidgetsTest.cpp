@@ -93,7 +93,7 @@ TEST_F(UiWidgets, ControllersTrayMenuCarriesTheWholeTable) {
     Platform& fp = tp.platform();
     Platform p{fp.clock,     fp.defaults, fp.app,         fp.log,         fp.windows,
                fp.screens,   fp.fonts,    fp.textMeasure, fp.fileChooser, fp.dialogs,
-               fp.workspace, bar,         fp.makeUpdater, fp.makeSync};
+               fp.workspace, bar,         fp.players,     fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     auto& item = dynamic_cast<QtStatusItem&>(*c.statusItem);
     const QList<QAction*> actions = item.menu()->actions();
@@ -318,7 +318,7 @@ TEST_F(UiWidgets, SymbolsDrawnForTheWelcomeNamesOnly) {
 }
 
 TEST_F(UiWidgets, PreferencesWindowControlsAndLayout) {
-    QtPreferencesView v(PreferencesWindow::viewContent(), {});
+    QtPreferencesView v(PreferencesWindow::viewContent(false), {});
     EXPECT_EQ(v.windowTitle(), "Caplumina Preferences");
     EXPECT_EQ(v.size(), QSize(460, 240));
     EXPECT_EQ(v.minimumSize(), v.maximumSize()); // not resizable
@@ -370,7 +370,7 @@ TEST_F(UiWidgets, SliderMappingIsExactAndReportsOnlyTheUsersMoves) {
     a.strokeChanged = [] {};
     a.alphaChanged = [&] { ++alphaMoves; };
     a.bgChanged = [&] { ++bg; };
-    QtPreferencesView v(PreferencesWindow::viewContent(), a);
+    QtPreferencesView v(PreferencesWindow::viewContent(false), a);
 
     struct Case {
         PreferenceSlider s;
@@ -409,7 +409,7 @@ TEST_F(UiWidgets, SliderMappingIsExactAndReportsOnlyTheUsersMoves) {
 }
 
 TEST_F(UiWidgets, FolderLabelTruncatesInTheMiddle) {
-    QtPreferencesView v(PreferencesWindow::viewContent(), {});
+    QtPreferencesView v(PreferencesWindow::viewContent(false), {});
     const std::string longPath =
         "/media/library/television/Some Very Long Show Name (2004)/Season 01/subtitles/zh-Hans";
     v.setFolderText(longPath);
@@ -429,7 +429,7 @@ TEST_F(UiWidgets, ControllerTextSizeSeventyWithTheRealWindow) {
     Platform& fp = tp.platform();
     Platform p{fp.clock,     fp.defaults,  fp.app,         fp.log,         fp.windows,
                fp.screens,   fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
-               fp.workspace, fp.statusBar, fp.makeUpdater, fp.makeSync};
+               fp.workspace, fp.statusBar, fp.players,     fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     c.fontSize = 70;
     c.alpha = 0.92;

@@ -137,8 +137,15 @@ void QtPreferencesView::buildPlayerRow(QGridLayout& grid, int row, const PlayerR
 }
 
 void QtPreferencesView::playerCommitted() {
+    // Return is seen by the field and then by the list, and leaving the field
+    // commits again: a text already reported, or set by the program, is not
+    // reported again.
+    if (player_->currentText() == playerSettled_)
+        return;
+    playerSettled_ = player_->currentText();
     if (actions_.playerChanged)
         actions_.playerChanged();
+    playerSettled_ = player_->currentText();
 }
 
 void QtPreferencesView::userMoved(PreferenceSlider s, int position) {
@@ -191,17 +198,20 @@ void QtPreferencesView::setPlayerItems(const std::vector<std::string>& items) {
         player_->addItem(QString::fromStdString(item));
     player_->setCurrentIndex(-1);
     player_->setEditText(text);
+    playerSettled_ = player_->currentText();
 }
 
 void QtPreferencesView::selectPlayer(long index) {
     const QSignalBlocker quiet(player_);
     player_->setCurrentIndex(index >= 0 && index < player_->count() ? int(index) : -1);
+    playerSettled_ = player_->currentText();
 }
 
 void QtPreferencesView::setPlayerText(const std::string& text) {
     const QSignalBlocker quiet(player_);
     player_->setCurrentIndex(-1);
     player_->setEditText(QString::fromStdString(text));
+    playerSettled_ = player_->currentText();
 }
 
 std::string QtPreferencesView::playerText() const {

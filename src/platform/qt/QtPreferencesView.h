@@ -76,6 +76,7 @@ private:
     QComboBox* player_ = nullptr;
     QLabel* playerNote_ = nullptr;
     QString playerNoteText_;
+    QString playerSettled_; // the field's text when last set or reported
 };
 
 } // namespace caplumina

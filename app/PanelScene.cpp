@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/PlayerDirectory.h"
 #include "platform/qt/QtPanelWindow.h"
 #include "platform/qt/QtPlatform.h"
 #include "sync/SyncSource.h"
@@ -196,8 +197,10 @@ int runScene(QApplication& app, const SceneOptions& o) {
         return 1;
     }
     const std::optional<double> at = o.at;
+    NoPlayerChoice players;
     QtPlatform platform(
-        app, [at] { return std::make_unique<StillSource>(at); }, dir.filePath("settings.ini"));
+        app, [at] { return std::make_unique<StillSource>(at); }, players,
+        dir.filePath("settings.ini"));
     platform.platform().app.setAccessoryPolicy();
     Defaults& d = platform.platform().defaults;
     if (o.bgMode)

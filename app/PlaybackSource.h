@@ -21,6 +21,8 @@ public:
     PlaybackSource(Clock& clock, const Defaults& defaults);
 
     std::unique_ptr<SyncSource> makeSource();
+    /// The players on the bus and the one followed, for the preferences window.
+    PlayerDirectory& playerDirectory() { return players_.playerDirectory(); }
 
 private:
     Clock& clock_;

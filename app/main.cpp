@@ -3,9 +3,10 @@
 
 #include "app/PanelScene.h"
 #include "app/PlaybackSource.h"
-#include "platform/qt/QtDefaults.h"
 #include "core/AppDelegate.h"
+#include "platform/posix/SystemClock.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/qt/QtDefaults.h"
 #include "platform/qt/QtPlatform.h"
 #include "sync/SyncSource.h"
 
@@ -40,10 +41,15 @@ int main(int argc, char** argv) {
     if (scene)
         return runScene(qapp, *scene);
 
-    // The playback services outlive the delegate, whose controller owns the source.
-    std::unique_ptr<PlaybackSource> playback;
-    QtPlatform platform(qapp, [&playback] { return playback->makeSource(); });
-    playback = std::make_unique<PlaybackSource>(platform.platform().clock, platform.defaults());
+    // The player setting is read once, here, before any thread starts (a
+    // change takes effect at the next start). The playback services outlive
+    // the platform, which lists their players, and the delegate, whose
+    // controller owns the source. Their clock reads the same monotonic time
+    // as the platform's.
+    SystemClock playbackClock;
+    PlaybackSource playback(playbackClock, QtDefaults());
+    QtPlatform platform(
+        qapp, [&playback] { return playback.makeSource(); }, playback.playerDirectory());
 
     platform.application().setAccessoryPolicy();
     platform.application().terminateOnSignals();

@@ -19,6 +19,7 @@ class FileChooser;
 class Dialogs;
 class Workspace;
 class StatusBar;
+class PlayerDirectory;
 class Updater;
 class SyncSource;
 
@@ -35,6 +36,8 @@ struct Platform {
     Dialogs& dialogs;
     Workspace& workspace;
     StatusBar& statusBar;
+    /// The players the user may choose to follow, and the one followed.
+    PlayerDirectory& players;
     /// Builds the application-update controller, already started.
     std::function<std::unique_ptr<Updater>()> makeUpdater;
     /// Builds the playback source (a FusedSync in the program).

@@ -1,6 +1,8 @@
 #pragma once
 // The preferences window as the platform shows it: a grid of labelled
-// sliders with value labels, a pop-up and a folder row. The core's
+// sliders with value labels, a pop-up, a folder row and, where the platform
+// lets the user choose the player, a player row (an editable list with a
+// note line under it). The core's
 // PreferencesWindow decides every text, range and value; the view shows
 // them and reports the user's changes.
 
@@ -8,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,13 @@ struct SliderSetup {
     bool continuous = true; // reports while dragged
 };
 
+/// The player row, below the folder row.
+struct PlayerRowSetup {
+    std::string label;         // first column
+    double comboWidth = 220;   // the editable list
+    double noteMaxWidth = 276; // each note line truncates in the middle beyond this
+};
+
 /// Everything the view is built from.
 struct PreferencesContent {
     std::string title;
@@ -37,6 +47,7 @@ struct PreferencesContent {
     double valueLabelWidth = 44;
     double rowSpacing = 14;
     double columnSpacing = 12;
+    std::optional<PlayerRowSetup> playerRow; // none: the window has no player row
 };
 
 /// What the user did; each handler reads the control's new value back from the view.
@@ -46,6 +57,9 @@ struct PreferencesViewActions {
     std::function<void()> alphaChanged;
     std::function<void()> bgChanged;
     std::function<void()> chooseFolder;
+    /// An item of the player list was chosen, or typed text was committed
+    /// (Return or leaving the field).
+    std::function<void()> playerChanged;
 };
 
 class PreferencesView {
@@ -60,6 +74,18 @@ public:
     virtual long selectedBackground() const = 0;
     virtual void selectBackground(long index) = 0;
     virtual void setFolderText(const std::string& text) = 0;
+
+    // The player row; without one (no PlayerRowSetup) these are never called.
+    /// Replaces the list's items, without reporting a change.
+    virtual void setPlayerItems(const std::vector<std::string>& items) = 0;
+    /// Selects item `index` (its text fills the field), without reporting a change.
+    virtual void selectPlayer(long index) = 0;
+    /// Puts `text` into the field with no item selected, without reporting a change.
+    virtual void setPlayerText(const std::string& text) = 0;
+    /// The field's text: the chosen item's or what was typed.
+    virtual std::string playerText() const = 0;
+    /// The note under the list; lines are separated by '\n'.
+    virtual void setPlayerNote(const std::string& text) = 0;
     /// Centres the window on the screen.
     virtual void center() = 0;
     /// Shows the window in front and gives it the keyboard.

@@ -5,7 +5,9 @@
 #include "platform/Defaults.h"
 #include "platform/Dialogs.h"
 #include "platform/FileChooser.h"
+#include "platform/PlayerDirectory.h"
 #include "platform/Views.h"
+#include "ui/PlayerRow.h"
 
 #include <cstdio>
 
@@ -18,10 +20,11 @@ std::string integerPart(double v) {
 }
 } // namespace
 
-PreferencesContent PreferencesWindow::viewContent() {
+PreferencesContent PreferencesWindow::viewContent(bool playerChoice) {
     PreferencesContent s;
     s.title = "Caplumina Preferences";
-    s.contentSize = {460, 240};
+    // The player row and its two-line note take the extra height.
+    s.contentSize = {460, playerChoice ? 320.0 : 240.0};
     s.rowLabels = {"Text size", "Outline", "Opacity", "Background", "Subtitle folder"};
     s.sliders = {SliderSetup{12, 60, 28, 220, true}, SliderSetup{0, 12, 7, 220, true},
                  SliderSetup{0.2, 1.0, 0.92, 220, true}};
@@ -32,18 +35,22 @@ PreferencesContent PreferencesWindow::viewContent() {
     s.valueLabelWidth = 44;
     s.rowSpacing = 14;
     s.columnSpacing = 12;
+    if (playerChoice)
+        s.playerRow = PlayerRowSetup{PlayerRow::kLabel, 220, 276};
     return s;
 }
 
 PreferencesWindow::PreferencesWindow(Controller& c)
-    : controller(c.weak()), fileChooser_(c.platform().fileChooser) {
+    : controller(c.weak()), fileChooser_(c.platform().fileChooser), players_(c.platform().players) {
     PreferencesViewActions actions;
     actions.fontChanged = [this] { fontChanged(); };
     actions.strokeChanged = [this] { strokeChanged(); };
     actions.alphaChanged = [this] { alphaChanged(); };
     actions.bgChanged = [this] { bgChanged(); };
     actions.chooseFolder = [this] { chooseFolder(); };
-    view_ = c.platform().dialogs.createPreferencesView(viewContent(), std::move(actions));
+    actions.playerChanged = [this] { playerChanged(); };
+    view_ = c.platform().dialogs.createPreferencesView(viewContent(players_.hasPlayerChoice()),
+                                                       std::move(actions));
     syncFromController();
 }
 
@@ -59,7 +66,30 @@ void PreferencesWindow::syncFromController() {
     view_->setSliderValue(PreferenceSlider::Alpha, c->alpha);
     view_->selectBackground(c->bgMode);
     view_->setFolderText(c->defaults.stringForKey("SubtitleFolder").value_or(kNoFolderText));
+    if (players_.hasPlayerChoice())
+        syncPlayerRow(*c);
     refreshValueLabels();
+}
+
+void PreferencesWindow::syncPlayerRow(const Controller& c) {
+    // Asked each time the window is shown: players come and go.
+    playerItems_ = PlayerRow::items(players_.players());
+    view_->setPlayerItems(playerItems_);
+    const std::string stored = c.defaults.stringForKey(PlayerRow::kSettingKey).value_or("");
+    showPlayerSetting(stored);
+    showPlayerNote(stored);
+}
+
+void PreferencesWindow::showPlayerSetting(const std::string& setting) {
+    if (const auto item = PlayerRow::itemFor(playerItems_, setting))
+        view_->selectPlayer(*item);
+    else
+        view_->setPlayerText(setting);
+}
+
+void PreferencesWindow::showPlayerNote(const std::string& stored) {
+    view_->setPlayerNote(
+        PlayerRow::note(stored, players_.playerInUse(), players_.followedPlayer()));
 }
 
 void PreferencesWindow::refreshValueLabels() {
@@ -119,6 +149,26 @@ void PreferencesWindow::chooseFolder() {
     if (Controller* c = controller.get())
         c->applySubtitleFolder(folder);
     view_->setFolderText(folder);
+}
+
+} // namespace caplumina
+
+namespace caplumina {
+
+void PreferencesWindow::playerChanged() {
+    Controller* c = controller.get();
+    if (!c || !players_.hasPlayerChoice())
+        return;
+    const std::string stored = c->defaults.stringForKey(PlayerRow::kSettingKey).value_or("");
+    const std::optional<std::string> setting = PlayerRow::settingFromText(view_->playerText());
+    if (!setting) {
+        showPlayerSetting(stored); // not a player name: the stored one stays
+        return;
+    }
+    if (*setting != stored)
+        c->defaults.setString(PlayerRow::kSettingKey, *setting);
+    showPlayerSetting(*setting);
+    showPlayerNote(*setting);
 }
 
 } // namespace caplumina

@@ -1,6 +1,7 @@
 #pragma once
-// The preferences window: text size, outline, opacity, background style and
-// the subtitle folder. It changes the controller's fields and settings live,
+// The preferences window: text size, outline, opacity, background style, the
+// subtitle folder and, where the platform lets the user choose it, the player
+// to follow. It changes the controller's fields and settings live,
 // holds the controller weakly (the controller owns the window) and drives a
 // platform view that only shows what it is told.
 
@@ -9,11 +10,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace caplumina {
 
 class Controller;
 class FileChooser;
+class PlayerDirectory;
 
 class PreferencesWindow {
 public:
@@ -23,8 +26,9 @@ public:
     PreferencesWindow(const PreferencesWindow&) = delete;
     PreferencesWindow& operator=(const PreferencesWindow&) = delete;
 
-    /// The texts, ranges and initial values the view is built from.
-    static PreferencesContent viewContent();
+    /// The texts, ranges and initial values the view is built from; with a
+    /// player row when `playerChoice`.
+    static PreferencesContent viewContent(bool playerChoice);
     /// The folder label's text while no folder is stored.
     static constexpr const char* kNoFolderText = "not set \u2014 open a subtitle once";
 
@@ -38,13 +42,24 @@ public:
     void alphaChanged();
     void bgChanged();
     void chooseFolder();
+    /// Stores the player named in the player field as "PlayerName", or puts
+    /// the stored one back when the field holds no player name.
+    void playerChanged();
 
     PreferencesView& view() const { return *view_; }
 
     WeakRef<Controller> controller;
 
 private:
+    /// Lists the players on the bus and shows the stored setting and the note.
+    void syncPlayerRow(const Controller& c);
+    /// Shows `setting` in the field: its item when listed, else as typed.
+    void showPlayerSetting(const std::string& setting);
+    void showPlayerNote(const std::string& stored);
+
     FileChooser& fileChooser_;
+    PlayerDirectory& players_;
+    std::vector<std::string> playerItems_;
     std::unique_ptr<PreferencesView> view_;
 };
 

@@ -3,12 +3,14 @@
 
 #include "BusTestSupport.h"
 #include "platform/linux/LinuxAutomationConsent.h"
+#include "platform/linux/LinuxPlayerDirectory.h"
 #include "platform/linux/MprisBus.h"
 #include "platform/linux/MprisRunningApps.h"
 #include "platform/linux/MprisScriptRunner.h"
 
 #include <QDBusObjectPath>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -159,6 +161,30 @@ TEST(MprisBus, AnyPlayerFollowsTheOneThatPlaysAndAllAgree) {
     EXPECT_EQ(reply(runner), "off"); // the paused mpv was never chosen again
     mpv.call(Player, "Play");
     EXPECT_EQ(parse(reply(runner)).name, "from mpv");
+}
+
+TEST(LinuxPlayerDirectory, ListsThePlayersByNameAndTheOneFollowed) {
+    mpris::MprisBus bus;
+    const std::string any = "*", named = "vlc";
+    LinuxPlayerDirectory anyPlayer(bus, any), vlcOnly(bus, named);
+    EXPECT_TRUE(anyPlayer.hasPlayerChoice());
+    EXPECT_EQ(anyPlayer.playerInUse(), "");
+    EXPECT_EQ(vlcOnly.playerInUse(), "vlc");
+    EXPECT_TRUE(anyPlayer.players().empty());
+    EXPECT_EQ(anyPlayer.followedPlayer(), std::nullopt);
+
+    FakePlayer mpv, vlc;
+    ASSERT_TRUE(mpv.start("mpv"));
+    ASSERT_TRUE(vlc.start("vlc.instance_1_58"));
+    auto players = anyPlayer.players();
+    std::sort(players.begin(), players.end());
+    EXPECT_EQ(players, (std::vector<std::string>{"mpv", "vlc"}));
+
+    MprisScriptRunner runner(bus, named);
+    EXPECT_EQ(parse(reply(runner)).state, "false"); // the paused vlc is chosen
+    EXPECT_EQ(anyPlayer.followedPlayer(), "org.mpris.MediaPlayer2.vlc.instance_1_58");
+    vlc.stop();
+    EXPECT_EQ(anyPlayer.players(), std::vector<std::string>{"mpv"});
 }
 
 TEST(MprisBus, RunnerThreadsAndMainThreadAtOnce) {

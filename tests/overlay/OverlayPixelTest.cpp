@@ -56,6 +56,7 @@ struct QtFixture {
                    tp.dialogs,
                    tp.workspace,
                    tp.statusBar,
+                   tp.players,
                    [] { return std::make_unique<test::FakeUpdater>(); },
                    [] { return std::make_unique<test::ScriptedSource>(); }} {
         qapp();

@@ -10,6 +10,7 @@
 #include "platform/qt/QtPreferencesView.h"
 #include "platform/qt/QtStatusBar.h"
 #include "ui/Onboarding.h"
+#include "ui/PlayerRow.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/StatusMenu.h"
 #include "ui/UiTexts.h"
@@ -93,7 +94,8 @@ void shootMenu(const QString& dir) {
 }
 
 void shootPreferences(const QString& dir) {
-    QtPreferencesView v(PreferencesWindow::viewContent(), {});
+    // As on Linux, with the player row: mpv followed, a browser also on the bus.
+    QtPreferencesView v(PreferencesWindow::viewContent(true), {});
     v.setSliderValue(PreferenceSlider::Font, 28);
     v.setValueText(PreferenceSlider::Font, "28");
     v.setSliderValue(PreferenceSlider::Stroke, 7);
@@ -102,6 +104,9 @@ void shootPreferences(const QString& dir) {
     v.setValueText(PreferenceSlider::Alpha, "92%");
     v.selectBackground(0);
     v.setFolderText("/home/me/Videos/Subtitles/The Long Show (2004)/Season 01");
+    v.setPlayerItems(PlayerRow::items({"mpv", "firefox"}));
+    v.selectPlayer(*PlayerRow::itemFor(PlayerRow::items({"mpv", "firefox"}), "mpv"));
+    v.setPlayerNote(PlayerRow::note("mpv", "mpv", "org.mpris.MediaPlayer2.mpv"));
     v.makeKeyAndOrderFront();
     v.center();
     save(capture(v), dir + "/preferences.png");

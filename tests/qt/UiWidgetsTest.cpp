@@ -19,7 +19,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTextBlock>
@@ -93,7 +95,7 @@ TEST_F(UiWidgets, ControllersTrayMenuCarriesTheWholeTable) {
     Platform& fp = tp.platform();
     Platform p{fp.clock,     fp.defaults, fp.app,         fp.log,         fp.windows,
                fp.screens,   fp.fonts,    fp.textMeasure, fp.fileChooser, fp.dialogs,
-               fp.workspace, bar,         fp.makeUpdater, fp.makeSync};
+               fp.workspace, bar,         fp.players,     fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     auto& item = dynamic_cast<QtStatusItem&>(*c.statusItem);
     const QList<QAction*> actions = item.menu()->actions();
@@ -318,7 +320,7 @@ TEST_F(UiWidgets, SymbolsDrawnForTheWelcomeNamesOnly) {
 }
 
 TEST_F(UiWidgets, PreferencesWindowControlsAndLayout) {
-    QtPreferencesView v(PreferencesWindow::viewContent(), {});
+    QtPreferencesView v(PreferencesWindow::viewContent(false), {});
     EXPECT_EQ(v.windowTitle(), "Caplumina Preferences");
     EXPECT_EQ(v.size(), QSize(460, 240));
     EXPECT_EQ(v.minimumSize(), v.maximumSize()); // not resizable
@@ -370,7 +372,7 @@ TEST_F(UiWidgets, SliderMappingIsExactAndReportsOnlyTheUsersMoves) {
     a.strokeChanged = [] {};
     a.alphaChanged = [&] { ++alphaMoves; };
     a.bgChanged = [&] { ++bg; };
-    QtPreferencesView v(PreferencesWindow::viewContent(), a);
+    QtPreferencesView v(PreferencesWindow::viewContent(false), a);
 
     struct Case {
         PreferenceSlider s;
@@ -409,7 +411,7 @@ TEST_F(UiWidgets, SliderMappingIsExactAndReportsOnlyTheUsersMoves) {
 }
 
 TEST_F(UiWidgets, FolderLabelTruncatesInTheMiddle) {
-    QtPreferencesView v(PreferencesWindow::viewContent(), {});
+    QtPreferencesView v(PreferencesWindow::viewContent(false), {});
     const std::string longPath =
         "/media/library/television/Some Very Long Show Name (2004)/Season 01/subtitles/zh-Hans";
     v.setFolderText(longPath);
@@ -429,7 +431,7 @@ TEST_F(UiWidgets, ControllerTextSizeSeventyWithTheRealWindow) {
     Platform& fp = tp.platform();
     Platform p{fp.clock,     fp.defaults,  fp.app,         fp.log,         fp.windows,
                fp.screens,   fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
-               fp.workspace, fp.statusBar, fp.makeUpdater, fp.makeSync};
+               fp.workspace, fp.statusBar, fp.players,     fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     c.fontSize = 70;
     c.alpha = 0.92;
@@ -445,6 +447,154 @@ TEST_F(UiWidgets, ControllerTextSizeSeventyWithTheRealWindow) {
     v.slider(PreferenceSlider::Font)->setValue(45500);
     EXPECT_EQ(c.fontSize, 45.5);
     EXPECT_EQ(v.valueLabel(PreferenceSlider::Font)->text(), "45");
+    v.close();
+}
+
+TEST_F(UiWidgets, PlayerRowSitsBelowTheFolderRowInATallerWindow) {
+    QtPreferencesView plain(PreferencesWindow::viewContent(false), {});
+    EXPECT_EQ(plain.playerCombo(), nullptr);
+
+    QtPreferencesView v(PreferencesWindow::viewContent(true), {});
+    EXPECT_EQ(v.width(), 460);
+    EXPECT_GT(v.height(), 240);
+    EXPECT_EQ(v.minimumSize(), v.maximumSize());
+    QComboBox* combo = v.playerCombo();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(combo->insertPolicy(), QComboBox::NoInsert);
+    EXPECT_EQ(combo->width(), 220);
+    v.setPlayerItems({"Any player that is playing", "mpv", "vlc"});
+    v.selectPlayer(1);
+    v.setPlayerNote(
+        "Following org.mpris.MediaPlayer2.mpv\nTakes effect when Caplumina starts again");
+    v.show();
+    QApplication::processEvents();
+
+    const QList<QLabel*> labels = v.findChildren<QLabel*>();
+    const auto label = [&](const char* title) {
+        auto it = std::find_if(labels.begin(), labels.end(),
+                               [&](QLabel* l) { return l->text() == title; });
+        return it == labels.end() ? nullptr : *it;
+    };
+    QLabel* player = label("Player");
+    ASSERT_NE(player, nullptr);
+    // Rows top to bottom, the player row last, its label level with the list.
+    EXPECT_LT(v.slider(PreferenceSlider::Font)->y(), v.slider(PreferenceSlider::Stroke)->y());
+    EXPECT_LT(v.slider(PreferenceSlider::Alpha)->y(), v.backgroundPopup()->y());
+    EXPECT_LT(v.backgroundPopup()->y(), v.chooseButton()->y());
+    EXPECT_GE(combo->y(), v.chooseButton()->geometry().bottom());
+    EXPECT_NEAR(player->geometry().center().y(), combo->geometry().center().y(), 2);
+    EXPECT_GT(v.playerNote()->y(), combo->geometry().bottom());
+    EXPECT_EQ(v.playerNote()->x(), combo->x());
+    EXPECT_EQ(player->geometry().right(), label("Subtitle folder")->geometry().right());
+    EXPECT_EQ(combo->x(), v.slider(PreferenceSlider::Font)->x());
+    // Both note lines show, smaller than the row labels, and everything fits.
+    EXPECT_EQ(v.playerNote()->text().count('\n'), 1);
+    EXPECT_LT(v.playerNote()->font().pointSizeF(), player->font().pointSizeF());
+    QRect all = v.playerNote()->geometry() | label("Text size")->geometry();
+    for (std::size_t i = 0; i < 3; ++i)
+        all |= v.valueLabel(PreferenceSlider(i))->geometry();
+    EXPECT_TRUE(v.rect().contains(all));
+    EXPECT_NEAR(all.center().x(), v.width() / 2, 30);
+    EXPECT_NEAR(all.center().y(), v.height() / 2, 20);
+    v.close();
+}
+
+TEST_F(UiWidgets, PlayerListReportsChoicesAndCommittedTextOnly) {
+    int changes = 0;
+    std::vector<std::string> seen;
+    PreferencesViewActions a;
+    QtPreferencesView* view = nullptr;
+    a.playerChanged = [&] {
+        ++changes;
+        seen.push_back(view->playerText());
+    };
+    QtPreferencesView v(PreferencesWindow::viewContent(true), a);
+    view = &v;
+    QComboBox* combo = v.playerCombo();
+    v.setPlayerItems({"Any player that is playing", "mpv", "vlc"});
+    v.selectPlayer(2);
+    EXPECT_EQ(v.playerText(), "vlc");
+    v.setPlayerText("totem");
+    EXPECT_EQ(v.playerText(), "totem");
+    EXPECT_EQ(combo->currentIndex(), -1);
+    v.setPlayerItems({"Any player that is playing", "mpv"}); // the field keeps its text
+    EXPECT_EQ(v.playerText(), "totem");
+    v.selectPlayer(9);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(changes, 0); // nothing the program sets is reported
+
+    combo->setCurrentIndex(1); // the user picks "mpv"
+    emit combo->activated(1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(seen.back(), "mpv");
+
+    v.show();
+    combo->lineEdit()->setText("  my-player ");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(combo->lineEdit(), &enter);
+    ASSERT_EQ(changes, 2);
+    EXPECT_EQ(seen.back(), "  my-player ");
+    EXPECT_EQ(combo->count(), 2); // typed text is never added to the list
+    // Leaving the field without a change reports nothing more.
+    emit combo->lineEdit()->editingFinished();
+    EXPECT_EQ(changes, 2);
+    combo->lineEdit()->setText("vlc");
+    emit combo->lineEdit()->editingFinished();
+    EXPECT_EQ(changes, 3);
+    v.close();
+}
+
+TEST_F(UiWidgets, PlayerNoteTruncatesEachLineInTheMiddle) {
+    QtPreferencesView v(PreferencesWindow::viewContent(true), {});
+    const std::string longName =
+        "Following org.mpris.MediaPlayer2.chromium.instance_123456789_987654321_with_a_tail";
+    v.setPlayerNote(longName + "\nTakes effect when Caplumina starts again");
+    const QStringList lines = v.playerNote()->text().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("Following"));
+    EXPECT_TRUE(lines[0].endsWith("tail"));
+    EXPECT_TRUE(lines[0].contains(QChar(0x2026)));
+    EXPECT_LE(v.playerNote()->fontMetrics().horizontalAdvance(lines[0]), 276);
+    EXPECT_EQ(lines[1], "Takes effect when Caplumina starts again");
+    EXPECT_EQ(v.playerNoteText().toStdString(),
+              longName + "\nTakes effect when Caplumina starts again");
+    EXPECT_FALSE(v.playerNote()->toolTip().isEmpty());
+}
+
+TEST_F(UiWidgets, ChoosingAPlayerInTheRealWindowStoresIt) {
+    test::TestPlatform tp;
+    tp.players.choice = true;
+    tp.players.running = {"vlc", "mpv"};
+    tp.players.inUse = "mpv";
+    tp.players.followed = "org.mpris.MediaPlayer2.mpv";
+    QtDialogs qtDialogs;
+    Platform& fp = tp.platform();
+    Platform p{fp.clock,     fp.defaults,  fp.app,         fp.log,         fp.windows,
+               fp.screens,   fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
+               fp.workspace, fp.statusBar, fp.players,     fp.makeUpdater, fp.makeSync};
+    Controller c(p, std::nullopt);
+    tp.defaults.setString("PlayerName", "mpv");
+    c.menuPrefs();
+    auto& v = dynamic_cast<QtPreferencesView&>(c.prefsWindow->view());
+    QComboBox* combo = v.playerCombo();
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(0), "Any player that is playing");
+    EXPECT_EQ(combo->currentText(), "mpv");
+    EXPECT_EQ(v.playerNoteText(), "Following org.mpris.MediaPlayer2.mpv");
+
+    combo->setCurrentIndex(2); // vlc, as the user picks it
+    emit combo->activated(2);
+    EXPECT_EQ(tp.defaults.stringForKey("PlayerName"), "vlc");
+    EXPECT_EQ(v.playerNoteText(),
+              "Following org.mpris.MediaPlayer2.mpv\nTakes effect when Caplumina starts again");
+
+    combo->lineEdit()->setText("not a name");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(combo->lineEdit(), &enter);
+    EXPECT_EQ(tp.defaults.stringForKey("PlayerName"), "vlc");
+    EXPECT_EQ(combo->currentText(), "vlc"); // the kept value is shown again
     v.close();
 }
 

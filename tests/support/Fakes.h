@@ -315,6 +315,7 @@ struct TestPlatform {
     FakeDialogs dialogs;
     FakeWorkspace workspace;
     FakeStatusBar statusBar;
+    FakePlayerDirectory players;
     ScriptedSource* source = nullptr;   // the source the last controller got
     FakeUpdater* updater = nullptr;      // the updater the last controller got
 

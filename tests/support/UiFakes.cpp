@@ -36,6 +36,22 @@ void FakePreferencesView::pick(long i) {
     actions.bgChanged();
 }
 
+void FakePreferencesView::selectPlayer(long i) {
+    const bool valid = i >= 0 && i < long(playerItems.size());
+    playerSelected = valid ? i : -1;
+    player = valid ? playerItems[std::size_t(i)] : std::string();
+}
+
+void FakePreferencesView::pickPlayer(long i) {
+    selectPlayer(i);
+    actions.playerChanged();
+}
+
+void FakePreferencesView::typePlayer(const std::string& text) {
+    setPlayerText(text);
+    actions.playerChanged();
+}
+
 long RecordingDialogs::runModal(const Alert& alert) {
     alerts.push_back(alert);
     if (answers.empty())

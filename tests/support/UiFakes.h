@@ -3,6 +3,7 @@
 // record what they were told and answer what the test scripted.
 
 #include "platform/Dialogs.h"
+#include "platform/PlayerDirectory.h"
 #include "platform/PreferencesView.h"
 #include "platform/StatusBar.h"
 
@@ -24,6 +25,14 @@ public:
     long selectedBackground() const override { return background; }
     void selectBackground(long i) override { background = i; }
     void setFolderText(const std::string& t) override { folder = t; }
+    void setPlayerItems(const std::vector<std::string>& items) override { playerItems = items; }
+    void selectPlayer(long i) override;
+    void setPlayerText(const std::string& t) override {
+        playerSelected = -1;
+        player = t;
+    }
+    std::string playerText() const override { return player; }
+    void setPlayerNote(const std::string& t) override { playerNote = t; }
     void center() override { ++centers; }
     void makeKeyAndOrderFront() override {
         visible = true;
@@ -35,6 +44,9 @@ public:
     void drag(PreferenceSlider s, double v);
     /// The user picks pop-up item `i`.
     void pick(long i);
+    /// The user picks player item `i`, or types `text` and commits it.
+    void pickPlayer(long i);
+    void typePlayer(const std::string& text);
     const std::string& valueText(PreferenceSlider s) const { return values[index(s)]; }
 
     static std::size_t index(PreferenceSlider s) { return static_cast<std::size_t>(s); }
@@ -45,9 +57,31 @@ public:
     std::array<std::string, 3> values;
     long background = 0;
     std::string folder;
+    std::vector<std::string> playerItems;
+    long playerSelected = -1; // the selected player item, -1 while typed
+    std::string player;       // the player field's text
+    std::string playerNote;
     int centers = 0;
     int orderFronts = 0;
     bool visible = false;
+};
+
+/// A player directory with a scripted list; `listings` counts the questions.
+class FakePlayerDirectory final : public PlayerDirectory {
+public:
+    bool hasPlayerChoice() const override { return choice; }
+    std::vector<std::string> players() override {
+        ++listings;
+        return running;
+    }
+    std::string playerInUse() const override { return inUse; }
+    std::optional<std::string> followedPlayer() const override { return followed; }
+
+    bool choice = false; // as a platform without a player choice, unless a test says so
+    std::vector<std::string> running;
+    std::string inUse;
+    std::optional<std::string> followed;
+    int listings = 0;
 };
 
 /// Alerts answered from a queue (the first button when it is empty).

@@ -44,6 +44,7 @@ TEST_F(PrefsFixture, ViewIsBuiltFromTheWindowsTextsAndRanges) {
     EXPECT_EQ(s.valueLabelWidth, 44);
     EXPECT_EQ(s.rowSpacing, 14);
     EXPECT_EQ(s.columnSpacing, 12);
+    EXPECT_FALSE(s.playerRow); // this platform has no player choice
 }
 
 TEST_F(PrefsFixture, SyncShowsControllerValuesAndLabels) {
@@ -177,6 +178,134 @@ TEST_F(PrefsFixture, WithoutTheControllerOnlyTheLabelsChange) {
     w.syncFromController(); // nothing to read: the controls stay
     EXPECT_EQ(v.sliderValue(PreferenceSlider::Font), 44);
     EXPECT_EQ(tp.defaults.stored, storedBefore);
+}
+
+struct PlayerPrefsFixture : PrefsFixture {
+    PlayerPrefsFixture() {
+        tp.players.choice = true;
+        tp.players.running = {"vlc", "mpv", "firefox", "firefox"};
+    }
+    std::optional<std::string> stored() const {
+        auto it = tp.defaults.stored.find("PlayerName");
+        if (it == tp.defaults.stored.end())
+            return std::nullopt;
+        return std::get<std::string>(it->second);
+    }
+};
+
+TEST_F(PlayerPrefsFixture, PlayerRowJoinsTheWindowWhereThePlatformHasAChoice) {
+    const PreferencesContent& s = open().content;
+    ASSERT_TRUE(s.playerRow);
+    EXPECT_EQ(s.playerRow->label, "Player");
+    EXPECT_EQ(s.contentSize.width, 460);
+    EXPECT_GT(s.contentSize.height, 240);
+    // The other rows stay as they were.
+    EXPECT_EQ(s.rowLabels, PreferencesWindow::viewContent(false).rowLabels);
+}
+
+TEST_F(PlayerPrefsFixture, ShowingTheWindowListsThePlayersAndTheStoredOne) {
+    struct Case {
+        std::optional<std::string> stored;
+        long selected;
+        const char* text;
+    } cases[] = {
+        {std::nullopt, 0, "Any player that is playing"},
+        {"", 0, "Any player that is playing"},
+        {"mpv", 2, "mpv"},
+        {"Firefox", 1, "firefox"},
+        {"totem", -1, "totem"}, // not running: shown as typed
+        {"vlc.instance7", -1, "vlc.instance7"},
+    };
+    FakePreferencesView& v = open();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        if (k.stored)
+            tp.defaults.setString("PlayerName", *k.stored);
+        const int listings = tp.players.listings;
+        c->menuPrefs();
+        EXPECT_EQ(tp.players.listings, listings + 1); // asked anew each time it is shown
+        EXPECT_EQ(v.playerItems, (std::vector<std::string>{"Any player that is playing", "firefox",
+                                                           "mpv", "vlc"}));
+        EXPECT_EQ(v.playerSelected, k.selected);
+        EXPECT_EQ(v.player, k.text);
+    }
+    // A player that quit leaves the list the next time.
+    tp.players.running = {"mpv"};
+    c->menuPrefs();
+    EXPECT_EQ(v.playerItems, (std::vector<std::string>{"Any player that is playing", "mpv"}));
+}
+
+TEST_F(PlayerPrefsFixture, NoteFollowsTheBusAndTheRestartLineTheStoredSetting) {
+    tp.players.inUse = "mpv";
+    tp.defaults.setString("PlayerName", "mpv");
+    FakePreferencesView& v = open();
+    EXPECT_EQ(v.playerNote, "No player followed yet");
+    tp.players.followed = "org.mpris.MediaPlayer2.mpv";
+    EXPECT_EQ(v.playerNote, "No player followed yet"); // until the window is shown again
+    c->menuPrefs();
+    EXPECT_EQ(v.playerNote, "Following org.mpris.MediaPlayer2.mpv");
+
+    v.pickPlayer(3); // vlc
+    EXPECT_EQ(stored(), "vlc");
+    EXPECT_EQ(v.playerNote,
+              "Following org.mpris.MediaPlayer2.mpv\nTakes effect when Caplumina starts again");
+    v.typePlayer(" MPV ");
+    EXPECT_EQ(stored(), "MPV");
+    EXPECT_EQ(v.playerSelected, 2); // shown as the listed player
+    EXPECT_EQ(v.playerNote, "Following org.mpris.MediaPlayer2.mpv");
+    v.pickPlayer(0);
+    EXPECT_EQ(stored(), "");
+    EXPECT_EQ(v.playerNote,
+              "Following org.mpris.MediaPlayer2.mpv\nTakes effect when Caplumina starts again");
+}
+
+TEST_F(PlayerPrefsFixture, ChoosingOrTypingStoresTheTrimmedName) {
+    FakePreferencesView& v = open();
+    EXPECT_FALSE(stored()); // showing the window stores nothing
+    v.pickPlayer(2);
+    EXPECT_EQ(stored(), "mpv");
+    v.typePlayer("  totem	");
+    EXPECT_EQ(stored(), "totem");
+    EXPECT_EQ(v.player, "totem");
+    v.typePlayer("org.mpris.MediaPlayer2.vlc.instance4711");
+    EXPECT_EQ(stored(), "vlc.instance4711");
+    EXPECT_EQ(v.player, "vlc.instance4711");
+    v.typePlayer("");
+    EXPECT_EQ(stored(), "");
+    EXPECT_EQ(v.playerSelected, 0);
+    // No handler shows a hint, and the playback source is not rebuilt.
+    EXPECT_NE(c->statusLabel->text().find("Auto-syncing"), std::string::npos);
+}
+
+TEST_F(PlayerPrefsFixture, TextThatIsNoPlayerNameKeepsThePreviousValue) {
+    FakePreferencesView& v = open();
+    v.typePlayer("totem");
+    for (const char* bad : {"media player", "mpv; rm -rf ~", "*", "vlc..x", "mpv/"}) {
+        SCOPED_TRACE(bad);
+        v.typePlayer(bad);
+        EXPECT_EQ(stored(), "totem");
+        EXPECT_EQ(v.player, "totem"); // the field shows the kept value again
+    }
+    v.pickPlayer(2);
+    v.typePlayer("no good");
+    EXPECT_EQ(stored(), "mpv");
+    EXPECT_EQ(v.playerSelected, 2);
+}
+
+TEST_F(PlayerPrefsFixture, WithoutTheControllerThePlayerFieldStoresNothing) {
+    PreferencesWindow w(*c);
+    FakePreferencesView& v = *tp.dialogs.preferencesViews.back();
+    c.reset();
+    v.typePlayer("mpv");
+    EXPECT_FALSE(stored());
+}
+
+TEST_F(PrefsFixture, WithoutAPlayerChoiceTheBusIsNeverAsked) {
+    FakePreferencesView& v = open();
+    c->menuPrefs();
+    EXPECT_EQ(tp.players.listings, 0);
+    EXPECT_TRUE(v.playerItems.empty());
+    EXPECT_TRUE(v.playerNote.empty());
 }
 
 } // namespace

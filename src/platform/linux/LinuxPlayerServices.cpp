@@ -15,6 +15,6 @@ std::string identityFrom(const Defaults& defaults) {
 
 LinuxPlayerServices::LinuxPlayerServices(const Defaults& defaults)
     : identity_(identityFrom(defaults)), runner_(bus_, identity_), apps_(bus_), consent_(bus_),
-      windows_(display_), screens_(display_) {}
+      windows_(display_), screens_(display_), directory_(bus_, identity_) {}
 
 } // namespace caplumina

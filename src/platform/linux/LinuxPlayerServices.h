@@ -19,6 +19,7 @@
 
 #include "platform/linux/LinuxAppPaths.h"
 #include "platform/linux/LinuxAutomationConsent.h"
+#include "platform/linux/LinuxPlayerDirectory.h"
 #include "platform/linux/MprisBus.h"
 #include "platform/linux/MprisRunningApps.h"
 #include "platform/linux/MprisScriptRunner.h"
@@ -45,6 +46,8 @@ public:
     /// for showing which player counts; none before the first choice.
     std::optional<std::string> followedPlayer() const { return bus_.lastChoice(); }
 
+    /// The players on the bus and the one followed, for the preferences window.
+    PlayerDirectory& playerDirectory() { return directory_; }
     ScriptRunner& scriptRunner() { return runner_; }
     RunningApps& runningApps() { return apps_; }
     AutomationConsent& automationConsent() { return consent_; }
@@ -62,6 +65,7 @@ private:
     X11Display display_;
     X11WindowList windows_;
     X11Screens screens_;
+    LinuxPlayerDirectory directory_;
 };
 
 } // namespace caplumina

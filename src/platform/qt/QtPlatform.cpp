@@ -32,10 +32,11 @@ struct QtPlatform::Impl {
     QtStatusBar statusBar;
 };
 
-QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync)
-    : QtPlatform(app, std::move(makeSync), QString()) {}
+QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players)
+    : QtPlatform(app, std::move(makeSync), players, QString()) {}
 
-QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, const QString& settingsPath)
+QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
+                       const QString& settingsPath)
     : defaults_(settingsPath.isEmpty() ? std::make_unique<QtDefaults>()
                                        : std::make_unique<QtDefaults>(settingsPath)),
       app_(std::make_unique<QtApplication>(app)),
@@ -43,7 +44,7 @@ QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, const QString& s
     Impl& i = *impl_;
     platform_ = std::unique_ptr<Platform>(
         new Platform{i.clock, *defaults_, *app_, i.log, i.windows, i.screens, i.fonts,
-                     i.textMeasure, i.fileChooser, i.dialogs, i.workspace, i.statusBar,
+                     i.textMeasure, i.fileChooser, i.dialogs, i.workspace, i.statusBar, players,
                      [&i] { return makeQtUpdater(i.dialogs); }, std::move(makeSync)});
 }
 

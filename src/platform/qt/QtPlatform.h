@@ -1,7 +1,7 @@
 #pragma once
 // Every Qt platform service of the program, and the Platform bundle that
 // hands them to the controller. The playback source is built elsewhere and
-// comes in as a factory.
+// comes in as a factory, with the directory of the players it may follow.
 
 #include "core/Platform.h"
 
@@ -14,6 +14,7 @@ class QApplication;
 namespace caplumina {
 
 class SyncSource;
+class PlayerDirectory;
 class QtApplication;
 class QtDefaults;
 
@@ -21,10 +22,12 @@ class QtPlatform {
 public:
     using SyncFactory = std::function<std::unique_ptr<SyncSource>()>;
 
-    /// The user's settings store (QSettings "Caplumina"/"Caplumina").
-    QtPlatform(QApplication& app, SyncFactory makeSync);
+    /// The user's settings store (QSettings "Caplumina"/"Caplumina"). `players`
+    /// must outlive the platform.
+    QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players);
     /// Settings in the INI file at `settingsPath` instead (headless renders, tests).
-    QtPlatform(QApplication& app, SyncFactory makeSync, const QString& settingsPath);
+    QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
+               const QString& settingsPath);
     ~QtPlatform();
     QtPlatform(const QtPlatform&) = delete;
     QtPlatform& operator=(const QtPlatform&) = delete;

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -93,6 +94,8 @@ QtPreferencesView::QtPreferencesView(const PreferencesContent& content,
     folderRow->addStretch(1);
     grid->addLayout(folderRow, 4, 1, 1, 2);
     setFolderText(content_.folderText);
+    if (content_.playerRow)
+        buildPlayerRow(*grid, 5, *content_.playerRow);
 
     // The grid sits in the middle of the window, both ways.
     auto* across = new QHBoxLayout;
@@ -103,6 +106,46 @@ QtPreferencesView::QtPreferencesView(const PreferencesContent& content,
     outer->addStretch(1);
     outer->addLayout(across);
     outer->addStretch(1);
+}
+
+void QtPreferencesView::buildPlayerRow(QGridLayout& grid, int row, const PlayerRowSetup& setup) {
+    player_ = new QComboBox(this);
+    player_->setEditable(true);
+    // Typed names are stored, never added to the list.
+    player_->setInsertPolicy(QComboBox::NoInsert);
+    player_->setFixedWidth(int(setup.comboWidth));
+    connect(player_, &QComboBox::activated, this, [this](int) { playerCommitted(); });
+    // Return, or leaving the field, commits what was typed.
+    connect(player_->lineEdit(), &QLineEdit::editingFinished, this, [this] { playerCommitted(); });
+
+    playerNote_ = new QLabel(this);
+    makeSecondary(*playerNote_);
+    QFont small = playerNote_->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    playerNote_->setFont(small);
+    playerNote_->setMaximumWidth(int(setup.noteMaxWidth));
+
+    // The label sits level with the list, the note under the list.
+    auto* label = new QLabel(QString::fromStdString(setup.label), this);
+    label->setFixedHeight(player_->sizeHint().height());
+    grid.addWidget(label, row, 0, Qt::AlignRight | Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addWidget(player_, 0, Qt::AlignLeft);
+    column->addWidget(playerNote_, 0, Qt::AlignLeft);
+    grid.addLayout(column, row, 1, 1, 2);
+}
+
+void QtPreferencesView::playerCommitted() {
+    // Return is seen by the field and then by the list, and leaving the field
+    // commits again: a text already reported, or set by the program, is not
+    // reported again.
+    if (player_->currentText() == playerSettled_)
+        return;
+    playerSettled_ = player_->currentText();
+    if (actions_.playerChanged)
+        actions_.playerChanged();
+    playerSettled_ = player_->currentText();
 }
 
 void QtPreferencesView::userMoved(PreferenceSlider s, int position) {
@@ -145,6 +188,45 @@ void QtPreferencesView::setFolderText(const std::string& text) {
                                                             int(content_.folderMaxWidth));
     folder_->setText(shown);
     folder_->setToolTip(shown == folderText_ ? QString() : folderText_);
+}
+
+void QtPreferencesView::setPlayerItems(const std::vector<std::string>& items) {
+    const QSignalBlocker quiet(player_);
+    const QString text = player_->currentText();
+    player_->clear();
+    for (const std::string& item : items)
+        player_->addItem(QString::fromStdString(item));
+    player_->setCurrentIndex(-1);
+    player_->setEditText(text);
+    playerSettled_ = player_->currentText();
+}
+
+void QtPreferencesView::selectPlayer(long index) {
+    const QSignalBlocker quiet(player_);
+    player_->setCurrentIndex(index >= 0 && index < player_->count() ? int(index) : -1);
+    playerSettled_ = player_->currentText();
+}
+
+void QtPreferencesView::setPlayerText(const std::string& text) {
+    const QSignalBlocker quiet(player_);
+    player_->setCurrentIndex(-1);
+    player_->setEditText(QString::fromStdString(text));
+    playerSettled_ = player_->currentText();
+}
+
+std::string QtPreferencesView::playerText() const {
+    return player_->currentText().toStdString();
+}
+
+void QtPreferencesView::setPlayerNote(const std::string& text) {
+    playerNoteText_ = QString::fromStdString(text);
+    const int width = int(content_.playerRow ? content_.playerRow->noteMaxWidth : 276);
+    QStringList lines = playerNoteText_.split('\n');
+    for (QString& line : lines)
+        line = playerNote_->fontMetrics().elidedText(line, Qt::ElideMiddle, width);
+    const QString shown = lines.join('\n');
+    playerNote_->setText(shown);
+    playerNote_->setToolTip(shown == playerNoteText_ ? QString() : playerNoteText_);
 }
 
 void QtPreferencesView::center() {

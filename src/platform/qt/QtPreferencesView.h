@@ -1,7 +1,8 @@
 #pragma once
 // The preferences window on Qt: a fixed-size window with a centred grid of
-// labels, sliders with value labels, the background pop-up and the folder
-// row. Qt sliders count integers, so each slider runs in steps of 1/1000 of
+// labels, sliders with value labels, the background pop-up, the folder row
+// and, when asked for, the player row (an editable combo box with a small
+// note under it). Qt sliders count integers, so each slider runs in steps of 1/1000 of
 // a unit: continuous to the hand, and values set from the program are kept
 // exactly until the user moves the slider.
 
@@ -11,6 +12,7 @@
 #include <array>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -31,6 +33,11 @@ public:
     long selectedBackground() const override;
     void selectBackground(long index) override;
     void setFolderText(const std::string& text) override;
+    void setPlayerItems(const std::vector<std::string>& items) override;
+    void selectPlayer(long index) override;
+    void setPlayerText(const std::string& text) override;
+    std::string playerText() const override;
+    void setPlayerNote(const std::string& text) override;
     void center() override;
     void makeKeyAndOrderFront() override;
     bool isVisible() const override { return QWidget::isVisible(); }
@@ -40,6 +47,11 @@ public:
     QComboBox* backgroundPopup() const { return popup_; }
     QLabel* folderLabel() const { return folder_; }
     QPushButton* chooseButton() const { return choose_; }
+    /// The player row's list and note; null without a player row.
+    QComboBox* playerCombo() const { return player_; }
+    QLabel* playerNote() const { return playerNote_; }
+    /// The note's whole text (each line is shown truncated in the middle).
+    QString playerNoteText() const { return playerNoteText_; }
     /// The folder label's whole text (it shows it truncated in the middle).
     QString folderText() const { return folderText_; }
 
@@ -49,6 +61,8 @@ public:
 private:
     static std::size_t index(PreferenceSlider s) { return static_cast<std::size_t>(s); }
     void userMoved(PreferenceSlider s, int position);
+    void buildPlayerRow(QGridLayout& grid, int row, const PlayerRowSetup& setup);
+    void playerCommitted();
 
     PreferencesContent content_;
     PreferencesViewActions actions_;
@@ -59,6 +73,10 @@ private:
     QLabel* folder_ = nullptr;
     QPushButton* choose_ = nullptr;
     QString folderText_;
+    QComboBox* player_ = nullptr;
+    QLabel* playerNote_ = nullptr;
+    QString playerNoteText_;
+    QString playerSettled_; // the field's text when last set or reported
 };
 
 } // namespace caplumina

@@ -17,22 +17,7 @@ namespace {
 
 using namespace caplumina;
 using SteadyClock = std::chrono::steady_clock;
-
-class CountingRunner final : public ScriptRunner {
-public:
-    explicit CountingRunner(ScriptRunner& inner) : inner_(inner) {}
-    std::optional<ScriptOutput> run(const std::string& s, double t) override {
-        auto r = inner_.run(s, t);
-        ++runs;
-        return r;
-    }
-    void runToCompletion(const std::string& s) override { inner_.runToCompletion(s); }
-    void interrupt() override { inner_.interrupt(); }
-    std::atomic<int> runs{0};
-
-private:
-    ScriptRunner& inner_;
-};
+using test::CountingRunner;
 
 double since(SteadyClock::time_point t) {
     return std::chrono::duration<double>(SteadyClock::now() - t).count();

@@ -49,6 +49,23 @@ private:
     std::vector<std::string> completed_;
 };
 
+/// Passes every call on to `inner` and counts the polls.
+class CountingRunner final : public ScriptRunner {
+public:
+    explicit CountingRunner(ScriptRunner& inner) : inner_(inner) {}
+    std::optional<ScriptOutput> run(const std::string& s, double t) override {
+        auto r = inner_.run(s, t);
+        ++runs;
+        return r;
+    }
+    void runToCompletion(const std::string& s) override { inner_.runToCompletion(s); }
+    void interrupt() override { inner_.interrupt(); }
+    std::atomic<int> runs{0};
+
+private:
+    ScriptRunner& inner_;
+};
+
 class FakeRunningApps final : public RunningApps {
 public:
     std::vector<int> processIdentifiers(const std::string& identity) const override;

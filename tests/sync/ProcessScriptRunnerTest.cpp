@@ -130,22 +130,7 @@ TEST_F(ProcessScriptRunnerTest, RunToCompletionWaitsBeyondAnyLimitAndDrainsOutpu
     EXPECT_EQ(test::childCount(), 0);
 }
 
-/// The poller with the real runner: a counting wrapper tells how many polls ran.
-class CountingRunner final : public ScriptRunner {
-public:
-    explicit CountingRunner(ScriptRunner& inner) : inner_(inner) {}
-    std::optional<ScriptOutput> run(const std::string& s, double t) override {
-        auto r = inner_.run(s, t);
-        ++runs;
-        return r;
-    }
-    void runToCompletion(const std::string& s) override { inner_.runToCompletion(s); }
-    void interrupt() override { inner_.interrupt(); }
-    std::atomic<int> runs{0};
-
-private:
-    ScriptRunner& inner_;
-};
+using test::CountingRunner; // tells how many polls the poller ran
 
 TEST_F(ProcessScriptRunnerTest, ThousandPollsLeakNoDescriptorOrChild) {
     ProcessScriptRunner real(fakeRunner("echo 'true|42.5|Ep'"));

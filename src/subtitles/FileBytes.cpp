@@ -24,9 +24,9 @@ void adviseHugePages(const void* p, std::size_t size) {
     const auto begin = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t first = (begin + kHuge - 1) / kHuge * kHuge;
     const std::uintptr_t last = (begin + size) / kHuge * kHuge;
+    // A hint: failure costs only speed.
     if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first,
-                  MADV_HUGEPAGE); // failure costs only speed
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 ByteBuffer ByteBuffer::uninitialized(std::size_t capacity) {

@@ -30,5 +30,9 @@ int main(int argc, char** argv) {
             std::fclose(f);
         }
     }
-    return 0;
+    // The process ends here: handing the cue list back to the allocator one
+    // string at a time would only delay the exit, and the system takes the
+    // memory back whole. The parser itself frees everything it owns.
+    std::fflush(stdout);
+    std::_Exit(0);
 }

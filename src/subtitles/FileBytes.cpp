@@ -1,6 +1,7 @@
 #include "subtitles/FileBytes.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -15,8 +16,20 @@ void ByteBuffer::Free::operator()(char* p) const {
     std::free(p);
 }
 
+namespace {
+constexpr std::size_t kHuge = 2 * 1024 * 1024;
+} // namespace
+
+void adviseHugePages(const void* p, std::size_t size) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t first = (begin + kHuge - 1) / kHuge * kHuge;
+    const std::uintptr_t last = (begin + size) / kHuge * kHuge;
+    // A hint: failure costs only speed.
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 ByteBuffer ByteBuffer::uninitialized(std::size_t capacity) {
-    constexpr std::size_t kHuge = 2 * 1024 * 1024;
     if (capacity >= 2 * kHuge) {
         std::size_t rounded = (capacity + kHuge - 1) / kHuge * kHuge;
         if (void* p = std::aligned_alloc(kHuge, rounded)) {

@@ -24,6 +24,11 @@ struct ByteBuffer {
     static ByteBuffer uninitialized(std::size_t capacity);
 };
 
+/// Asks for huge pages on the whole 2 MiB pages inside [p, p + size): a hint
+/// for big blocks written once from start to end, where faulting in 4 KiB
+/// pages one by one costs more than the work done in them.
+void adviseHugePages(const void* p, std::size_t size);
+
 /// The file's bytes, or the operating system's error (a folder reads as EISDIR).
 Expected<ByteBuffer, FileReadError> readFileBuffer(const std::string& path);
 

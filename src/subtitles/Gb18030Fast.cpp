@@ -52,16 +52,33 @@ public:
             if (wholePair && (u < 0xD800 || u > 0xDFFF))
                 map_[at / 2] = u;
         }
+        utf8_.reserve(map_.size());
+        for (char16_t u : map_)
+            utf8_.push_back(encode(u));
         ready_ = true;
     }
 
     bool ready() const { return ready_; }
-    char16_t at(unsigned lead, unsigned trail) const {
-        return map_[(lead - kLeadFirst) * kTrailCount + (trail - kTrailFirst)];
+    /// The pair's UTF-8 bytes in the low three bytes (first byte lowest) and
+    /// their count in the top byte; 0 where ICU maps nothing.
+    std::uint32_t utf8At(unsigned lead, unsigned trail) const {
+        return utf8_[(lead - kLeadFirst) * kTrailCount + (trail - kTrailFirst)];
     }
 
 private:
+    static std::uint32_t encode(char16_t u) {
+        if (u == 0)
+            return 0;
+        if (u < 0x80)
+            return (1u << 24) | u;
+        if (u < 0x800)
+            return (2u << 24) | ((0x80u | (u & 0x3Fu)) << 8) | (0xC0u | (u >> 6));
+        return (3u << 24) | ((0x80u | (u & 0x3Fu)) << 16) | ((0x80u | ((u >> 6) & 0x3Fu)) << 8) |
+               (0xE0u | (u >> 12));
+    }
+
     std::vector<char16_t> map_;
+    std::vector<std::uint32_t> utf8_;
     bool ready_ = false;
 };
 
@@ -103,19 +120,15 @@ std::optional<ByteBuffer> decodeGb18030TwoByte(std::string_view bytes) {
         unsigned trail = s[i + 1];
         if (trail < kTrailFirst || trail > 0xFE || trail == 0x7F)
             return std::nullopt; // four-byte sequences start with a digit trail
-        char16_t u = t.at(b, trail);
+        const std::uint32_t u = t.utf8At(b, trail);
         if (u == 0)
             return std::nullopt;
-        if (u < 0x80) {
-            *o++ = static_cast<unsigned char>(u);
-        } else if (u < 0x800) {
-            *o++ = static_cast<unsigned char>(0xC0 | (u >> 6));
-            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        } else {
-            *o++ = static_cast<unsigned char>(0xE0 | (u >> 12));
-            *o++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        }
+        // Three bytes go out, the count says how many of them stay: the
+        // buffer holds three for every two in, with room to spare at the end.
+        o[0] = static_cast<unsigned char>(u);
+        o[1] = static_cast<unsigned char>(u >> 8);
+        o[2] = static_cast<unsigned char>(u >> 16);
+        o += u >> 24;
         i += 2;
     }
     buf.size = static_cast<std::size_t>(o - reinterpret_cast<unsigned char*>(buf.data.get()));

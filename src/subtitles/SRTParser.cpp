@@ -2,6 +2,7 @@
 
 #include "subtitles/Decoding.h"
 #include "subtitles/FileBytes.h"
+#include "subtitles/LineFinder.h"
 #include "subtitles/TextRules.h"
 
 #include <algorithm>
@@ -53,13 +54,14 @@ public:
 
     void run() {
         const std::size_t n = text_.size();
+        LineFinder lines(text_);
         std::size_t pos = 0;
         for (bool first = true;; first = false) {
-            const void* hit = std::memchr(text_.data() + pos, '\n', n - pos);
-            const std::size_t end =
-                hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()) : n;
+            const std::size_t nl = lines.next(pos);
+            const bool hit = nl != std::string_view::npos;
+            const std::size_t end = hit ? nl : n;
             std::string_view line = text_.substr(pos, end - pos);
-            if (hit && !first && rules::isRegexSpaceLine(line)) {
+            if (hit && !first && maybeSpaceLine(line) && rules::isRegexSpaceLine(line)) {
                 finishBlock();
             } else {
                 if (!haveTimestamp_ && line.size() >= kShortestTimestampLine)
@@ -74,6 +76,15 @@ public:
     }
 
 private:
+    // Most lines start with a printable ASCII character and so hold more
+    // than white space; only the others need the full test.
+    static bool maybeSpaceLine(std::string_view line) {
+        if (line.empty())
+            return true;
+        const auto c = static_cast<unsigned char>(line[0]);
+        return c > ' ' ? c >= 0x80 : true;
+    }
+
     void tryTimestamp(std::string_view line, std::size_t textBegin) {
         if (rules::canonicalTimestampSeconds(line, start_, end_)) {
             haveTimestamp_ = true;
@@ -159,6 +170,7 @@ std::vector<Cue> SRTParser::parseUtf8(char* text, std::size_t size) {
     size = rules::normalizeLineEnds(text, size);
     std::vector<Cue> cues;
     cues.reserve(size / 64); // about one cue per 80 bytes in real files
+    adviseHugePages(cues.data(), cues.capacity() * sizeof(Cue));
     BlockScanner(std::string_view(text, size), cues).run();
 
     auto byStart = [](const Cue& a, const Cue& b) { return a.start < b.start; };

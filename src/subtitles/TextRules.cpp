@@ -2,8 +2,13 @@
 
 #include "subtitles/Utf8.h"
 
+#include <bit>
 #include <cstring>
 #include <unicode/uchar.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace caplumina::rules {
 
@@ -45,6 +50,35 @@ std::size_t normalizeLineEnds(char* text, std::size_t n) {
         return n;
     std::size_t r = static_cast<std::size_t>(static_cast<const char*>(first) - text);
     std::size_t w = r;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time up to the next CR. Each block is loaded before
+    // it is stored back at the write position, which lags the read position
+    // by one byte per CR so far. A block without CR is consumed whole, so its
+    // store overwrites only bytes already read; a block with one is consumed
+    // up to its CR, and is stored whole only when the store ends before the
+    // first byte not yet read (from the sixteenth CR on, always).
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (n - r >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + r));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        if (mask == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(text + w), v);
+            r += 16;
+            w += 16;
+            continue;
+        }
+        const auto k = static_cast<std::size_t>(std::countr_zero(mask));
+        if (w + 16 <= r + k + 1)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(text + w), v);
+        else
+            std::memmove(text + w, text + r, k);
+        r += k + 1; // past the CR
+        w += k;
+        if (r < n && text[r] == '\n')
+            continue; // the pair's line feed is copied next
+        text[w++] = '\n';
+    }
+#endif
     while (r < n) {
         char c = text[r++];
         if (c == '\r') {

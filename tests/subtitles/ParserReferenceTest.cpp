@@ -41,12 +41,15 @@ TEST(ParserReference, GeneratedFilesParseAsTheLiteralGrammarSays) {
                                              "-->",
                                              "WEBVTT",
                                              "\uFEFF"};
-    std::uniform_int_distribution<int> len(0, 40);
+    // Mostly short texts; every tenth is long enough to cross the line
+    // scanner's 64-byte blocks and the line-end normaliser's 16-byte ones
+    // many times over.
+    std::uniform_int_distribution<int> len(0, 40), longLen(100, 600);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     int withCues = 0;
     for (int n = 0; n < 4000; ++n) {
         std::string text;
-        for (int i = len(rng); i > 0; --i)
+        for (int i = n % 10 == 0 ? longLen(rng) : len(rng); i > 0; --i)
             text += pieces[pick(rng)];
         std::vector<Cue> expected = ref.parse(text);
         withCues += !expected.empty();

@@ -3,9 +3,12 @@
 
 #include "subtitles/Decoding.h"
 #include "subtitles/Gb18030Fast.h"
+#include "subtitles/LineFinder.h"
 #include "subtitles/TextRules.h"
 #include "subtitles/Utf8.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -168,6 +171,58 @@ TEST(TextRulesOracle, TimestampScanFindsIcusFirstMatchOnGeneratedLines) {
     }
     EXPECT_GT(matches, 3000); // the generator reaches the interesting cases
     EXPECT_GT(canonical, 100);
+}
+
+// Long texts with runs of plain bytes between line ends, so that the
+// sixteen-byte blocks see no CR, one, several, a pair split across two
+// blocks, and more than sixteen CRs before the write position lags enough.
+TEST(TextRulesOracle, LineEndNormalisingAgreesWithIcuReplace) {
+    std::mt19937 rng(11);
+    const std::vector<std::string> pieces = {
+        "\r\n", "\r\n", "\r", "\n", "\r\r", "x", "Hello there", "\u4E2D", "0123456789abcdef"};
+    for (int n = 0; n < 3000; ++n) {
+        std::string text = randomLine(rng, pieces, n % 10 == 0 ? 400 : 60);
+        icu::UnicodeString expected = icu::UnicodeString::fromUTF8(text);
+        expected.findAndReplace(u"\r\n", u"\n");
+        expected.findAndReplace(u"\r", u"\n");
+        std::string ours = text;
+        rules::normalizeLineEnds(ours);
+        ASSERT_EQ(ours, toUtf8(expected)) << testing::PrintToString(text);
+    }
+}
+
+TEST(TextRulesOracle, LineFinderFindsEveryLineFeedThatMemchrFinds) {
+    std::mt19937 rng(13);
+    const std::vector<std::string> pieces = {"\n",
+                                             "\n\n",
+                                             "x",
+                                             "a line of text",
+                                             "\r",
+                                             std::string(63, 'y'),
+                                             std::string(64, 'z'),
+                                             "\xE4\xB8\xAD"};
+    for (int n = 0; n < 3000; ++n) {
+        const std::string text = randomLine(rng, pieces, n % 10 == 0 ? 300 : 30);
+        LineFinder lines(text);
+        std::size_t from = 0;
+        // Ask from just after each line feed, as the scanner does, and now
+        // and then from further on (skipping line feeds, crossing blocks).
+        std::uniform_int_distribution<std::size_t> skip(0, 100);
+        for (;;) {
+            const void* hit = std::memchr(text.data() + from, '\n', text.size() - from);
+            const std::size_t expected =
+                hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
+                    : std::string_view::npos;
+            ASSERT_EQ(lines.next(from), expected)
+                << testing::PrintToString(text) << " from " << from;
+            if (!hit)
+                break;
+            from = expected + 1;
+            if (skip(rng) < 5)
+                from = std::min(text.size(), from + skip(rng));
+        }
+        ASSERT_EQ(lines.next(text.size()), std::string_view::npos);
+    }
 }
 
 TEST(TextRulesOracle, BlankRunCollapseAgreesWithIcuReplaceAll) {

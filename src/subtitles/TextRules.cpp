@@ -232,14 +232,12 @@ private:
 
 namespace {
 
-// The form nearly every file writes, "HH:MM:SS,mmm --> HH:MM:SS,mmm" at the
-// start of the line. When it is there, the general scan would find exactly
-// this match: nothing lies before it, and every greedy part takes what the
-// fixed form has (two hour digits, three fraction digits, one space each side).
-std::optional<TimestampMatch> canonicalTimestamp(std::string_view line) {
-    constexpr std::size_t kLength = 29; // "dd:dd:dd,ddd --> dd:dd:dd,ddd"
-    if (line.size() < kLength)
-        return std::nullopt;
+// The usual form "dd:dd:dd,ddd --> dd:dd:dd,ddd" at the start of the line,
+// either separator before the milliseconds.
+constexpr std::size_t kCanonicalLength = 29;
+bool hasCanonicalTimestamp(std::string_view line) {
+    if (line.size() < kCanonicalLength)
+        return false;
     const char* l = line.data();
     auto d = [l](std::size_t i) { return static_cast<unsigned char>(l[i] - '0') < 10; };
     auto mark = [l](std::size_t i) { return l[i] == ',' || l[i] == '.'; };
@@ -247,11 +245,19 @@ std::optional<TimestampMatch> canonicalTimestamp(std::string_view line) {
         return d(i) && d(i + 1) && l[i + 2] == ':' && d(i + 3) && d(i + 4) && l[i + 5] == ':' &&
                d(i + 6) && d(i + 7) && mark(i + 8) && d(i + 9) && d(i + 10) && d(i + 11);
     };
-    if (!time(0) || std::memcmp(l + 12, " --> ", 5) != 0 || !time(17))
+    return time(0) && std::memcmp(l + 12, " --> ", 5) == 0 && time(17);
+}
+
+// The form nearly every file writes, "HH:MM:SS,mmm --> HH:MM:SS,mmm" at the
+// start of the line. When it is there, the general scan would find exactly
+// this match: nothing lies before it, and every greedy part takes what the
+// fixed form has (two hour digits, three fraction digits, one space each side).
+std::optional<TimestampMatch> canonicalTimestamp(std::string_view line) {
+    if (!hasCanonicalTimestamp(line))
         return std::nullopt;
     TimestampMatch m;
     m.begin = 0;
-    m.end = kLength;
+    m.end = kCanonicalLength;
     static constexpr std::size_t at[8][2] = {{0, 2},  {3, 2},  {6, 2},  {9, 3},
                                              {17, 2}, {20, 2}, {23, 2}, {26, 3}};
     for (std::size_t g = 0; g < 8; ++g)
@@ -262,18 +268,9 @@ std::optional<TimestampMatch> canonicalTimestamp(std::string_view line) {
 } // namespace
 
 bool canonicalTimestampSeconds(std::string_view line, double& start, double& end) {
-    constexpr std::size_t kLength = 29; // "dd:dd:dd,ddd --> dd:dd:dd,ddd"
-    if (line.size() < kLength)
+    if (!hasCanonicalTimestamp(line))
         return false;
     const char* l = line.data();
-    auto d = [l](std::size_t i) { return static_cast<unsigned char>(l[i] - '0') < 10; };
-    auto mark = [l](std::size_t i) { return l[i] == ',' || l[i] == '.'; };
-    auto time = [&](std::size_t i) {
-        return d(i) && d(i + 1) && l[i + 2] == ':' && d(i + 3) && d(i + 4) && l[i + 5] == ':' &&
-               d(i + 6) && d(i + 7) && mark(i + 8) && d(i + 9) && d(i + 10) && d(i + 11);
-    };
-    if (!time(0) || std::memcmp(l + 12, " --> ", 5) != 0 || !time(17))
-        return false;
     auto two = [l](std::size_t i) { return (l[i] - '0') * 10 + (l[i + 1] - '0'); };
     auto value = [&](std::size_t i) {
         int ms = (l[i + 9] - '0') * 100 + (l[i + 10] - '0') * 10 + (l[i + 11] - '0');

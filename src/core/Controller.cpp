@@ -44,8 +44,7 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
     if (subtitlePath)
         loadSubtitle(*subtitlePath);
 
-    statusLabel->setText(kStartHint);
-    hintUntil = platform_.clock.uptime() + kHintSeconds;
+    showHint(kStartHint);
 
     WeakRef<Controller> self = weak();
     timer = platform_.app.scheduleRepeating(kTickInterval, [self] {

@@ -51,6 +51,12 @@ bool isSymbolSpacer(const AttributedRun& run) {
     return run.text == "  " && !run.attributes.attachment;
 }
 
+// Where the platform has no such page there is nothing to open.
+void openAutomationSettings(Workspace& workspace) {
+    if (auto url = workspace.automationSettingsURL())
+        workspace.openURL(*url);
+}
+
 } // namespace
 
 AttributedText withoutMissingSymbols(const AttributedText& text,
@@ -124,15 +130,12 @@ void Controller::presentPermissionAlert() {
     alert.messageText = ui::kPermissionTitle;
     alert.informativeText = ui::kPermissionText;
     alert.buttons = {ui::kPermissionOpenButton, ui::kPermissionLaterButton};
-    if (platform().dialogs.runModal(alert) == alertFirstButtonReturn) {
-        if (auto url = platform().workspace.automationSettingsURL())
-            platform().workspace.openURL(*url);
-    }
+    if (platform().dialogs.runModal(alert) == alertFirstButtonReturn)
+        openAutomationSettings(platform().workspace);
 }
 
 void Controller::menuGrantPermission() {
-    if (auto url = platform().workspace.automationSettingsURL())
-        platform().workspace.openURL(*url);
+    openAutomationSettings(platform().workspace);
     showHint(ui::kPermissionHint);
 }
 

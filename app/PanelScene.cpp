@@ -1,12 +1,10 @@
 #include "app/PanelScene.h"
 
 #include "core/Controller.h"
-#include "core/CueLookup.h"
 #include "overlay/PanelBackdropView.h"
 #include "overlay/SubtitlePanel.h"
 #include "overlay/SubtitleTextView.h"
 #include "platform/Application.h"
-#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/PlayerDirectory.h"
 #include "platform/qt/QtPanelWindow.h"
@@ -90,17 +88,17 @@ void settle(QApplication& app, int ms) {
     }
 }
 
+/// One frame of the chosen state. The still player's frame is the controller's
+/// own tick: the cue at its position through the offset and rate, or the
+/// wordmark at the running phase, which a fixed phase then replaces.
 void present(Controller& c, const SceneOptions& o) {
     if (o.text) {
         c.render(*o.text, false);
-    } else if (o.at) {
-        const Cue* cue = cueAt(c.cues, c.starts, *o.at * c.scale + c.offset);
-        c.render(cue ? cue->text : std::string(), false);
-    } else {
-        c.render("Caplumina", true);
-        c.label->brandPhase = o.phase.value_or(0.1);
-        c.label->setNeedsDisplay();
+        return;
     }
+    c.tick();
+    if (!o.at && (o.phase || !o.preview))
+        c.label->setBrandPhase(o.phase.value_or(0.1));
 }
 
 } // namespace
@@ -211,6 +209,9 @@ int runScene(QApplication& app, const SceneOptions& o) {
         d.setDouble("FontSize", *o.fontSize);
 
     Controller c(platform.platform(), o.subtitle);
+    // The scene draws its frames itself: the controller's own tick would put
+    // the still player's frame over a --text and move a fixed wordmark phase.
+    c.timer.reset();
     PanelWindow& window = c.panel->window();
     // A render has no real screen: the panel as a 1440 x 900 screen makes it.
     const bool sized = o.width && o.height;
@@ -223,13 +224,8 @@ int runScene(QApplication& app, const SceneOptions& o) {
         c.backdrop->onHover(true);
 
     if (o.preview) {
-        // Keep the chosen state on screen; the wordmark animates like the tick drives it.
-        Clock& clock = platform.platform().clock;
-        auto timer = platform.platform().app.scheduleRepeating(0.05, [&] {
-            present(c, o);
-            if (!o.text && !o.at && !o.phase)
-                c.label->setBrandPhase(std::fmod(clock.uptime(), 5.0) / 5.0);
-        });
+        // Keep the chosen state on screen at the tick's pace; the wordmark animates.
+        auto timer = platform.platform().app.scheduleRepeating(0.05, [&] { present(c, o); });
         return QApplication::exec();
     }
 

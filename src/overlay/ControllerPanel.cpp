@@ -14,12 +14,7 @@ namespace caplumina {
 namespace {
 constexpr double kPanelHeight = 125;
 constexpr long kPopUpMenuLevel = 101; // above ordinary floating windows
-constexpr Size kMinPanelSize{320, 90};
 constexpr const char* kAutosaveName = "CapluminaPanel";
-
-Rect statusLineFrame(double width) {
-    return {0, 4, width, 17};
-}
 } // namespace
 
 void Controller::buildPanel() {
@@ -40,7 +35,7 @@ void Controller::buildPanel() {
     PanelWindow& window = panel->window();
     window.setLevel(kPopUpMenuLevel);
     window.setAlphaValue(alpha);
-    window.setMinSize(kMinPanelSize);
+    window.setMinSize(SubtitlePanel::kMinSize);
     window.setFrameAutosaveName(kAutosaveName); // a frame saved earlier wins
 
     const Rect frame = window.frame();
@@ -56,7 +51,7 @@ void Controller::buildPanel() {
         c->winW = f.width;
         c->winH = f.height;
         if (c->statusLabel)
-            c->statusLabel->setFrame(statusLineFrame(c->winW));
+            c->statusLabel->setFrame(SubtitlePanel::statusLineFrame(c->winW));
         c->curText.reset(); // the next render re-places text and band
     });
 
@@ -91,7 +86,7 @@ void Controller::buildPanel() {
     label = std::make_unique<SubtitleTextView>();
     label->attach(window.addView({0, 30, winW, winH - 40}, label->delegate()));
 
-    statusLabel = window.addLabel(statusLineFrame(winW));
+    statusLabel = window.addLabel(SubtitlePanel::statusLineFrame(winW));
     statusLabel->setText("");
     statusLabel->setCentered(true);
     statusLabel->setFont(12, false);

@@ -117,7 +117,6 @@ void Controller::render(const std::string& text, bool brand) {
 
     if (brand) {
         label->setFrame({0, 22, winW, winH - 28});
-        label->setNeedsDisplay();
         band->setHidden(true);
         return;
     }

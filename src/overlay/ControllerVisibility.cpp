@@ -26,12 +26,12 @@ void Controller::updateFrameVisibility() {
 void Controller::resize(double dw, double dh) {
     PanelWindow& window = panel->window();
     const Rect f = window.frame();
-    const double w = std::max(f.width + dw, 320.0);
-    const double h = std::max(f.height + dh, 90.0);
+    const double w = std::max(f.width + dw, SubtitlePanel::kMinSize.width);
+    const double h = std::max(f.height + dh, SubtitlePanel::kMinSize.height);
     winW = w;
     winH = h;
     window.setFrame({f.x, f.y, w, h}, true); // the bottom-left corner stays put
-    statusLabel->setFrame({0, 4, winW, 17});
+    statusLabel->setFrame(SubtitlePanel::statusLineFrame(winW));
     curText.reset();
 }
 

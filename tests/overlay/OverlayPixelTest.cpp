@@ -66,16 +66,7 @@ struct QtFixture {
     }
 };
 
-QImage paint(const QSize& size, const std::function<void(Canvas&)>& draw) {
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        QtCanvas canvas(p, QSizeF(size), 1.0);
-        draw(canvas);
-    }
-    return img;
-}
+using test::paint;
 
 QImage drawView(const SubtitleTextView& v, const QSize& size) {
     return paint(size, [&](Canvas& c) {

@@ -8,23 +8,12 @@
 
 #include <QImage>
 #include <QPainter>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace caplumina {
 namespace {
 
-QImage paint(const QSize& size, const std::function<void(Canvas&)>& draw) {
-    test::qtTestApp();
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        QtCanvas canvas(p, QSizeF(size), 1.0);
-        draw(canvas);
-    }
-    return img;
-}
+using test::paint;
 
 int alphaAt(const QImage& img, int x, int yUp) {
     return qAlpha(img.pixel(x, img.height() - 1 - yUp));

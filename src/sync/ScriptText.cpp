@@ -1,5 +1,7 @@
 #include "sync/ScriptText.h"
 
+#include "subtitles/Utf8.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -45,19 +47,6 @@ template <typename Pred> std::string trimIf(std::string_view text, Pred drop) {
 
 } // namespace
 
-bool isValidUtf8(std::string_view bytes) {
-    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-    const auto length = static_cast<int64_t>(bytes.size());
-    int64_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0)
-            return false;
-    }
-    return true;
-}
-
 std::string trimWhitespace(std::string_view text) {
     return trimIf(text, isWhitespace);
 }
@@ -67,7 +56,7 @@ std::string trimWhitespaceAndNewlines(std::string_view text) {
 }
 
 std::string decodeScriptOutput(std::string_view bytes) {
-    if (!isValidUtf8(bytes))
+    if (!utf8::isValid(bytes))
         return {};
     return trimWhitespaceAndNewlines(bytes);
 }

@@ -1,16 +1,13 @@
 #pragma once
-// Text rules for what script runners print: strict UTF-8 and the two kinds
-// of trimming the poller applies (white space only, or white space and line
-// ends), with the Unicode space separators counted as white space.
+// Text rules for what script runners print: strict UTF-8 (the parser's
+// utf8::isValid) and the two kinds of trimming the poller applies (white space
+// only, or white space and line ends), with the Unicode space separators
+// counted as white space.
 
 #include <string>
 #include <string_view>
 
 namespace caplumina {
-
-/// True when `bytes` is well-formed UTF-8 (no overlongs, surrogates or
-/// values beyond U+10FFFF).
-bool isValidUtf8(std::string_view bytes);
 
 /// Removes tabs and Unicode space separators (category Zs) from both ends.
 /// Line ends stay.

@@ -1,8 +1,9 @@
 #include "BusTestSupport.h"
 
+#include "sync/MediaRemoteSync.h"
+
 #include <QDBusObjectPath>
 #include <QProcessEnvironment>
-#include <ctime>
 
 namespace caplumina::test {
 
@@ -90,7 +91,7 @@ std::optional<double> AdapterStream::positionNow() const {
     const double rate = merged_.value("playbackRate", playing ? 1.0 : 0.0);
     double age = 0;
     if (merged_.contains("timestamp"))
-        if (auto t = parseTimestamp(merged_["timestamp"].get<std::string>()))
+        if (auto t = MediaRemoteSync::parseDate(merged_["timestamp"].get<std::string>()))
             age = std::max(0.0, wallNow() - *t);
     return elapsed + (playing ? rate * age : 0);
 }
@@ -103,19 +104,6 @@ AdapterStream::~AdapterStream() {
             proc_.waitForFinished(3000);
         }
     }
-}
-
-std::optional<double> parseTimestamp(const std::string& text) {
-    std::tm tm{};
-    int millis = 0;
-    char z = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d%c", &tm.tm_year, &tm.tm_mon,
-                    &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &millis, &z) != 8 ||
-        z != 'Z')
-        return std::nullopt;
-    tm.tm_year -= 1900;
-    tm.tm_mon -= 1;
-    return static_cast<double>(timegm(&tm)) + millis / 1000.0;
 }
 
 } // namespace caplumina::test

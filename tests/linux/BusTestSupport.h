@@ -72,7 +72,4 @@ private:
     nlohmann::json merged_ = nlohmann::json::object();
 };
 
-/// Seconds since 1970 of an adapter timestamp ("...T...Z", with or without millis).
-std::optional<double> parseTimestamp(const std::string& text);
-
 } // namespace caplumina::test

@@ -55,6 +55,12 @@ Reply parse(const std::string& out) {
 const QString Player = "org.mpris.MediaPlayer2.Player";
 const QString TestControl = "org.caplumina.TestPlayer";
 
+/// Starts the now-playing helper for `player` and waits for its first line.
+void startAndReadFirst(AdapterStream& stream, const std::string& player) {
+    ASSERT_TRUE(stream.start(player));
+    ASSERT_TRUE(stream.next(5000));
+}
+
 } // namespace
 
 TEST(MprisScriptRunner, AnswersThePollFromThePlayer) {
@@ -270,13 +276,11 @@ TEST(NowPlayingHelper, NamesAnotherPlayerAndFollowsAnyAsStar) {
     ASSERT_TRUE(mpv.start("mpv", {"--playing"}));
     {
         AdapterStream stream;
-        ASSERT_TRUE(stream.start("firefox"));
-        ASSERT_TRUE(stream.next(5000));
+        ASSERT_NO_FATAL_FAILURE(startAndReadFirst(stream, "firefox"));
         EXPECT_EQ(stream.merged()["bundleIdentifier"], "mpv");
     }
     AdapterStream any;
-    ASSERT_TRUE(any.start(""));
-    ASSERT_TRUE(any.next(5000));
+    ASSERT_NO_FATAL_FAILURE(startAndReadFirst(any, ""));
     EXPECT_EQ(any.merged()["bundleIdentifier"], "*");
     EXPECT_TRUE(any.merged().contains("elapsedTime"));
 }
@@ -285,8 +289,7 @@ TEST(NowPlayingHelper, APlayerThatAnswersWithAnErrorHasNoPosition) {
     FakePlayer mpv;
     ASSERT_TRUE(mpv.start("mpv", {"--no-player-interface"}));
     AdapterStream stream;
-    ASSERT_TRUE(stream.start("mpv"));
-    ASSERT_TRUE(stream.next(5000));
+    ASSERT_NO_FATAL_FAILURE(startAndReadFirst(stream, "mpv"));
     EXPECT_EQ(stream.merged()["bundleIdentifier"], "mpv");
     EXPECT_FALSE(stream.merged().contains("elapsedTime"));
     EXPECT_EQ(stream.merged()["playing"], false);

@@ -382,24 +382,55 @@ private:
     std::string display_;
 };
 
+/// An X server for a full-screen test, with the program's window list and
+/// screens on it (display empty when the server did not start).
+struct XDesktop {
+    XServer server;
+    const std::string display = server.start();
+    const X11Display xd{display};
+    const X11WindowList windows{xd};
+    const X11Screens screens{xd};
+};
+
+/// The program's wiring on Linux for mpv: one identity for the poller, the
+/// reader and the helper, one bus for the poll answers, pids and consent.
+struct MpvWiring {
+    explicit MpvWiring(mpris::MprisBus& bus) : runner(bus, "mpv"), apps(bus), consent(bus) {
+        mpris::handIdentityToHelper("mpv");
+    }
+    /// The playback source on this wiring, looking for full screen in `windows`.
+    std::unique_ptr<FusedSync> sync(const WindowList& windows, const Screens& screens) {
+        TVSyncConfig tvConfig;
+        tvConfig.tvIdentity = "mpv";
+        MediaRemoteSyncConfig mrConfig;
+        mrConfig.targetBundleID = "mpv";
+        return std::make_unique<FusedSync>(
+            FusedSyncServices{clock, runner, apps, consent, paths, launcher, windows, screens},
+            tvConfig, mrConfig);
+    }
+
+    SystemClock clock;
+    MprisScriptRunner runner;
+    MprisRunningApps apps;
+    LinuxAutomationConsent consent;
+    const LinuxAppPaths paths{CAPLUMINA_BUILD_APP_DIR "/caplumina"};
+    PosixProcessLauncher launcher;
+};
+
 } // namespace
 
 TEST_F(MpvTest, FullScreenMpvIsAScreenSizedWindowUnderX11) {
     if (auto m = missingBinary({"/usr/bin/Xvfb", "/usr/bin/openbox"}))
         GTEST_SKIP() << "not installed: " << *m;
-    XServer x;
-    const std::string display = x.start();
-    ASSERT_NE(display, "") << "Xvfb with openbox did not start";
-    X11Display xd(display);
-    X11WindowList windows(xd);
-    X11Screens screens(xd);
-    ASSERT_EQ(screens.screenFrames(), (std::vector<Rect>{{0, 0, 1024, 768}}));
-    const auto none = windows.onScreenWindows();
+    XDesktop x;
+    ASSERT_NE(x.display, "") << "Xvfb with openbox did not start";
+    ASSERT_EQ(x.screens.screenFrames(), (std::vector<Rect>{{0, 0, 1024, 768}}));
+    const auto none = x.windows.onScreenWindows();
     ASSERT_TRUE(none); // a list, with no windows yet
     EXPECT_TRUE(none->empty());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(display));
+    env.insert("DISPLAY", QString::fromStdString(x.display));
     ASSERT_NO_FATAL_FAILURE(
         startMpv({"--vo=x11", "--fs", "--geometry=320x240+10+20", "--force-window=yes"}, env));
     MprisRunningApps apps(bus_);
@@ -408,18 +439,18 @@ TEST_F(MpvTest, FullScreenMpvIsAScreenSizedWindowUnderX11) {
 
     const auto waitFor = [&](bool fullScreen) {
         const auto until = Steady::now() + std::chrono::seconds(10);
-        while (FusedSync::detectFullscreen(apps, windows, screens, "mpv") != fullScreen &&
+        while (FusedSync::detectFullscreen(apps, x.windows, x.screens, "mpv") != fullScreen &&
                Steady::now() < until)
             QThread::msleep(50);
-        return FusedSync::detectFullscreen(apps, windows, screens, "mpv") == fullScreen;
+        return FusedSync::detectFullscreen(apps, x.windows, x.screens, "mpv") == fullScreen;
     };
     EXPECT_TRUE(waitFor(true)) << "no screen-sized mpv window";
     // Another player's identity does not make it count.
-    EXPECT_FALSE(FusedSync::detectFullscreen(apps, windows, screens, "vlc"));
+    EXPECT_FALSE(FusedSync::detectFullscreen(apps, x.windows, x.screens, "vlc"));
 
     ASSERT_TRUE(ipc_.set("fullscreen", false));
     EXPECT_TRUE(waitFor(false)) << "mpv's window stays screen-sized when windowed";
-    const auto list = windows.onScreenWindows();
+    const auto list = x.windows.onScreenWindows();
     ASSERT_TRUE(list);
     const auto own = std::find_if(list->begin(), list->end(),
                                   [&](const WindowInfo& w) { return w.ownerPID == pids.front(); });
@@ -437,33 +468,16 @@ TEST_F(MpvTest, FullScreenMpvIsAScreenSizedWindowUnderX11) {
 TEST_F(MpvTest, FusedSyncFollowsMpvWindowedAndInFullScreen) {
     if (auto m = missingBinary({"/usr/bin/Xvfb", "/usr/bin/openbox"}))
         GTEST_SKIP() << "not installed: " << *m;
-    XServer x;
-    const std::string display = x.start();
-    ASSERT_NE(display, "") << "Xvfb with openbox did not start";
-    X11Display xd(display);
-    X11WindowList windows(xd);
-    X11Screens screens(xd);
+    XDesktop x;
+    ASSERT_NE(x.display, "") << "Xvfb with openbox did not start";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(display));
+    env.insert("DISPLAY", QString::fromStdString(x.display));
     ASSERT_NO_FATAL_FAILURE(
         startMpv({"--vo=x11", "--geometry=320x240+10+20", "--force-window=yes"}, env));
 
-    // The program's wiring on Linux: one identity for the poller, the reader
-    // and the helper, one bus for the poll answers, pids and consent.
-    mpris::handIdentityToHelper("mpv");
-    SystemClock clock;
-    MprisScriptRunner runner(bus_, "mpv");
-    MprisRunningApps apps(bus_);
-    LinuxAutomationConsent consent(bus_);
-    const LinuxAppPaths paths(CAPLUMINA_BUILD_APP_DIR "/caplumina");
-    PosixProcessLauncher launcher;
-    TVSyncConfig tvConfig;
-    tvConfig.tvIdentity = "mpv";
-    MediaRemoteSyncConfig mrConfig;
-    mrConfig.targetBundleID = "mpv";
-    FusedSync sync({clock, runner, apps, consent, paths, launcher, windows, screens}, tvConfig,
-                   mrConfig);
-    sync.start();
+    MpvWiring w(bus_);
+    const auto sync = w.sync(x.windows, x.screens);
+    sync->start();
     ASSERT_TRUE(ipc_.set("pause", false));
 
     const auto waitUntil = [](auto pred, double seconds) {
@@ -475,29 +489,29 @@ TEST_F(MpvTest, FusedSyncFollowsMpvWindowedAndInFullScreen) {
     // Both parts follow mpv and the bias (poller minus reader) is learned.
     ASSERT_TRUE(waitUntil(
         [&] {
-            const SyncSnapshot s = sync.snapshot();
-            return s.position && sync.mr().snapshot().position && sync.bias();
+            const SyncSnapshot s = sync->snapshot();
+            return s.position && sync->mr().snapshot().position && sync->bias();
         },
         8.0))
-        << "status: " << sync.snapshot().status << " / " << sync.mr().snapshot().status;
-    EXPECT_EQ(sync.snapshot().track, "Show S01E02");
+        << "status: " << sync->snapshot().status << " / " << sync->mr().snapshot().status;
+    EXPECT_EQ(sync->snapshot().track, "Show S01E02");
     // The poller sees the start of playback with its next poll (every 0.35 s);
     // the figures below are for steady playback after that.
-    ASSERT_TRUE(waitUntil([&] { return sync.snapshot().playing; }, 2.0));
+    ASSERT_TRUE(waitUntil([&] { return sync->snapshot().playing; }, 2.0));
     QThread::msleep(500);
 
     const auto worstError = [&](int samples) {
         double worst = 0;
         for (int i = 0; i < samples; ++i) {
             const auto before = ipc_.timePos();
-            const SyncSnapshot s = sync.snapshot();
+            const SyncSnapshot s = sync->snapshot();
             const auto after = ipc_.timePos();
             if (!before || !s.position || !after)
                 return 1e9;
             worst = std::max(worst, std::max(*before - *s.position, *s.position - *after));
             if (std::getenv("CAPLUMINA_TRACE"))
                 std::printf("mpv %.3f..%.3f fused %.3f holding %d tv %.3f\n", *before, *after,
-                            *s.position, s.holding, sync.tv().snapshot().position.value_or(-1));
+                            *s.position, s.holding, sync->tv().snapshot().position.value_or(-1));
             QThread::msleep(100);
         }
         return worst;
@@ -505,7 +519,7 @@ TEST_F(MpvTest, FusedSyncFollowsMpvWindowedAndInFullScreen) {
     const double windowed = worstError(10);
     EXPECT_LE(windowed, 0.1);
     // Learned from the windowed samples (each moves it a fifth of the way).
-    EXPECT_LT(std::abs(*sync.bias()), 0.1);
+    EXPECT_LT(std::abs(*sync->bias()), 0.1);
 
     // Windowed, a seek reaches the poller with its next poll.
     const auto followSeek = [&](double target) {
@@ -515,7 +529,7 @@ TEST_F(MpvTest, FusedSyncFollowsMpvWindowedAndInFullScreen) {
         const bool ok = waitUntil(
             [&] {
                 const auto now = ipc_.timePos();
-                const SyncSnapshot s = sync.snapshot();
+                const SyncSnapshot s = sync->snapshot();
                 return now && s.position && std::abs(*s.position - target) < 1 &&
                        std::abs(*s.position - *now) < 0.1;
             },
@@ -528,13 +542,13 @@ TEST_F(MpvTest, FusedSyncFollowsMpvWindowedAndInFullScreen) {
 
     ASSERT_TRUE(ipc_.set("fullscreen", true));
     ASSERT_TRUE(waitUntil(
-        [&] { return FusedSync::detectFullscreen(apps, windows, screens, "mpv"); }, 10.0));
+        [&] { return FusedSync::detectFullscreen(w.apps, x.windows, x.screens, "mpv"); }, 10.0));
     QThread::msleep(600); // the fused source looks again at most twice a second
     {
-        const SyncSnapshot s = sync.snapshot();
-        const SyncSnapshot m = sync.mr().snapshot();
+        const SyncSnapshot s = sync->snapshot();
+        const SyncSnapshot m = sync->mr().snapshot();
         ASSERT_TRUE(s.position && m.position);
-        EXPECT_NEAR(*s.position, *m.position + *sync.bias(), 0.005) << "not the reader's + bias";
+        EXPECT_NEAR(*s.position, *m.position + *sync->bias(), 0.005) << "not the reader's + bias";
     }
     const double fullScreen = worstError(10);
     EXPECT_LE(fullScreen, 0.1);
@@ -542,9 +556,9 @@ TEST_F(MpvTest, FusedSyncFollowsMpvWindowedAndInFullScreen) {
     ASSERT_TRUE(ipc_.set("pause", true));
     const auto pausedAt = ipc_.timePos();
     QThread::msleep(1200);
-    const SyncSnapshot p1 = sync.snapshot();
+    const SyncSnapshot p1 = sync->snapshot();
     QThread::msleep(500);
-    const SyncSnapshot p2 = sync.snapshot();
+    const SyncSnapshot p2 = sync->snapshot();
     ASSERT_TRUE(pausedAt && p1.position && p2.position);
     EXPECT_FALSE(p2.playing);
     EXPECT_NEAR(*p1.position, *p2.position, 0.001);
@@ -556,13 +570,13 @@ TEST_F(MpvTest, FusedSyncFollowsMpvWindowedAndInFullScreen) {
     std::printf("[ figures  ] fused source vs mpv: windowed %.4f s, full screen %.4f s outside "
                 "the bracket; bias %.4f s; seek followed after %.3f s windowed, %.3f s in full "
                 "screen\n",
-                windowed, fullScreen, *sync.bias(), windowedSeek, fullScreenSeek);
+                windowed, fullScreen, *sync->bias(), windowedSeek, fullScreenSeek);
     EXPECT_LT(fullScreenSeek, 0.5);
 
     ASSERT_TRUE(ipc_.set("fullscreen", false));
     EXPECT_TRUE(waitUntil(
-        [&] { return !FusedSync::detectFullscreen(apps, windows, screens, "mpv"); }, 10.0));
-    sync.cancel();
+        [&] { return !FusedSync::detectFullscreen(w.apps, x.windows, x.screens, "mpv"); }, 10.0));
+    sync->cancel();
     stopMpv();
 }
 
@@ -590,32 +604,20 @@ TEST_F(MpvTest, ControllerShowsTheCueOfMpvsTimeAndPicksTheEpisode) {
                         .toUtf8());
     }
 
-    mpris::handIdentityToHelper("mpv");
-    SystemClock clock;
-    MprisScriptRunner runner(bus_, "mpv");
-    MprisRunningApps apps(bus_);
-    LinuxAutomationConsent consent(bus_);
-    const LinuxAppPaths paths(CAPLUMINA_BUILD_APP_DIR "/caplumina");
-    PosixProcessLauncher launcher;
+    MpvWiring w(bus_);
     X11Display noDisplay(":65000"); // windowed: the poller's position counts
     X11WindowList windows(noDisplay);
     X11Screens screens(noDisplay);
-    TVSyncConfig tvConfig;
-    tvConfig.tvIdentity = "mpv";
-    MediaRemoteSyncConfig mrConfig;
-    mrConfig.targetBundleID = "mpv";
 
     test::TestPlatform tp;
     tp.defaults.setString("SubtitleFolder", folder.path().toStdString());
     tp.platform().makeSync = [&]() -> std::unique_ptr<SyncSource> {
-        return std::make_unique<FusedSync>(
-            FusedSyncServices{clock, runner, apps, consent, paths, launcher, windows, screens},
-            tvConfig, mrConfig);
+        return w.sync(windows, screens);
     };
     Controller c(tp.platform(), std::nullopt);
     ASSERT_TRUE(ipc_.set("pause", false));
 
-    // The tick runs every 0.05 s on the test's clock, here in step with real time.
+    // The tick runs every 0.05 s on the test's w.clock, here in step with real time.
     const auto tickFor = [&](double seconds, auto done) {
         const auto start = Steady::now();
         while (!done() && secondsSince(start) < seconds) {

@@ -113,9 +113,10 @@ TEST(TVSync, ConsentIsAskedAtMostEvery20SecondsUntilGranted) {
     Poller p;
     p.apps.set("com.apple.TV", {42});
     p.consent.setResult(consent::NotPermitted);
-    auto poll = [&](double advance) {
+    // One poll after `advance` seconds that answers `out`; the consent checks so far.
+    auto poll = [&](double advance, const char* out = "err|-1743") {
         p.clock.now = p.clock.now + advance;
-        p.runner.pushOut("err|-1743");
+        p.runner.pushOut(out);
         p.tv->pollOnce();
         return p.consent.calls().size();
     };
@@ -123,16 +124,10 @@ TEST(TVSync, ConsentIsAskedAtMostEvery20SecondsUntilGranted) {
     EXPECT_EQ(poll(20), 1u); // 20 s or less: skipped
     EXPECT_EQ(poll(0.01), 2u);
     p.consent.setResult(consent::Granted);
-    auto usablePoll = [&](double advance) {
-        p.clock.now = p.clock.now + advance;
-        p.runner.pushOut("true|1|x");
-        p.tv->pollOnce();
-        return p.consent.calls().size();
-    };
-    EXPECT_EQ(usablePoll(21), 3u);
+    EXPECT_EQ(poll(21, "true|1|x"), 3u);
     EXPECT_FALSE(p.tv->permissionIssue());
     // Granted: skipped, however long, until a poll reports -1743 again.
-    EXPECT_EQ(usablePoll(100), 3u);
+    EXPECT_EQ(poll(100, "true|1|x"), 3u);
     EXPECT_EQ(poll(100), 3u); // this poll's reply is -1743: the next one asks
     EXPECT_EQ(poll(0), 4u);
 }

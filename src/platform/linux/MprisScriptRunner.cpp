@@ -1,6 +1,7 @@
 #include "platform/linux/MprisScriptRunner.h"
 
 #include "platform/linux/MprisBus.h"
+#include "sync/ScriptText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,14 +15,6 @@ std::string numberText(double v) {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, res.ptr);
-}
-
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string::npos)
-        return {};
-    const auto last = s.find_last_not_of(" \t\r\n\v\f");
-    return s.substr(first, last - first + 1);
 }
 
 } // namespace
@@ -65,7 +58,9 @@ std::optional<ScriptOutput> MprisScriptRunner::run(const std::string& script,
     const mpris::PlayerState& s = read.state;
     const std::string position =
         s.hasTrack && s.position ? numberText(*s.position) : std::string("missing value");
-    return ScriptOutput{trimmed((s.playing() ? "true|" : "false|") + position + "|" + s.title), ""};
+    return ScriptOutput{
+        trimWhitespaceAndNewlines((s.playing() ? "true|" : "false|") + position + "|" + s.title),
+        ""};
 }
 
 } // namespace caplumina

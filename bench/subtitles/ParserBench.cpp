@@ -113,10 +113,11 @@ void registerFiles() {
         pos = end + 1;
         if (path.empty())
             continue;
-        auto bytes = caplumina::readWholeFile(path);
+        auto bytes = caplumina::readFileBuffer(path);
         if (!bytes)
             continue;
-        benchmark::RegisterBenchmark(("BM_File/" + path).c_str(), [data = *bytes](
+        benchmark::RegisterBenchmark(("BM_File/" + path).c_str(), [data =
+                                                                       std::string(bytes->view())](
                                                                       benchmark::State& s) {
             runParse(s, data);
         })->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // file in the subtitle folder, which then loads with its saved timing.
 
 #include "core/Controller.h"
+#include "core/StatusLine.h"
 #include "platform/Defaults.h"
 #include "subtitles/EpisodeNames.h"
 #include "subtitles/PathRules.h"
@@ -46,7 +47,7 @@ std::optional<std::string> Controller::findEpisodeSubtitle(long long episodeNumb
 void Controller::applySubtitleFolder(const std::string& path) {
     defaults.setString("SubtitleFolder", path);
     lastTrack.reset();
-    showHint("Subtitle folder set: " + path::lastPathComponent(path));
+    showHint("Subtitle folder set: " + lastPathComponent(path));
 }
 
 void Controller::menuAutoPick() {

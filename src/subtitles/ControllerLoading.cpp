@@ -1,6 +1,7 @@
 // Loading a subtitle file with its saved timing, and saving that timing.
 
 #include "core/Controller.h"
+#include "core/StatusLine.h"
 #include "platform/Defaults.h"
 #include "subtitles/FileBytes.h"
 #include "subtitles/PathRules.h"
@@ -46,8 +47,8 @@ void Controller::loadSubtitle(const std::string& path) {
     defaults.setString("SubtitleFolder", path::deletingLastPathComponent(path));
 
     std::string suffix;
-    if (auto bytes = readWholeFile(sidecar::pathFor(path))) {
-        if (auto timing = sidecar::readTiming(*bytes)) {
+    if (auto bytes = readFileBuffer(sidecar::pathFor(path))) {
+        if (auto timing = sidecar::readTiming(bytes->view())) {
             offset = timing->offset;
             scale = timing->scale;
             if (offset != 0 || scale != 1)
@@ -55,7 +56,7 @@ void Controller::loadSubtitle(const std::string& path) {
         }
     }
 
-    showHint("Loaded " + path::lastPathComponent(path) + " \u00b7 " + std::to_string(cues.size()) +
+    showHint("Loaded " + lastPathComponent(path) + " \u00b7 " + std::to_string(cues.size()) +
              " cues" + suffix);
 }
 

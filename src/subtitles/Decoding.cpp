@@ -10,8 +10,6 @@
 #include <memory>
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
-#include <unicode/ustring.h>
-#include <vector>
 
 namespace caplumina {
 

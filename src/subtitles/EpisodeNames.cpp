@@ -68,15 +68,6 @@ std::optional<long long> episodeNumber(std::string_view track) {
     return firstNumber(track);
 }
 
-std::string lowerCased(std::string_view name) {
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
-    s.toLower(icu::Locale::getRoot());
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
 namespace {
 std::string nfc(const std::string& name) {
     UErrorCode err = U_ZERO_ERROR;
@@ -141,14 +132,13 @@ EpisodeMatcher::~EpisodeMatcher() = default;
 bool EpisodeMatcher::matches(std::string_view name) const {
     if (!impl_->pattern)
         return false;
-    std::string lower = lowerCased(name);
-    auto endsWith = [&](std::string_view suffix) {
-        return lower.size() >= suffix.size() &&
-               std::string_view(lower).substr(lower.size() - suffix.size()) == suffix;
-    };
-    if (!endsWith(".srt") && !endsWith(".vtt"))
+    // Unicode's full case mapping, no locale; the ending and the pattern
+    // both look at the lower-cased name.
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+    text.toLower(icu::Locale::getRoot());
+    if (!text.endsWith(u".srt") && !text.endsWith(u".vtt"))
         return false;
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(lower);
     UErrorCode err = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> m(impl_->pattern->matcher(text, err));
     return U_SUCCESS(err) && m->find(0, err) && U_SUCCESS(err);

@@ -21,9 +21,6 @@ std::optional<long long> firstNumber(std::string_view track);
 /// code, the first number of the name (`firstNumber`).
 std::optional<long long> episodeNumber(std::string_view track);
 
-/// `name` lower-cased with Unicode's full case mapping (no locale).
-std::string lowerCased(std::string_view name);
-
 /// Sorts names by code point after canonical composition (NFC), no locale:
 /// for ASCII names that is byte order.
 void sortNames(std::vector<std::string>& names);

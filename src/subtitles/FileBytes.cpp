@@ -33,7 +33,7 @@ ByteBuffer ByteBuffer::uninitialized(std::size_t capacity) {
     if (capacity >= 2 * kHuge) {
         std::size_t rounded = (capacity + kHuge - 1) / kHuge * kHuge;
         if (void* p = std::aligned_alloc(kHuge, rounded)) {
-            ::madvise(p, rounded, MADV_HUGEPAGE); // a hint; failure costs only speed
+            adviseHugePages(p, rounded);
             return {std::unique_ptr<char[], Free>(static_cast<char*>(p)), 0};
         }
     }
@@ -83,13 +83,6 @@ Expected<ByteBuffer, FileReadError> readFileBuffer(const std::string& path) {
         buf.size += static_cast<std::size_t>(n);
     }
     return buf;
-}
-
-Expected<std::string, FileReadError> readWholeFile(const std::string& path) {
-    auto buf = readFileBuffer(path);
-    if (!buf)
-        return unexpected(buf.error());
-    return std::string(buf->view());
 }
 
 } // namespace caplumina

@@ -32,7 +32,4 @@ void adviseHugePages(const void* p, std::size_t size);
 /// The file's bytes, or the operating system's error (a folder reads as EISDIR).
 Expected<ByteBuffer, FileReadError> readFileBuffer(const std::string& path);
 
-/// The same, as a string (for small files).
-Expected<std::string, FileReadError> readWholeFile(const std::string& path);
-
 } // namespace caplumina

@@ -1,6 +1,5 @@
 #include "subtitles/Gb18030Fast.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>

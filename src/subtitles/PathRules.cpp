@@ -23,14 +23,6 @@ std::string deletingLastPathComponent(const std::string& path) {
     return withoutTrailingSlashes(p.substr(0, slash));
 }
 
-std::string lastPathComponent(const std::string& path) {
-    std::string p = withoutTrailingSlashes(path);
-    if (p == "/")
-        return p;
-    std::size_t slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
 std::string appendingPathComponent(const std::string& folder, const std::string& name) {
     if (folder.empty())
         return name;

@@ -1,5 +1,6 @@
 #include "subtitles/Sidecar.h"
 
+#include "core/StatusLine.h"
 #include "subtitles/PathRules.h"
 
 #include <cerrno>
@@ -84,8 +85,8 @@ bool writeAll(int fd, std::string_view bytes) {
 std::string temporaryName(const std::string& target, int attempt) {
     auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
     std::string folder = path::deletingLastPathComponent(target);
-    std::string name = "." + path::lastPathComponent(target) + ".tmp" + std::to_string(::getpid()) +
-                       "-" + std::to_string(ticks) + "-" + std::to_string(attempt);
+    std::string name = "." + lastPathComponent(target) + ".tmp" + std::to_string(::getpid()) + "-" +
+                       std::to_string(ticks) + "-" + std::to_string(attempt);
     return path::appendingPathComponent(folder, name);
 }
 

@@ -91,10 +91,6 @@ std::size_t normalizeLineEnds(char* text, std::size_t n) {
     return w;
 }
 
-void normalizeLineEnds(std::string& text) {
-    text.resize(normalizeLineEnds(text.data(), text.size()));
-}
-
 bool isRegexSpaceLine(std::string_view line) {
     std::size_t i = 0;
     while (i < line.size()) {
@@ -102,47 +98,6 @@ bool isRegexSpaceLine(std::string_view line) {
             return false;
     }
     return true;
-}
-
-void collapseBlankRuns(std::string& text) {
-    const std::size_t n = text.size();
-    std::string_view view(text);
-    std::size_t r = 0, w = 0;
-    auto copy = [&](std::size_t from, std::size_t to) {
-        if (w != from)
-            std::memmove(text.data() + w, text.data() + from, to - from);
-        w += to - from;
-    };
-    while (r < n) {
-        const void* hit = std::memchr(text.data() + r, '\n', n - r);
-        if (!hit) {
-            copy(r, n);
-            break;
-        }
-        std::size_t nl = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-        copy(r, nl);
-        // \s* is greedy and gives back characters until a line feed follows it:
-        // the match ends at the last line feed of the white-space run.
-        std::size_t j = nl + 1, lastNl = std::string::npos;
-        while (j < n) {
-            std::size_t k = j;
-            char32_t c = utf8::next(view, k);
-            if (!isRegexSpace(c))
-                break;
-            if (c == '\n')
-                lastNl = j;
-            j = k;
-        }
-        if (lastNl != std::string::npos) {
-            text[w++] = '\n';
-            text[w++] = '\n';
-            r = lastNl + 1;
-        } else {
-            text[w++] = '\n';
-            r = nl + 1;
-        }
-    }
-    text.resize(w);
 }
 
 namespace {
@@ -228,12 +183,11 @@ private:
     std::string_view s_;
 };
 
-} // namespace
-
-namespace {
-
-// The usual form "dd:dd:dd,ddd --> dd:dd:dd,ddd" at the start of the line,
-// either separator before the milliseconds.
+// The form nearly every file writes, "HH:MM:SS,mmm --> HH:MM:SS,mmm" at the
+// start of the line, either separator before the milliseconds. When it is
+// there, the general scan would find exactly this match: nothing lies before
+// it, and every greedy part takes what the fixed form has (two hour digits,
+// three fraction digits, one space each side).
 constexpr std::size_t kCanonicalLength = 29;
 bool hasCanonicalTimestamp(std::string_view line) {
     if (line.size() < kCanonicalLength)
@@ -246,23 +200,6 @@ bool hasCanonicalTimestamp(std::string_view line) {
                d(i + 6) && d(i + 7) && mark(i + 8) && d(i + 9) && d(i + 10) && d(i + 11);
     };
     return time(0) && std::memcmp(l + 12, " --> ", 5) == 0 && time(17);
-}
-
-// The form nearly every file writes, "HH:MM:SS,mmm --> HH:MM:SS,mmm" at the
-// start of the line. When it is there, the general scan would find exactly
-// this match: nothing lies before it, and every greedy part takes what the
-// fixed form has (two hour digits, three fraction digits, one space each side).
-std::optional<TimestampMatch> canonicalTimestamp(std::string_view line) {
-    if (!hasCanonicalTimestamp(line))
-        return std::nullopt;
-    TimestampMatch m;
-    m.begin = 0;
-    m.end = kCanonicalLength;
-    static constexpr std::size_t at[8][2] = {{0, 2},  {3, 2},  {6, 2},  {9, 3},
-                                             {17, 2}, {20, 2}, {23, 2}, {26, 3}};
-    for (std::size_t g = 0; g < 8; ++g)
-        m.groups[g] = line.substr(at[g][0], at[g][1]);
-    return m;
 }
 
 } // namespace
@@ -283,8 +220,6 @@ bool canonicalTimestampSeconds(std::string_view line, double& start, double& end
 }
 
 std::optional<TimestampMatch> findTimestamp(std::string_view line) {
-    if (auto m = canonicalTimestamp(line))
-        return m;
     // Every match holds "-->"; most lines of a file do not.
     if (line.find("-->") == std::string_view::npos)
         return std::nullopt;

@@ -1,11 +1,12 @@
 #pragma once
 // The text rules of the subtitle grammar, written as linear scans over UTF-8.
 //
-// The grammar is defined by three regular expressions in ICU's dialect
+// The grammar is defined by regular expressions in ICU's dialect
 // (kTimestampPattern, kHtmlTagPattern, kAssTagPattern, and the blank-run
-// rule kBlankRunPattern). The scans here give exactly the matches ICU's
-// engine gives (leftmost, greedy with backtracking, ICU's \s and \d); tests
-// hold them against icu::RegexMatcher. They also stay linear where a
+// rule kBlankRunPattern, which the parser's block scanner follows line by
+// line). The scans here give exactly the matches ICU's engine gives
+// (leftmost, greedy with backtracking, ICU's \s and \d); tests hold them
+// against icu::RegexMatcher. They also stay linear where a
 // backtracking engine is quadratic (a long run of "<" without ">").
 
 #include <array>
@@ -32,13 +33,9 @@ bool isSpaceOrNewline(char32_t c);
 
 /// CR LF pairs become LF, then every other CR becomes LF, in place; returns the new size.
 std::size_t normalizeLineEnds(char* text, std::size_t size);
-void normalizeLineEnds(std::string& text);
 
 /// True when `line` is empty or holds only isRegexSpace characters.
 bool isRegexSpaceLine(std::string_view line);
-
-/// Every match of kBlankRunPattern becomes two line feeds, in place.
-void collapseBlankRuns(std::string& text);
 
 /// The first match of kTimestampPattern in `line`: its span and eight groups.
 struct TimestampMatch {

@@ -16,6 +16,10 @@
 
 namespace caplumina::reference {
 
+/// The white space of blank lines, and what cue texts are trimmed of, as ICU sets.
+inline constexpr const char16_t* kBlankSet = u"[\\t\\p{Zs}]";
+inline constexpr const char16_t* kTrimSet = u"[\\t\\p{Zs}\\u000A-\\u000D\\u0085\\u2028\\u2029]";
+
 inline std::unique_ptr<icu::RegexPattern> compilePattern(const char* p) {
     UParseError pe;
     UErrorCode err = U_ZERO_ERROR;
@@ -37,8 +41,8 @@ public:
           ass_(compilePattern(rules::kAssTagPattern)),
           blankRun_(compilePattern(rules::kBlankRunPattern)) {
         UErrorCode err = U_ZERO_ERROR;
-        blank_.applyPattern(u"[\\t\\p{Zs}]", err);
-        trim_.applyPattern(u"[\\t\\p{Zs}\\u000A-\\u000D\\u0085\\u2028\\u2029]", err);
+        blank_.applyPattern(kBlankSet, err);
+        trim_.applyPattern(kTrimSet, err);
     }
 
     std::vector<Cue> parse(const std::string& input) const {

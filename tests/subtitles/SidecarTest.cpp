@@ -3,6 +3,7 @@
 #include "subtitles/Sidecar.h"
 
 #include "TempDir.h"
+#include "core/StatusLine.h"
 #include "subtitles/PathRules.h"
 
 #include <algorithm>
@@ -150,7 +151,7 @@ TEST(PathRules, Table) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(path::deletingLastPathComponent(c.path), c.folder) << c.path;
-        EXPECT_EQ(path::lastPathComponent(c.path), c.last) << c.path;
+        EXPECT_EQ(lastPathComponent(c.path), c.last) << c.path;
     }
     EXPECT_EQ(path::appendingPathComponent("/x", "a.srt"), "/x/a.srt");
     EXPECT_EQ(path::appendingPathComponent("/x/", "a.srt"), "/x/a.srt");

@@ -1,6 +1,7 @@
 // The hand-written scans of the subtitle grammar against ICU's regular
 // expression engine, on every code point and on generated lines.
 
+#include "ReferenceParser.h"
 #include "subtitles/Decoding.h"
 #include "subtitles/Gb18030Fast.h"
 #include "subtitles/LineFinder.h"
@@ -21,19 +22,12 @@
 namespace caplumina {
 namespace {
 
-std::unique_ptr<icu::RegexPattern> compile(const char* pattern) {
-    UParseError pe;
-    UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexPattern> p(
-        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern), 0, pe, err));
-    EXPECT_TRUE(U_SUCCESS(err)) << pattern;
-    return p;
-}
+using reference::utf8;
 
-std::string toUtf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
+std::unique_ptr<icu::RegexPattern> compile(const char* pattern) {
+    std::unique_ptr<icu::RegexPattern> p = reference::compilePattern(pattern);
+    EXPECT_TRUE(p != nullptr) << pattern; // ICU gives no pattern when compiling fails
+    return p;
 }
 
 std::string icuReplaceAll(const icu::RegexPattern& p, const std::string& text, const char* with) {
@@ -42,7 +36,7 @@ std::string icuReplaceAll(const icu::RegexPattern& p, const std::string& text, c
     std::unique_ptr<icu::RegexMatcher> m(p.matcher(input, err));
     icu::UnicodeString out = m->replaceAll(icu::UnicodeString::fromUTF8(with), err);
     EXPECT_TRUE(U_SUCCESS(err));
-    return toUtf8(out);
+    return utf8(out);
 }
 
 // Every scalar value, each matched alone by the class pattern, in one pass.
@@ -71,8 +65,8 @@ TEST(TextRulesOracle, CharacterClassesAgreeWithIcuOnEveryCodePoint) {
     }
     // The blank-line and trimming sets: tab and Zs, plus the line breaks.
     UErrorCode err = U_ZERO_ERROR;
-    icu::UnicodeSet blank(u"[\\t\\p{Zs}]", err);
-    icu::UnicodeSet trim(u"[\\t\\p{Zs}\\u000A-\\u000D\\u0085\\u2028\\u2029]", err);
+    icu::UnicodeSet blank(reference::kBlankSet, err);
+    icu::UnicodeSet trim(reference::kTrimSet, err);
     ASSERT_TRUE(U_SUCCESS(err));
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
         ASSERT_EQ(rules::isBlankSpace(c), blank.contains(static_cast<UChar32>(c)))
@@ -155,18 +149,17 @@ TEST(TextRulesOracle, TimestampScanFindsIcusFirstMatchOnGeneratedLines) {
         double start = 0, end = 0;
         if (rules::canonicalTimestampSeconds(line, start, end)) {
             // The shortcut answers only for ICU's match at 0, with its values.
-            auto num = [&](int g) { return std::stod(toUtf8(m->group(g, err))); };
+            auto num = [&](int g) { return std::stod(utf8(m->group(g, err))); };
             ASSERT_EQ(m->start(err), 0) << line;
             ASSERT_EQ(start, num(1) * 3600 + num(2) * 60 + num(3) + num(4) / 1000) << line;
             ASSERT_EQ(end, num(5) * 3600 + num(6) * 60 + num(7) + num(8) / 1000) << line;
             ++canonical;
         }
-        ASSERT_EQ(line.substr(0, ours->begin), toUtf8(input.tempSubString(0, m->start(err))))
-            << line;
-        ASSERT_EQ(line.substr(ours->begin, ours->end - ours->begin), toUtf8(m->group(err))) << line;
+        ASSERT_EQ(line.substr(0, ours->begin), utf8(input.tempSubString(0, m->start(err)))) << line;
+        ASSERT_EQ(line.substr(ours->begin, ours->end - ours->begin), utf8(m->group(err))) << line;
         for (int g = 1; g <= 8; ++g)
             ASSERT_EQ(std::string(ours->groups[static_cast<std::size_t>(g - 1)]),
-                      toUtf8(m->group(g, err)))
+                      utf8(m->group(g, err)))
                 << line << " group " << g;
     }
     EXPECT_GT(matches, 3000); // the generator reaches the interesting cases
@@ -186,8 +179,8 @@ TEST(TextRulesOracle, LineEndNormalisingAgreesWithIcuReplace) {
         expected.findAndReplace(u"\r\n", u"\n");
         expected.findAndReplace(u"\r", u"\n");
         std::string ours = text;
-        rules::normalizeLineEnds(ours);
-        ASSERT_EQ(ours, toUtf8(expected)) << testing::PrintToString(text);
+        ours.resize(rules::normalizeLineEnds(ours.data(), ours.size()));
+        ASSERT_EQ(ours, utf8(expected)) << testing::PrintToString(text);
     }
 }
 
@@ -222,20 +215,6 @@ TEST(TextRulesOracle, LineFinderFindsEveryLineFeedThatMemchrFinds) {
                 from = std::min(text.size(), from + skip(rng));
         }
         ASSERT_EQ(lines.next(text.size()), std::string_view::npos);
-    }
-}
-
-TEST(TextRulesOracle, BlankRunCollapseAgreesWithIcuReplaceAll) {
-    auto p = compile(rules::kBlankRunPattern);
-    std::mt19937 rng(7);
-    const std::vector<std::string> pieces = {"\n", "\n",     " ",      "\t",     "\v",
-                                             "\f", "\u0085", "\u2028", "\u3000", "\u00A0",
-                                             "x",  "\u4E2D", "\r"};
-    for (int n = 0; n < 20000; ++n) {
-        std::string text = randomLine(rng, pieces, 16);
-        std::string ours = text;
-        rules::collapseBlankRuns(ours);
-        ASSERT_EQ(ours, icuReplaceAll(*p, text, "\n\n")) << testing::PrintToString(text);
     }
 }
 
@@ -302,7 +281,7 @@ std::optional<std::string> icuGb18030(const std::string& bytes) {
                               static_cast<int32_t>(bytes.size()), &err);
     if (U_FAILURE(err))
         return std::nullopt;
-    return toUtf8(icu::UnicodeString(out.data(), n));
+    return utf8(icu::UnicodeString(out.data(), n));
 }
 
 TEST(TextRulesOracle, FastGb18030DecoderAgreesWithIcu) {

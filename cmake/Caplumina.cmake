@@ -13,6 +13,15 @@ endfunction()
 # Registers one GoogleTest executable; QT tests run on the offscreen platform.
 function(caplumina_add_test name)
   cmake_parse_arguments(ARG "QT" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  # A portable-only build has no Qt layer: tests of it, or through it, go.
+  if(CAPLUMINA_PORTABLE_ONLY AND ARG_QT)
+    return()
+  endif()
+  foreach(lib ${ARG_LIBS})
+    if(CAPLUMINA_PORTABLE_ONLY AND NOT TARGET ${lib})
+      return()
+    endif()
+  endforeach()
   add_executable(${name} ${ARG_SOURCES})
   caplumina_warnings(${name})
   target_link_libraries(${name} PRIVATE caplumina_test_support ${ARG_LIBS}

@@ -1,19 +1,22 @@
 #include "core/NumberText.h"
 
-#include <array>
-#include <charconv>
+#include "core/CLocaleScope.h"
+
 #include <cmath>
+#include <cstdio>
 
 namespace caplumina {
 
 std::string fixedText(double value, int decimals) {
-    // Large enough for the widest double (309 integer digits) with any precision used here.
-    std::array<char, 400> buf{};
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                                   std::chars_format::fixed, decimals);
-    if (ec != std::errc{})
+    // printf, not std::to_chars: the libc++ of older systems lacks the
+    // floating-point overloads (or has them only in newer system libraries).
+    const CLocaleScope cLocale;
+    const int n = std::snprintf(nullptr, 0, "%.*f", decimals, value);
+    if (n < 0 || !cLocale.active())
         return {};
-    return std::string(buf.data(), end);
+    std::string text(static_cast<std::size_t>(n), '\0');
+    std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, value);
+    return text;
 }
 
 std::string signedFixedText(double value, int decimals) {

@@ -24,9 +24,15 @@ void adviseHugePages(const void* p, std::size_t size) {
     const auto begin = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t first = (begin + kHuge - 1) / kHuge * kHuge;
     const std::uintptr_t last = (begin + size) / kHuge * kHuge;
-    // A hint: failure costs only speed.
+    // A hint: failure costs only speed. Systems without transparent huge
+    // pages have no such advice.
+#ifdef MADV_HUGEPAGE
     if (last > first)
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)first;
+    (void)last;
+#endif
 }
 
 ByteBuffer ByteBuffer::uninitialized(std::size_t capacity) {

@@ -5,10 +5,8 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <pthread.h>
 
 namespace caplumina {
 
@@ -47,14 +45,6 @@ std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
-void nameThisThread(const char* name) {
-#ifdef __APPLE__
-    pthread_setname_np(name);
-#else
-    pthread_setname_np(pthread_self(), name);
-#endif
-}
-
 } // namespace
 
 MediaRemoteSync::MediaRemoteSync(Clock& clock, const AppPaths& paths, ProcessLauncher& launcher,
@@ -72,13 +62,13 @@ void MediaRemoteSync::start() {
     auto child = spawn();
     if (!child)
         return;
-    reader_ = std::jthread(
-        [this, child](std::stop_token stop) mutable { readLoop(stop, std::move(child)); });
+    reader_.start("MediaRemoteSync",
+                  [this, child](StopToken stop) mutable { readLoop(stop, std::move(child)); });
 }
 
 void MediaRemoteSync::cancel() {
     stopped_ = true;
-    reader_.request_stop(); // also wakes a pending relaunch
+    reader_.requestStop(); // also wakes a pending relaunch
     std::lock_guard lock(procMutex_);
     if (proc_) {
         proc_->terminate();
@@ -157,8 +147,7 @@ void MediaRemoteSync::finish(ChildProcess& child) {
     }
 }
 
-void MediaRemoteSync::readLoop(std::stop_token stop, std::shared_ptr<ChildProcess> child) {
-    nameThisThread("MediaRemoteSync");
+void MediaRemoteSync::readLoop(StopToken stop, std::shared_ptr<ChildProcess> child) {
     while (child) {
         while (auto chunk = child->readOutput())
             consume(*chunk);
@@ -173,10 +162,7 @@ void MediaRemoteSync::readLoop(std::stop_token stop, std::shared_ptr<ChildProces
         if (stopped_)
             return;
         setFailure(kMRRestarting);
-        std::unique_lock lock(pauseMutex_);
-        pauseWake_.wait_for(lock, stop, std::chrono::duration<double>(config_.restartDelay),
-                            [] { return false; });
-        lock.unlock();
+        stop.waitFor(config_.restartDelay);
         child = spawn();
     }
 }

@@ -4,18 +4,16 @@
 // lines it prints, merges them and turns them into a position anchor. When
 // the adapter ends it is launched again after a pause, until cancelled.
 
+#include "core/StoppableThread.h"
 #include "sync/SyncSource.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace caplumina {
 
@@ -77,7 +75,7 @@ public:
 
 private:
     std::shared_ptr<ChildProcess> spawn();
-    void readLoop(std::stop_token stop, std::shared_ptr<ChildProcess> child);
+    void readLoop(StopToken stop, std::shared_ptr<ChildProcess> child);
     void finish(ChildProcess& child);
     void forget(const std::shared_ptr<ChildProcess>& child);
     void apply();
@@ -105,10 +103,8 @@ private:
     nlohmann::json merged_ = nlohmann::json::object(); // reading thread only
 
     std::atomic<bool> stopped_{false};
-    bool started_ = false; // main thread only
-    std::mutex pauseMutex_;
-    std::condition_variable_any pauseWake_;
-    std::jthread reader_; // last: joined before the fields above go
+    bool started_ = false;   // main thread only
+    StoppableThread reader_; // last: joined before the fields above go
 };
 
 } // namespace caplumina

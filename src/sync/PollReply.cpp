@@ -1,34 +1,26 @@
 #include "sync/PollReply.h"
 
+#include "core/CLocaleScope.h"
 #include "sync/ScriptText.h"
 
 #include <algorithm>
 #include <cctype>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 
 namespace caplumina {
 
-namespace {
-
-/// The C locale, so that the user's locale never changes how numbers read.
-locale_t cLocale() {
-    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
-    return locale;
-}
-
-} // namespace
-
 std::optional<double> parsePosition(std::string_view piece) {
+    const CLocaleScope cLocale;
+    if (!cLocale.active())
+        return std::nullopt; // no C locale to read in: never guess at the decimal mark
     std::string text = trimWhitespace(piece);
     std::replace(text.begin(), text.end(), ',', '.');
     if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
         return std::nullopt;
     const char* begin = text.c_str();
     char* end = nullptr;
-    const double value = ::strtod_l(begin, &end, cLocale());
+    const double value = std::strtod(begin, &end);
     if (end != begin + text.size())
         return std::nullopt; // trailing characters, or a NUL inside
     // An infinite or undefined position would poison every later prediction.

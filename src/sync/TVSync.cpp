@@ -6,9 +6,6 @@
 #include "platform/ScriptRunner.h"
 #include "sync/TVScripts.h"
 
-#include <chrono>
-#include <pthread.h>
-
 namespace caplumina {
 
 TVSync::TVSync(Clock& clock, ScriptRunner& runner, RunningApps& runningApps,
@@ -23,13 +20,13 @@ TVSync::~TVSync() {
 void TVSync::start() {
     if (thread_.joinable() || cancelled_)
         return;
-    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    thread_.start("TVSync", [this](StopToken stop) { run(stop); });
 }
 
 void TVSync::cancel() {
     if (cancelled_.exchange(true))
         return;
-    thread_.request_stop(); // also wakes the pause
+    thread_.requestStop(); // also wakes the pause
     runner_.interrupt();
 }
 
@@ -44,17 +41,10 @@ bool TVSync::permissionIssue() {
     return state_.permissionDenied;
 }
 
-void TVSync::run(std::stop_token stop) {
-#ifdef __APPLE__
-    pthread_setname_np("TVSync");
-#else
-    pthread_setname_np(pthread_self(), "TVSync");
-#endif
-    while (!stop.stop_requested()) {
+void TVSync::run(StopToken stop) {
+    while (!stop.stopRequested()) {
         pollOnce();
-        std::unique_lock lock(pauseMutex_);
-        pauseWake_.wait_for(lock, stop, std::chrono::duration<double>(config_.pollPause),
-                            [] { return false; });
+        stop.waitFor(config_.pollPause);
     }
 }
 

@@ -3,15 +3,13 @@
 // state, position and track by script, keeps an anchor it extrapolates from,
 // and asks the platform for automation consent while consent is missing.
 
+#include "core/StoppableThread.h"
 #include "sync/SyncSource.h"
 #include "sync/TVPollState.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
-#include <stop_token>
 #include <string>
-#include <thread>
 
 namespace caplumina {
 
@@ -52,7 +50,7 @@ public:
     const TVSyncConfig& config() const { return config_; }
 
 private:
-    void run(std::stop_token stop);
+    void run(StopToken stop);
     void maybeRequestConsent();
 
     Clock& clock_;
@@ -66,9 +64,7 @@ private:
     double lastConsentAttempt_ = 0; // poller thread only
 
     std::atomic<bool> cancelled_{false};
-    std::mutex pauseMutex_;
-    std::condition_variable_any pauseWake_;
-    std::jthread thread_; // last: joined before the fields above go
+    StoppableThread thread_; // last: joined before the fields above go
 };
 
 } // namespace caplumina

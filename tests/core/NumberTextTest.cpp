@@ -3,12 +3,14 @@
 #include "core/NumberText.h"
 
 #include "subtitles/SRTParser.h"
+#include "support/CommaLocale.h"
 
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace caplumina {
 namespace {
@@ -39,6 +41,19 @@ TEST(NumberText, MatchesPrintfInTheCLocale) {
         EXPECT_EQ(signedFixedText(v, 1), printfText("%+.1f", v)) << v;
         EXPECT_EQ(signedFixedText(v, 2), printfText("%+.2f", v)) << v;
     }
+}
+
+TEST(NumberText, APointInALocaleWithADecimalComma) {
+    std::thread([] {
+        test::CommaLocale comma;
+        if (!comma.active())
+            GTEST_SKIP() << "no de_DE.UTF-8 locale";
+        EXPECT_EQ(printfText("%.1f", 0.5), "0,5"); // the locale is in force
+        EXPECT_EQ(fixedText(0.5, 1), "0.5");
+        EXPECT_EQ(fixedText(-1234567.125, 2), "-1234567.12");
+        EXPECT_EQ(signedFixedText(0.04, 2), "+0.04");
+        EXPECT_EQ(printfText("%.1f", 0.5), "0,5"); // and still is afterwards
+    }).join();
 }
 
 TEST(FmtTime, MinutesBelowAnHourThenHours) {

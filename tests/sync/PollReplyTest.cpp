@@ -1,10 +1,15 @@
 // Reading the poll reply, the script texts, and the runner's text rules.
 #include "sync/PollReply.h"
 
+#include "support/CommaLocale.h"
 #include "sync/ScriptText.h"
 #include "sync/TVScripts.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <random>
+#include <thread>
 
 namespace caplumina {
 namespace {
@@ -63,6 +68,57 @@ TEST(ParsePollReply, Table) {
         SCOPED_TRACE(c.out);
         EXPECT_EQ(parsePollReply(c.out), c.expected);
     }
+}
+
+// The position reader against strtod in the C locale (these tests run in it),
+// then in a locale with a decimal comma, where it must read the same.
+TEST(ParsePosition, ReadsAsStrtodInTheCLocaleWhateverTheThreadsLocale) {
+    std::vector<std::string> texts{"0",        "-0",     "12.5",     ".5",
+                                   "5.",       "+1.25",  "1e3",      "1E-3",
+                                   "-2.5e+2",  "0x1p4",  "0X1.8P1",  "00012",
+                                   "1e-320",   "1e308",  "4.9e-324", "1.7976931348623157e308",
+                                   "1e",       "1e+",    ".",        "-",
+                                   "e5",       "0x",     "1.2.3",    "12e",
+                                   "infinity", "NAN(1)", "1_000",    "١٢"};
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> wide(-1e6, 1e6);
+    for (int i = 0; i < 2000; ++i) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*g", 1 + i % 17, wide(rng));
+        texts.emplace_back(buf);
+    }
+    const auto oracle = [](const std::string& text) -> std::optional<double> {
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v))
+            return std::nullopt;
+        return v;
+    };
+    std::vector<std::optional<double>> expected;
+    for (const auto& t : texts)
+        expected.push_back(oracle(t));
+
+    const auto check = [&] {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const auto got = parsePosition(texts[i]);
+            ASSERT_EQ(got.has_value(), expected[i].has_value()) << texts[i];
+            if (got) {
+                EXPECT_EQ(*got, *expected[i]) << texts[i];
+                EXPECT_EQ(std::signbit(*got), std::signbit(*expected[i])) << texts[i];
+            }
+        }
+    };
+    check();
+    // On another thread, as the poller reads, in a German locale.
+    std::thread([&] {
+        test::CommaLocale comma;
+        if (!comma.active())
+            GTEST_SKIP() << "no de_DE.UTF-8 locale";
+        check();
+        EXPECT_EQ(*parsePosition("12,5"), 12.5);
+        // The thread's own locale is back afterwards.
+        EXPECT_EQ(*::localeconv()->decimal_point, ',');
+    }).join();
 }
 
 TEST(ScriptText, DecodingAndTrimming) {

@@ -1,14 +1,8 @@
 #pragma once
-// The lines the now-playing helper prints: one JSON object per line,
-// {"type":"data","payload":{...},"diff":bool}. The payload carries
-// "bundleIdentifier" (the player identity), "playing", "playbackRate",
-// "title" and, while a current item is loaded, "elapsedTime" with the
-// "timestamp" (UTC, "yyyy-MM-ddTHH:mm:ss.SSSZ") at which it held.
-//
-// NowPlayingMessages remembers the last payload it sent and makes each next
-// line as small as it can: a diff with the changed members, or the full set
-// when the player changed or a member disappeared (a diff cannot remove one).
+// The now-playing helper's payload for an MPRIS player (the line format and
+// the diffs are NowPlayingLines').
 
+#include "platform/NowPlayingLines.h"
 #include "platform/linux/MprisBus.h"
 
 #include <nlohmann/json.hpp>
@@ -23,8 +17,7 @@ struct ReportedPlayer {
     PlayerState state;
 };
 
-/// `seconds` since 1970 (UTC) as "yyyy-MM-ddTHH:mm:ss.SSSZ".
-std::string isoTimestamp(double seconds);
+using caplumina::isoTimestamp;
 
 /// The complete payload for `player`, or an empty object for no player.
 nlohmann::json payloadFor(const std::optional<ReportedPlayer>& player);
@@ -37,7 +30,7 @@ public:
     std::optional<std::string> next(const std::optional<ReportedPlayer>& player);
 
 private:
-    std::optional<nlohmann::json> last_;
+    NowPlayingLines lines_;
 };
 
 } // namespace caplumina::mpris

@@ -53,11 +53,18 @@ int spawnProcess(const std::string& executable, const std::vector<std::string>& 
                            : posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
                                                               O_WRONLY, 0);
     }
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // Descriptors that other libraries opened without close-on-exec must not
-    // reach the child either.
+    // reach the child either: only 0, 1 and 2 pass.
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+#if CAPLUMINA_HAVE_SPAWN_CLOSEFROM
     if (error == 0)
         error = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+#elif defined(POSIX_SPAWN_CLOEXEC_DEFAULT)
+    // Every descriptor not named by a file action closes; standard input is
+    // named by duplicating it onto itself.
+    if (error == 0)
+        error = posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDIN_FILENO);
+    flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
 #endif
     if (error == 0) {
         // A child must not inherit our ignored signals (SIGPIPE above all) or
@@ -71,7 +78,7 @@ int spawnProcess(const std::string& executable, const std::vector<std::string>& 
         sigemptyset(&mask);
         posix_spawnattr_setsigdefault(&attr, &defaults);
         posix_spawnattr_setsigmask(&attr, &mask);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        posix_spawnattr_setflags(&attr, flags);
         error = posix_spawn(&pid, executable.c_str(), &actions, &attr, argv.data(), environ);
     }
     posix_spawnattr_destroy(&attr);
@@ -127,12 +134,27 @@ void UniqueFd::reset() {
     fd_ = -1;
 }
 
-Pipe::Pipe() {
+Pipe::Pipe(bool nonBlocking) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) == 0) {
-        read = UniqueFd(fds[0]);
-        write = UniqueFd(fds[1]);
+#if CAPLUMINA_HAVE_PIPE2
+    if (::pipe2(fds, O_CLOEXEC | (nonBlocking ? O_NONBLOCK : 0)) != 0)
+        return;
+    read = UniqueFd(fds[0]);
+    write = UniqueFd(fds[1]);
+#else
+    // Without pipe2 a child spawned by another thread in between could
+    // inherit the ends; spawnProcess() closes what the child was not given.
+    if (::pipe(fds) != 0)
+        return;
+    UniqueFd r(fds[0]), w(fds[1]);
+    for (int fd : fds) {
+        if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 ||
+            (nonBlocking && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0))
+            return;
     }
+    read = std::move(r);
+    write = std::move(w);
+#endif
 }
 
 std::optional<CapturedOutput> runCaptured(const std::string& executable,
@@ -312,10 +334,9 @@ bool PosixChildProcess::waitForExit(double timeoutSeconds) {
 }
 
 LaunchResult PosixProcessLauncher::launch(const LaunchRequest& request) {
-    Pipe out, wake;
+    Pipe out, wake(true);
     if (!out.ok() || !wake.ok())
         return {nullptr, std::generic_category().message(errno)};
-    ::fcntl(wake.write.get(), F_SETFL, O_NONBLOCK);
     pid_t pid = 0;
     if (int e = spawnProcess(request.executable, request.arguments, out.write.get(), -1, pid);
         e != 0)

@@ -33,9 +33,10 @@ private:
     int fd_ = -1;
 };
 
-/// A pipe whose both ends are close-on-exec. Throws nothing; `ok()` tells.
+/// A pipe whose both ends are close-on-exec, optionally non-blocking.
+/// Throws nothing; `ok()` tells.
 struct Pipe {
-    Pipe();
+    explicit Pipe(bool nonBlocking = false);
     bool ok() const { return read.get() >= 0; }
     UniqueFd read;
     UniqueFd write;

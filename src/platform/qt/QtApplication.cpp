@@ -1,13 +1,13 @@
 #include "platform/qt/QtApplication.h"
 
+#include "platform/posix/ChildProcess.h"
+
 #include <QApplication>
 #include <QMetaObject>
-#include <QTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
-
 #include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace caplumina {
@@ -33,19 +33,23 @@ int gSignalPipeWrite = -1;
 
 void onTerminationSignal(int signo) {
     const unsigned char b = static_cast<unsigned char>(signo);
-    if (gSignalPipeWrite >= 0)
-        [[maybe_unused]] auto n = ::write(gSignalPipeWrite, &b, 1);
+    if (gSignalPipeWrite >= 0) [[maybe_unused]]
+        auto n = ::write(gSignalPipeWrite, &b, 1);
 }
 
 } // namespace
 
 void QtApplication::terminateOnSignals() {
-    int fds[2];
-    if (gSignalPipeWrite >= 0 || ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (gSignalPipeWrite >= 0)
         return;
-    gSignalPipeWrite = fds[1];
-    auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [this, fd = fds[0]] {
+    Pipe pipe(true);
+    if (!pipe.ok())
+        return;
+    // Both ends live as long as the process.
+    gSignalPipeWrite = pipe.write.release();
+    const int readEnd = pipe.read.release();
+    auto* notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this, fd = readEnd] {
         unsigned char buf[16];
         while (::read(fd, buf, sizeof buf) > 0) {
         }
@@ -81,7 +85,8 @@ std::unique_ptr<Timer> QtApplication::scheduleRepeating(double intervalSeconds,
 }
 
 void QtApplication::postToMain(std::function<void()> work) {
-    QMetaObject::invokeMethod(this, [w = std::move(work)] { w(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [w = std::move(work)] { w(); }, Qt::QueuedConnection);
 }
 
 void QtApplication::activateIgnoringOtherApps() {
@@ -94,8 +99,13 @@ void QtApplication::terminate() {
         return;
     terminating_ = true;
     // Modal loops started with exec() must end before the main loop can.
-    QMetaObject::invokeMethod(&app_, [] { QApplication::closeAllWindows(); QApplication::quit(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &app_,
+        [] {
+            QApplication::closeAllWindows();
+            QApplication::quit();
+        },
+        Qt::QueuedConnection);
     QApplication::exit(0);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// The program's playback source and the Linux services behind it: the fused
-// source over the poller (answered from the chosen MPRIS player) and the
-// now-playing reader (the helper that streams that player's state).
+// The program's playback source and the OS services behind it: the fused
+// source over the poller and the now-playing reader. The build picks the
+// OS's implementation (app/<os>/PlaybackSource.cpp): on Linux the chosen
+// MPRIS player answers both; on macOS osascript asks the TV app and the
+// MediaRemote adapter in the bundle streams the system's now-playing state.
 
-#include "platform/linux/LinuxPlayerServices.h"
 #include "platform/posix/ChildProcess.h"
+#include "platform/qt/QtNativeHooks.h"
 
 #include <memory>
 
@@ -12,22 +14,30 @@ namespace caplumina {
 
 class Clock;
 class Defaults;
+class PlayerDirectory;
 class SyncSource;
 
 class PlaybackSource {
 public:
-    /// Reads the player setting; build it before any thread starts and keep
-    /// it alive for as long as any source it made.
+    /// Reads the settings it needs; build it before any thread starts and
+    /// keep it alive for as long as any source it made.
     PlaybackSource(Clock& clock, const Defaults& defaults);
+    ~PlaybackSource();
+    PlaybackSource(const PlaybackSource&) = delete;
+    PlaybackSource& operator=(const PlaybackSource&) = delete;
 
     std::unique_ptr<SyncSource> makeSource();
-    /// The players on the bus and the one followed, for the preferences window.
-    PlayerDirectory& playerDirectory() { return players_.playerDirectory(); }
+    /// The players the user may choose to follow, for the preferences window.
+    PlayerDirectory& playerDirectory();
 
 private:
+    struct Services;
     Clock& clock_;
-    LinuxPlayerServices players_;
+    std::unique_ptr<Services> services_;
     PosixProcessLauncher launcher_;
 };
+
+/// What the OS layer does beyond Qt for this program (app/<os>/NativeHooks.cpp).
+QtNativeHooks nativeHooks();
 
 } // namespace caplumina

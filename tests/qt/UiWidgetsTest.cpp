@@ -598,13 +598,9 @@ TEST_F(UiWidgets, ChoosingAPlayerInTheRealWindowStoresIt) {
     v.close();
 }
 
-TEST_F(UiWidgets, WorkspaceHasNoAutomationPaneOnLinux) {
+TEST_F(UiWidgets, QtWorkspaceHasNoAutomationPane) {
     QtWorkspace w;
-#ifdef Q_OS_MACOS
-    EXPECT_TRUE(w.automationSettingsURL());
-#else
     EXPECT_FALSE(w.automationSettingsURL());
-#endif
     EXPECT_FALSE(w.openURL("not a link"));
 }
 

@@ -67,16 +67,32 @@ QtApplication::QtApplication(QApplication& app) : app_(app) {
     // Quitting from the last closed window would end a menu-bar program whose
     // only windows are dialogs.
     QApplication::setQuitOnLastWindowClosed(false);
-    connect(&app_, &QCoreApplication::aboutToQuit, this, [this] {
-        if (willTerminate_)
-            willTerminate_();
-    });
+    connect(&app_, &QCoreApplication::aboutToQuit, this, [this] { runWillTerminate(); });
+}
+
+void QtApplication::setNativeHooks(
+    std::function<void()> accessory, std::function<void()> activate,
+    std::function<void(std::function<void()>)> observeWillTerminate) {
+    nativeAccessory_ = std::move(accessory);
+    nativeActivate_ = std::move(activate);
+    if (observeWillTerminate)
+        observeWillTerminate([this] { runWillTerminate(); });
+}
+
+void QtApplication::runWillTerminate() {
+    // The system's notice and Qt's end of the loop may both arrive.
+    if (willTerminateRan_ || !willTerminate_)
+        return;
+    willTerminateRan_ = true;
+    willTerminate_();
 }
 
 void QtApplication::setAccessoryPolicy() {
-    // Qt has no Dock policy on Linux; accessory windows are created as tool
-    // windows, which desktops keep off the taskbar.
+    // Accessory windows are created as tool windows, which desktops keep off
+    // the taskbar; the OS layer may add its own policy (the Dock's).
     accessory_ = true;
+    if (nativeAccessory_)
+        nativeAccessory_();
 }
 
 std::unique_ptr<Timer> QtApplication::scheduleRepeating(double intervalSeconds,
@@ -90,6 +106,8 @@ void QtApplication::postToMain(std::function<void()> work) {
 }
 
 void QtApplication::activateIgnoringOtherApps() {
+    if (nativeActivate_)
+        nativeActivate_();
     if (QWidget* w = QApplication::activeModalWidget())
         w->activateWindow();
 }

@@ -26,13 +26,21 @@ public:
     /// Whether setAccessoryPolicy() ran; windows read it to keep off the taskbar.
     bool accessory() const { return accessory_; }
 
+    /// What the OS layer does beyond Qt (see QtNativeHooks); empty ones do nothing.
+    void setNativeHooks(std::function<void()> accessory, std::function<void()> activate,
+                        std::function<void(std::function<void()>)> observeWillTerminate);
+
     /// Turns SIGTERM, SIGINT and SIGHUP (log-out, Ctrl+C, a closed terminal)
     /// into an orderly terminate(), so the will-terminate handler runs.
     void terminateOnSignals();
 
 private:
+    void runWillTerminate();
+
     QApplication& app_;
     std::function<void()> willTerminate_;
+    bool willTerminateRan_ = false;
+    std::function<void()> nativeAccessory_, nativeActivate_;
     bool accessory_ = false;
     bool terminating_ = false;
 };

@@ -599,7 +599,10 @@ std::unique_ptr<Label> QtPanelWindow::addLabel(const Rect& frame) {
 }
 
 std::unique_ptr<PanelWindow> QtWindowSystem::createPanel(const Rect& contentRect) {
-    return std::make_unique<QtPanelWindow>(contentRect, settings_);
+    auto panel = std::make_unique<QtPanelWindow>(contentRect, settings_);
+    if (adopt_)
+        return adopt_(std::move(panel));
+    return panel;
 }
 
 } // namespace caplumina

@@ -177,11 +177,16 @@ private:
 
 class QtWindowSystem final : public WindowSystem {
 public:
-    explicit QtWindowSystem(QSettings& settings) : settings_(settings) {}
+    using PanelAdopter =
+        std::function<std::unique_ptr<PanelWindow>(std::unique_ptr<QtPanelWindow>)>;
+    /// `adopt`, when given, wraps each new panel (see QtNativeHooks).
+    explicit QtWindowSystem(QSettings& settings, PanelAdopter adopt = {})
+        : settings_(settings), adopt_(std::move(adopt)) {}
     std::unique_ptr<PanelWindow> createPanel(const Rect& contentRect) override;
 
 private:
     QSettings& settings_;
+    PanelAdopter adopt_;
 };
 
 } // namespace caplumina

@@ -19,7 +19,10 @@
 namespace caplumina {
 
 struct QtPlatform::Impl {
-    explicit Impl(QSettings& settings) : windows(settings) {}
+    Impl(QSettings& settings, QtNativeHooks& hooks)
+        : windows(settings, std::move(hooks.adoptPanel)),
+          workspace(hooks.makeWorkspace ? hooks.makeWorkspace() : std::make_unique<QtWorkspace>()),
+          makeUpdater(std::move(hooks.makeUpdater)) {}
     SystemClock clock;
     StderrLog log;
     QtWindowSystem windows;
@@ -28,24 +31,30 @@ struct QtPlatform::Impl {
     QtTextMeasure textMeasure;
     QtFileChooser fileChooser;
     QtDialogs dialogs;
-    QtWorkspace workspace;
+    std::unique_ptr<Workspace> workspace;
     QtStatusBar statusBar;
+    std::function<std::unique_ptr<Updater>(Dialogs&)> makeUpdater;
 };
 
-QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players)
-    : QtPlatform(app, std::move(makeSync), players, QString()) {}
+QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
+                       QtNativeHooks hooks)
+    : QtPlatform(app, std::move(makeSync), players, QString(), std::move(hooks)) {}
 
 QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
-                       const QString& settingsPath)
+                       const QString& settingsPath, QtNativeHooks hooks)
     : defaults_(settingsPath.isEmpty() ? std::make_unique<QtDefaults>()
                                        : std::make_unique<QtDefaults>(settingsPath)),
       app_(std::make_unique<QtApplication>(app)),
-      impl_(std::make_unique<Impl>(defaults_->settings())) {
+      impl_(std::make_unique<Impl>(defaults_->settings(), hooks)) {
+    app_->setNativeHooks(std::move(hooks.setAccessoryPolicy),
+                         std::move(hooks.activateIgnoringOtherApps),
+                         std::move(hooks.observeWillTerminate));
     Impl& i = *impl_;
-    platform_ = std::unique_ptr<Platform>(
-        new Platform{i.clock, *defaults_, *app_, i.log, i.windows, i.screens, i.fonts,
-                     i.textMeasure, i.fileChooser, i.dialogs, i.workspace, i.statusBar, players,
-                     [&i] { return makeQtUpdater(i.dialogs); }, std::move(makeSync)});
+    platform_ = std::unique_ptr<Platform>(new Platform{
+        i.clock, *defaults_, *app_, i.log, i.windows, i.screens, i.fonts, i.textMeasure,
+        i.fileChooser, i.dialogs, *i.workspace, i.statusBar, players,
+        [&i] { return i.makeUpdater ? i.makeUpdater(i.dialogs) : makeQtUpdater(i.dialogs); },
+        std::move(makeSync)});
 }
 
 QtPlatform::~QtPlatform() = default;

@@ -4,6 +4,7 @@
 // comes in as a factory, with the directory of the players it may follow.
 
 #include "core/Platform.h"
+#include "platform/qt/QtNativeHooks.h"
 
 #include <QString>
 #include <functional>
@@ -23,11 +24,12 @@ public:
     using SyncFactory = std::function<std::unique_ptr<SyncSource>()>;
 
     /// The user's settings store (QSettings "Caplumina"/"Caplumina"). `players`
-    /// must outlive the platform.
-    QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players);
+    /// must outlive the platform; `hooks` add what the OS layer does beyond Qt.
+    QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
+               QtNativeHooks hooks = {});
     /// Settings in the INI file at `settingsPath` instead (headless renders, tests).
     QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
-               const QString& settingsPath);
+               const QString& settingsPath, QtNativeHooks hooks = {});
     ~QtPlatform();
     QtPlatform(const QtPlatform&) = delete;
     QtPlatform& operator=(const QtPlatform&) = delete;

@@ -6,8 +6,8 @@
 namespace caplumina {
 
 std::unique_ptr<Updater> makeQtUpdater(Dialogs& dialogs) {
-    // On Linux the distribution's package manager installs and updates the
-    // program. A native update framework for macOS belongs in platform/mac.
+    // Where a package manager installs the program it also updates it; an
+    // OS layer with another way brings its own (QtNativeHooks::makeUpdater).
     return std::make_unique<PackageManagedUpdater>(dialogs, ui::kVersion);
 }
 

@@ -13,11 +13,7 @@ bool QtWorkspace::openURL(const std::string& url) {
 }
 
 std::optional<std::string> QtWorkspace::automationSettingsURL() const {
-#ifdef Q_OS_MACOS
-    return "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation";
-#else
     return std::nullopt;
-#endif
 }
 
 } // namespace caplumina

@@ -8,8 +8,8 @@ namespace caplumina {
 class QtWorkspace final : public Workspace {
 public:
     bool openURL(const std::string& url) override;
-    /// The Automation pane of System Settings on macOS. Linux desktops have
-    /// no permission for one program to script another, so there is none.
+    /// None: desktops without a permission for one program to script another
+    /// have no such pane (the macOS layer brings its own workspace).
     std::optional<std::string> automationSettingsURL() const override;
 };
 

@@ -1,0 +1,35 @@
+#include "app/PlaybackSource.h"
+
+#include "platform/linux/LinuxPlayerServices.h"
+#include "sync/FusedSync.h"
+
+namespace caplumina {
+
+struct PlaybackSource::Services {
+    explicit Services(const Defaults& defaults) : players(defaults) {}
+    LinuxPlayerServices players;
+};
+
+PlaybackSource::PlaybackSource(Clock& clock, const Defaults& defaults)
+    : clock_(clock), services_(std::make_unique<Services>(defaults)) {}
+
+PlaybackSource::~PlaybackSource() = default;
+
+PlayerDirectory& PlaybackSource::playerDirectory() {
+    return services_->players.playerDirectory();
+}
+
+std::unique_ptr<SyncSource> PlaybackSource::makeSource() {
+    LinuxPlayerServices& players = services_->players;
+    TVSyncConfig tv;
+    tv.tvIdentity = players.identity();
+    MediaRemoteSyncConfig mr;
+    mr.targetBundleID = players.identity();
+    return std::make_unique<FusedSync>(
+        FusedSyncServices{clock_, players.scriptRunner(), players.runningApps(),
+                          players.automationConsent(), players.appPaths(), launcher_,
+                          players.windowList(), players.screens()},
+        tv, mr);
+}
+
+} // namespace caplumina

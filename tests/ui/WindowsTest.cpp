@@ -4,6 +4,7 @@
 #include "core/AppDelegate.h"
 #include "core/Controller.h"
 #include "support/Fakes.h"
+#include "ui/ManualUpdater.h"
 #include "ui/Onboarding.h"
 #include "ui/PackageManagedUpdater.h"
 
@@ -221,6 +222,40 @@ TEST(PackageManagedUpdater, SaysThePackageManagerUpdatesAndShowsTheVersion) {
     EXPECT_EQ(a.informativeText.rfind("Caplumina 0.1 is installed.", 0), 0u);
     EXPECT_NE(a.informativeText.find("package manager"), std::string::npos);
     EXPECT_TRUE(a.buttons.empty());
+}
+
+TEST(ManualUpdater, SaysItDoesNotUpdateAndOffersTheReleasesPageWhenThereIsOne) {
+    struct Case {
+        std::string releasesURL;
+        std::vector<long> answers;
+        std::vector<std::string> opened;
+    } cases[] = {
+        {"", {alertFirstButtonReturn}, {}}, // no page: nothing to open, the platform's OK
+        {"https://example.org/caplumina/releases",
+         {alertFirstButtonReturn},
+         {"https://example.org/caplumina/releases"}},
+        {"https://example.org/caplumina/releases", {alertSecondButtonReturn}, {}},
+    };
+    for (const auto& c : cases) {
+        test::FakeDialogs dialogs;
+        dialogs.answers.assign(c.answers.begin(), c.answers.end());
+        test::FakeWorkspace workspace;
+        ManualUpdater u(dialogs, workspace, "0.1", c.releasesURL);
+        u.checkForUpdates();
+        ASSERT_EQ(dialogs.alerts.size(), 1u);
+        const Alert& a = dialogs.alerts[0];
+        EXPECT_EQ(a.messageText, "Caplumina does not update itself");
+        EXPECT_EQ(a.style, AlertStyle::Informational);
+        EXPECT_EQ(a.informativeText.rfind("Caplumina 0.1 is installed.\n\n", 0), 0u);
+        EXPECT_NE(a.informativeText.find("did not look for a newer version"), std::string::npos);
+        EXPECT_EQ(a.informativeText.find("releases page") != std::string::npos,
+                  !c.releasesURL.empty());
+        if (c.releasesURL.empty())
+            EXPECT_TRUE(a.buttons.empty());
+        else
+            EXPECT_EQ(a.buttons, (std::vector<std::string>{"Open Releases Page", "OK"}));
+        EXPECT_EQ(workspace.opened, c.opened) << c.releasesURL;
+    }
 }
 
 } // namespace

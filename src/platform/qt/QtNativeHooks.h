@@ -25,8 +25,9 @@ struct QtNativeHooks {
     /// Takes each new panel and returns the window the controller uses
     /// (one that also configures the native window).
     std::function<std::unique_ptr<PanelWindow>(std::unique_ptr<QtPanelWindow>)> adoptPanel;
-    /// The update service; empty: updates come from the package manager.
-    std::function<std::unique_ptr<Updater>(Dialogs&)> makeUpdater;
+    /// The update service, showing its answers with the dialogs and opening
+    /// links with the workspace; empty: updates come from the package manager.
+    std::function<std::unique_ptr<Updater>(Dialogs&, Workspace&)> makeUpdater;
     /// Links and the automation settings pane; empty: QDesktopServices, no pane.
     std::function<std::unique_ptr<Workspace>()> makeWorkspace;
 };

@@ -33,7 +33,7 @@ struct QtPlatform::Impl {
     QtDialogs dialogs;
     std::unique_ptr<Workspace> workspace;
     QtStatusBar statusBar;
-    std::function<std::unique_ptr<Updater>(Dialogs&)> makeUpdater;
+    std::function<std::unique_ptr<Updater>(Dialogs&, Workspace&)> makeUpdater;
 };
 
 QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
@@ -50,11 +50,14 @@ QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory&
                          std::move(hooks.activateIgnoringOtherApps),
                          std::move(hooks.observeWillTerminate));
     Impl& i = *impl_;
-    platform_ = std::unique_ptr<Platform>(new Platform{
-        i.clock, *defaults_, *app_, i.log, i.windows, i.screens, i.fonts, i.textMeasure,
-        i.fileChooser, i.dialogs, *i.workspace, i.statusBar, players,
-        [&i] { return i.makeUpdater ? i.makeUpdater(i.dialogs) : makeQtUpdater(i.dialogs); },
-        std::move(makeSync)});
+    platform_ = std::unique_ptr<Platform>(
+        new Platform{i.clock, *defaults_, *app_, i.log, i.windows, i.screens, i.fonts,
+                     i.textMeasure, i.fileChooser, i.dialogs, *i.workspace, i.statusBar, players,
+                     [&i] {
+                         return i.makeUpdater ? i.makeUpdater(i.dialogs, *i.workspace)
+                                              : makeQtUpdater(i.dialogs);
+                     },
+                     std::move(makeSync)});
 }
 
 QtPlatform::~QtPlatform() = default;

@@ -1,0 +1,31 @@
+#include "app/PlaybackSource.h"
+
+#include "platform/PlayerDirectory.h"
+#include "platform/mac/MacServices.h"
+#include "sync/FusedSync.h"
+
+namespace caplumina {
+
+struct PlaybackSource::Services {
+    mac::MacServices mac;
+    NoPlayerChoice players; // the TV app is the one player
+};
+
+PlaybackSource::PlaybackSource(Clock& clock, const Defaults&)
+    : clock_(clock), services_(std::make_unique<Services>()) {}
+
+PlaybackSource::~PlaybackSource() = default;
+
+PlayerDirectory& PlaybackSource::playerDirectory() {
+    return services_->players;
+}
+
+std::unique_ptr<SyncSource> PlaybackSource::makeSource() {
+    mac::MacServices& m = services_->mac;
+    return std::make_unique<FusedSync>(FusedSyncServices{clock_, m.scriptRunner(), m.runningApps(),
+                                                         m.automationConsent(), m.appPaths(),
+                                                         launcher_, m.windowList(), m.screens()},
+                                       TVSyncConfig{}, MediaRemoteSyncConfig{});
+}
+
+} // namespace caplumina

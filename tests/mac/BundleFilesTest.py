@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""The bundle's Info.plist (as the build generates it) and the entitlements,
+read with plistlib as macOS reads them: the keys the program needs are there
+with the values it needs.
+
+    BundleFilesTest.py INFO_PLIST ENTITLEMENTS VERSION"""
+
+import plistlib
+import sys
+import unittest
+
+INFO, ENTITLEMENTS, VERSION = sys.argv[1:4]
+
+
+def load(path):
+    with open(path, "rb") as f:
+        return plistlib.load(f)
+
+
+class InfoPlist(unittest.TestCase):
+    def setUp(self):
+        self.info = load(INFO)
+
+    def test_identity_and_version(self):
+        self.assertEqual(self.info["CFBundleIdentifier"], "com.caplumina.Caplumina")
+        self.assertEqual(self.info["CFBundleName"], "Caplumina")
+        self.assertEqual(self.info["CFBundleExecutable"], "Caplumina")
+        self.assertEqual(self.info["CFBundlePackageType"], "APPL")
+        self.assertEqual(self.info["CFBundleShortVersionString"], VERSION)
+        self.assertEqual(self.info["CFBundleVersion"], VERSION)
+        self.assertNotIn("@", "".join(v for v in self.info.values() if isinstance(v, str)))
+
+    def test_runs_as_a_menu_bar_program_from_macos_13(self):
+        self.assertIs(self.info["LSUIElement"], True)  # no Dock icon, no menu bar
+        self.assertEqual(self.info["LSMinimumSystemVersion"], "13.0")
+        self.assertEqual(self.info["NSPrincipalClass"], "NSApplication")
+
+    def test_explains_the_automation_prompt(self):
+        text = self.info["NSAppleEventsUsageDescription"]
+        self.assertIsInstance(text, str)
+        self.assertIn("TV app", text)
+        self.assertGreater(len(text), 40)
+
+
+class Entitlements(unittest.TestCase):
+    def test_apple_events_under_the_hardened_runtime_and_nothing_else(self):
+        self.assertEqual(load(ENTITLEMENTS), {"com.apple.security.automation.apple-events": True})
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

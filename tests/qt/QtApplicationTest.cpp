@@ -1,15 +1,16 @@
 // The Qt application layer: timers inside modal loops, settings store.
 
 #include "platform/qt/QtApplication.h"
+
 #include "platform/qt/QtDefaults.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace caplumina {
@@ -88,6 +89,32 @@ TEST(QtApplication, TerminationSignalRunsTheWillTerminateHandler) {
     int handled = 0;
     app.setWillTerminateHandler([&] { ++handled; });
     QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); }); // never hang
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(handled, 1);
+}
+
+// The OS layer's hooks: the accessory policy and activation reach it, and the
+// system's will-terminate notice and Qt's end of the loop run the handler once.
+TEST(QtApplication, NativeHooksRunAndWillTerminateRunsOnce) {
+    QtApplication app(qapp());
+    int accessory = 0, activated = 0, handled = 0;
+    std::function<void()> systemNotice;
+    app.setNativeHooks([&] { ++accessory; }, [&] { ++activated; },
+                       [&](std::function<void()> h) { systemNotice = std::move(h); });
+    ASSERT_TRUE(systemNotice);
+    app.setWillTerminateHandler([&] { ++handled; });
+    app.setAccessoryPolicy();
+    EXPECT_TRUE(app.accessory());
+    app.activateIgnoringOtherApps();
+    EXPECT_EQ(accessory, 1);
+    EXPECT_EQ(activated, 1);
+
+    QTimer::singleShot(0, [&] {
+        systemNotice();
+        systemNotice();
+        QCoreApplication::exit(0); // Qt's own end follows the notice
+    });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); }); // never hang
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_EQ(handled, 1);

@@ -6,6 +6,12 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#if __has_include(<mach/mach.h>)
+// Systems without /proc (macOS) answer through sysctl and the Mach task.
+#include <mach/mach.h>
+#include <sys/sysctl.h>
+#define CAPLUMINA_TEST_MACH 1
+#endif
 
 namespace caplumina::test {
 
@@ -151,15 +157,31 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 int openDescriptorCount() {
     int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/dev/fd"))
         ++n;
     return n - 1; // the iterator's own descriptor
 }
 
 namespace {
-/// States of this process's children, from /proc/<pid>/stat of every process.
+/// States of this process's children ('Z' for a zombie), from /proc/<pid>/stat
+/// of every process, or from the kernel's process table.
 std::vector<char> childStates() {
     std::vector<char> states;
+#if CAPLUMINA_TEST_MACH
+    int mib[4] = {CTL_KERN, KERN_PROC, KERN_PROC_ALL, 0};
+    std::size_t size = 0;
+    if (sysctl(mib, 4, nullptr, &size, nullptr, 0) != 0)
+        return states;
+    std::vector<kinfo_proc> procs(size / sizeof(kinfo_proc) + 16);
+    size = procs.size() * sizeof(kinfo_proc);
+    if (sysctl(mib, 4, procs.data(), &size, nullptr, 0) != 0)
+        return states;
+    procs.resize(size / sizeof(kinfo_proc));
+    for (const auto& p : procs)
+        if (p.kp_eproc.e_ppid == ::getpid())
+            states.push_back(p.kp_proc.p_stat == SZOMB ? 'Z' : 'R');
+    return states;
+#endif
     const std::string self = std::to_string(::getpid());
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -197,6 +219,23 @@ int childCount() {
 
 std::vector<std::string> threadNames() {
     std::vector<std::string> names;
+#if CAPLUMINA_TEST_MACH
+    thread_act_array_t threads = nullptr;
+    mach_msg_type_number_t count = 0;
+    if (task_threads(mach_task_self(), &threads, &count) != KERN_SUCCESS)
+        return names;
+    for (mach_msg_type_number_t i = 0; i < count; ++i) {
+        thread_extended_info_data_t info{};
+        mach_msg_type_number_t n = THREAD_EXTENDED_INFO_COUNT;
+        if (thread_info(threads[i], THREAD_EXTENDED_INFO, reinterpret_cast<thread_info_t>(&info),
+                        &n) == KERN_SUCCESS)
+            names.emplace_back(info.pth_name);
+        mach_port_deallocate(mach_task_self(), threads[i]);
+    }
+    vm_deallocate(mach_task_self(), reinterpret_cast<vm_address_t>(threads),
+                  count * sizeof(thread_act_t));
+    return names;
+#endif
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
         std::ifstream comm(entry.path() / "comm");

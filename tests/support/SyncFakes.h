@@ -153,7 +153,7 @@ private:
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
-/// Open descriptors of this process (entries of /proc/self/fd).
+/// Open descriptors of this process (entries of /dev/fd).
 int openDescriptorCount();
 /// Children of this process that have ended but are not reaped.
 int zombieChildCount();

@@ -81,7 +81,7 @@ TEST(PosixChildProcess, ChildGetsOnlyTheStandardStreams) {
     const int held = ::open(file.c_str(), O_RDONLY); // without close-on-exec on purpose
     ASSERT_GE(held, 0);
     PosixProcessLauncher launcher;
-    auto r = launcher.launch({"/bin/sh", {"-c", "ls /proc/self/fd | wc -l"}});
+    auto r = launcher.launch({"/bin/sh", {"-c", "ls /dev/fd | wc -l | tr -d ' '"}});
     ASSERT_TRUE(r.child);
     // 0, 1, 2 and the descriptor ls opens to list the folder.
     EXPECT_EQ(readAll(*r.child), "4\n");

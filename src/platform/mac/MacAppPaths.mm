@@ -9,8 +9,8 @@ MacAppPaths::MacAppPaths() {
     // threads only read the copy.
     @autoreleasepool {
         NSString* exe = NSBundle.mainBundle.executablePath;
-        if (exe)
-            folders_ = bundleFolders(exe.stringByResolvingSymlinksInPath.UTF8String);
+        if (const char* path = exe.stringByResolvingSymlinksInPath.UTF8String)
+            folders_ = bundleFolders(path);
     }
 }
 

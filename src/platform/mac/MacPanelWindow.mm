@@ -28,9 +28,10 @@ void MacPanelWindow::configureNativeWindow() const {
     // a click makes it key without activating Caplumina, so the player keeps
     // the front.
     if ([window isKindOfClass:[NSPanel class]]) {
-        window.styleMask |= NSWindowStyleMaskNonactivatingPanel;
-        static_cast<NSPanel*>(window).becomesKeyOnlyIfNeeded = NO;
-        static_cast<NSPanel*>(window).floatingPanel = YES;
+        NSPanel* panel = (NSPanel*)window;
+        panel.styleMask |= NSWindowStyleMaskNonactivatingPanel;
+        panel.becomesKeyOnlyIfNeeded = NO;
+        panel.floatingPanel = YES;
     }
     window.level = level_;
     window.collectionBehavior = NSWindowCollectionBehaviorCanJoinAllSpaces |

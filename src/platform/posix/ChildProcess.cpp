@@ -60,9 +60,9 @@ int spawnProcess(const std::string& executable, const std::vector<std::string>& 
     if (error == 0)
         error = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 #elif defined(POSIX_SPAWN_CLOEXEC_DEFAULT)
-    // Every descriptor not named by a file action closes; standard input is
-    // named by duplicating it onto itself.
-    if (error == 0)
+    // Every descriptor not named by a file action closes; standard input, when
+    // open, is named by duplicating it onto itself.
+    if (error == 0 && ::fcntl(STDIN_FILENO, F_GETFD) != -1)
         error = posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDIN_FILENO);
     flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
 #endif

@@ -3,6 +3,7 @@
 #include "core/Controller.h"
 #include "overlay/PanelBackdropView.h"
 #include "overlay/SubtitlePanel.h"
+#include "platform/Clock.h"
 #include "platform/Views.h"
 
 #include <algorithm>
@@ -19,8 +20,46 @@ constexpr const char* kNotKeyHint = "Drag anywhere to move \u00b7 click once to 
 
 void Controller::updateFrameVisibility() {
     backdrop->view().animateAlphaValue(hovering ? 1 : 0, kFadeSeconds);
-    if (hovering)
-        showHint(panel->window().isKeyWindow() ? kKeyHint : kNotKeyHint);
+    updateInputRegion();
+    hoverHintWaiting = false;
+    if (!hovering)
+        return;
+    // A command's or a load's message keeps its time; the hover hint follows it.
+    if (platform().clock.uptime() <= hintUntil && !hintIsHover) {
+        hoverHintWaiting = true;
+        return;
+    }
+    showHint(panel->window().isKeyWindow() ? kKeyHint : kNotKeyHint);
+    hintIsHover = true;
+}
+
+bool Controller::holdsStatusHint() {
+    if (platform().clock.uptime() <= hintUntil)
+        return true;
+    if (!hoverHintWaiting)
+        return false;
+    hoverHintWaiting = false;
+    if (!hovering)
+        return false;
+    showHint(panel->window().isKeyWindow() ? kKeyHint : kNotKeyHint);
+    hintIsHover = true;
+    return true;
+}
+
+void Controller::updateInputRegion() {
+    PanelWindow& window = panel->window();
+    if (hovering) {
+        // Pointed at, the whole strip is the user's: drag, resize, hover frame, drop.
+        window.setInputRegion(std::nullopt);
+        return;
+    }
+    std::vector<Rect> parts = drawnParts;
+    if (statusLabel) {
+        const Rect status = statusLabel->textBounds();
+        if (status.width > 0 && status.height > 0)
+            parts.push_back(status);
+    }
+    window.setInputRegion(parts);
 }
 
 void Controller::resize(double dw, double dh) {

@@ -73,12 +73,17 @@ bool isReachable(const Rect& frame, const std::vector<Rect>& screens) {
 Rect keptOnScreen(const Rect& frame, const std::vector<Rect>& screens, const Size& minSize) {
     if (screens.empty() || isReachable(frame, screens))
         return frame;
+    // The nearest screen; of screens it touches alike, the one it shares most with.
     const Rect* nearest = nullptr;
     double nearestGap = std::numeric_limits<double>::infinity();
+    double nearestShared = 0;
     for (const Rect& s : screens) {
         const double g = gap(frame, s);
-        if (g < nearestGap) {
+        const Size i = intersection(frame, s);
+        const double shared = i.width * i.height;
+        if (g < nearestGap || (g == nearestGap && shared > nearestShared)) {
             nearestGap = g;
+            nearestShared = shared;
             nearest = &s;
         }
     }

@@ -77,6 +77,43 @@ TEST(QtPanelWindow, AutosaveRestoresAndFollowsTheFrame) {
     EXPECT_EQ(w.frame(), (Rect{5, 6, 320, 90}));
 }
 
+TEST(QtPanelWindow, GrowingForATallCueKeepsTheFrameAndItsBottomEdge) {
+    qapp();
+    Store s;
+    QtPanelWindow w({100, 50, 400, 120}, s.settings);
+    w.setFrameAutosaveName("P");
+    int resized = 0, moved = 0;
+    w.setDidResizeHandler([&] { ++resized; });
+    w.setDidMoveHandler([&] { ++moved; });
+    w.orderFrontRegardless();
+    auto saved = [&] { return s.settings.value("P").toString(); };
+
+    w.setShownHeight(200);
+    EXPECT_EQ(w.widget().geometry(), QRect(100, primaryBottom() - 250, 400, 200));
+    EXPECT_EQ(w.frame(), (Rect{100, 50, 400, 120}));
+    EXPECT_EQ(w.contentBounds(), (Rect{0, 0, 400, 200}));
+    EXPECT_EQ(saved(), "100 50 400 120");
+    EXPECT_EQ(resized, 0); // not a new size of the frame
+    w.setShownHeight(90);  // below the frame: the frame itself
+    EXPECT_EQ(w.widget().geometry(), QRect(100, primaryBottom() - 170, 400, 120));
+
+    // Dragged while grown: the frame moves along and keeps its own height.
+    w.setShownHeight(200);
+    w.widget().move(w.widget().pos() + QPoint(30, -20));
+    EXPECT_EQ(w.frame(), (Rect{130, 70, 400, 120}));
+    EXPECT_EQ(saved(), "130 70 400 120");
+    EXPECT_EQ(moved, 1);
+    w.setShownHeight(0);
+    EXPECT_EQ(w.widget().geometry(), QRect(130, primaryBottom() - 190, 400, 120));
+
+    // Resized by hand while grown: what the user sees becomes the frame.
+    w.setShownHeight(200);
+    w.widget().setGeometry(QRect(130, primaryBottom() - 270, 450, 200));
+    EXPECT_EQ(w.frame(), (Rect{130, 70, 450, 200}));
+    EXPECT_EQ(saved(), "130 70 450 200");
+    EXPECT_EQ(resized, 1);
+}
+
 TEST(QtPanelWindow, ViewsKeepTheirDistanceToTheBottomEdge) {
     qapp();
     Store s;

@@ -183,6 +183,7 @@ public:
     bool hoverHintWaiting = false; // the hover hint waits for a command's hint to end
     std::unique_ptr<Label> statusLabel;
     std::vector<Rect> drawnParts; // what render drew besides the status line, panel coordinates
+    Rect statusPart;              // the status line's text as last given as a drawn part
     std::unique_ptr<StatusItem> statusItem;
     std::unique_ptr<Updater> updater;
     std::unique_ptr<Timer> timer;

@@ -77,7 +77,9 @@ void runTick(Controller& c, TickCalls& calls) {
 void Controller::tick() {
     ControllerCalls calls(*this);
     runTick(*this, calls);
-    updateInputRegion(); // the status line's text may have changed its width
+    // The status line's text may have changed its width.
+    if (!hovering && statusLabel->textBounds() != statusPart)
+        updateInputRegion();
 }
 
 } // namespace caplumina

@@ -55,9 +55,9 @@ void Controller::updateInputRegion() {
     }
     std::vector<Rect> parts = drawnParts;
     if (statusLabel) {
-        const Rect status = statusLabel->textBounds();
-        if (status.width > 0 && status.height > 0)
-            parts.push_back(status);
+        statusPart = statusLabel->textBounds();
+        if (statusPart.width > 0 && statusPart.height > 0)
+            parts.push_back(statusPart);
     }
     window.setInputRegion(parts);
 }

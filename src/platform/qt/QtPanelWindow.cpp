@@ -127,13 +127,30 @@ public:
         const LabelWidget* l = label();
         if (!l || l->text.isEmpty())
             return {frame().x, frame().y, 0, 0};
-        const QFontMetricsF m(l->textFont());
+        // Asked on every tick; measured again only when something it depends on changed.
         const Rect f = l->frame();
+        if (measured_ && measured_->text == l->text && measured_->frame == f &&
+            measured_->pointSize == l->pointSize && measured_->bold == l->bold &&
+            measured_->centered == l->centered)
+            return measured_->bounds;
+        const QFontMetricsF m(l->textFont());
         const double w = std::min(m.horizontalAdvance(l->text), f.width);
         const double h = std::min(m.height(), f.height);
         const double x = l->centered ? f.x + (f.width - w) / 2 : f.x;
-        return {x, f.y + (f.height - h) / 2, w, h};
+        const Rect bounds{x, f.y + (f.height - h) / 2, w, h};
+        measured_ = Measured{l->text, f, l->pointSize, l->bold, l->centered, bounds};
+        return bounds;
     }
+
+private:
+    struct Measured {
+        QString text;
+        Rect frame;
+        double pointSize;
+        bool bold, centered;
+        Rect bounds;
+    };
+    mutable std::optional<Measured> measured_;
 };
 
 } // namespace

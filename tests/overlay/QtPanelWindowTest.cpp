@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -195,6 +196,28 @@ TEST(QtPanelWindow, EdgesResizeAndTheMiddleMoves) {
     EXPECT_EQ(p.edgesAt(QPoint(1, 60)), Qt::LeftEdge);
     EXPECT_EQ(p.edgesAt(QPoint(611, 124)), Qt::RightEdge | Qt::BottomEdge);
     EXPECT_EQ(p.edgesAt(QPoint(300, 2)), Qt::TopEdge);
+}
+
+TEST(QtPanelWindow, ADragWhileACueGrowsOrShrinksTheStripMovesOnlyTheFrame) {
+    qapp();
+    Store s;
+    QtPanelWindow w({100, 50, 400, 120}, s.settings);
+    w.orderFrontRegardless();
+    w.setShownHeight(200);
+    PanelWidget& p = w.widget();
+    auto mouse = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        const QPointF local = p.mapFromGlobal(QPointF(global));
+        QMouseEvent e(type, local, QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&p, &e);
+    };
+    const QPoint start = p.geometry().center();
+    mouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    mouse(QEvent::MouseMove, start + QPoint(40, 0), Qt::LeftButton);
+    EXPECT_EQ(w.frame(), (Rect{140, 50, 400, 120}));
+    w.setShownHeight(0); // the tall cue ends while the strip is dragged
+    mouse(QEvent::MouseMove, start + QPoint(50, -10), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, start + QPoint(50, -10), Qt::NoButton);
+    EXPECT_EQ(w.frame(), (Rect{150, 60, 400, 120})); // moved, still the user's size
 }
 
 TEST(QtFonts, FindsFamiliesAndPostScriptStyleNames) {

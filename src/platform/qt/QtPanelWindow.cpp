@@ -436,7 +436,10 @@ void PanelWidget::mouseMoveEvent(QMouseEvent* event) {
     }
     QRect g = drag.startGeometry;
     if (!drag.edges) {
-        g.translate(d);
+        // The bottom-left corner follows the pointer; the size is the one shown
+        // now, which a cue growing or shrinking the strip may have changed.
+        const QPoint bottomLeft = drag.startGeometry.bottomLeft() + d;
+        g = QRect(QPoint(bottomLeft.x(), bottomLeft.y() - height() + 1), size());
     } else {
         const QSize min = minimumSize();
         if (drag.edges & Qt::LeftEdge)

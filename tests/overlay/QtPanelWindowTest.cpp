@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -205,9 +206,15 @@ TEST(QtPanelWindow, ADragWhileACueGrowsOrShrinksTheStripMovesOnlyTheFrame) {
     w.orderFrontRegardless();
     w.setShownHeight(200);
     PanelWidget& p = w.widget();
+    // A device of the test's own: events made without one would make Qt
+    // create a default device that outlives the application at exit.
+    const QPointingDevice mouseDevice("test mouse", 4711, QInputDevice::DeviceType::Mouse,
+                                      QPointingDevice::PointerType::Generic,
+                                      QInputDevice::Capability::Position, 1, 3);
     auto mouse = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
         const QPointF local = p.mapFromGlobal(QPointF(global));
-        QMouseEvent e(type, local, QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier);
+        QMouseEvent e(type, local, QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier,
+                      &mouseDevice);
         QApplication::sendEvent(&p, &e);
     };
     const QPoint start = p.geometry().center();

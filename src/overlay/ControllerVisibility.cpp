@@ -16,6 +16,11 @@ constexpr const char* kKeyHint =
     "Shortcuts active \u2014 \u2190\u2192/,. offset \u00b7 t background "
     "\u00b7 \u00b1 font \u00b7 o open \u00b7 q quit";
 constexpr const char* kNotKeyHint = "Drag anywhere to move \u00b7 click once to enable shortcuts";
+
+void showHoverHint(Controller& c) {
+    c.showHint(c.panel->window().isKeyWindow() ? kKeyHint : kNotKeyHint);
+    c.hintIsHover = true;
+}
 } // namespace
 
 void Controller::updateFrameVisibility() {
@@ -29,8 +34,7 @@ void Controller::updateFrameVisibility() {
         hoverHintWaiting = true;
         return;
     }
-    showHint(panel->window().isKeyWindow() ? kKeyHint : kNotKeyHint);
-    hintIsHover = true;
+    showHoverHint(*this);
 }
 
 bool Controller::holdsStatusHint() {
@@ -41,8 +45,7 @@ bool Controller::holdsStatusHint() {
     hoverHintWaiting = false;
     if (!hovering)
         return false;
-    showHint(panel->window().isKeyWindow() ? kKeyHint : kNotKeyHint);
-    hintIsHover = true;
+    showHoverHint(*this);
     return true;
 }
 

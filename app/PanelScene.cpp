@@ -1,4 +1,5 @@
 #include "app/PanelScene.h"
+#include "app/PlaybackSource.h"
 
 #include "core/Controller.h"
 #include "overlay/PanelBackdropView.h"
@@ -198,7 +199,7 @@ int runScene(QApplication& app, const SceneOptions& o) {
     NoPlayerChoice players;
     QtPlatform platform(
         app, [at] { return std::make_unique<StillSource>(at); }, players,
-        dir.filePath("settings.ini"));
+        dir.filePath("settings.ini"), nativeHooks());
     platform.platform().app.setAccessoryPolicy();
     Defaults& d = platform.platform().defaults;
     if (o.bgMode)

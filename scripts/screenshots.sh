@@ -20,6 +20,7 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$tmp"' EXIT
 openbox >/dev/null 2>&1 &
 sleep 1
 xcompmgr >/dev/null 2>&1 &
+compositor=$!
 # The "player": a dim film-like frame filling the screen.
 convert -size 1440x900 gradient:'#4a6488'-'#5a4638' \
     \( -size 900x900 radial-gradient:'#e0a060'-'#5a4638' -resize 1440x900! \) \
@@ -27,9 +28,10 @@ convert -size 1440x900 gradient:'#4a6488'-'#5a4638' \
 display -geometry 1440x900+0+0 -title player "$tmp/player.png" &
 sleep 1.5
 
-# Panel crop: the panel sits at (414, 90) from the bottom-left, 612 x 125.
-crop="700x200+370+650"
+# Panel crop: the panel sits at (414, 90) from the bottom-left, 612 x 125;
+# CROP widens it upward for a strip grown by a tall cue.
 shot() { # name, then the scene's options
+    crop=${CROP:-700x200+370+650}
     name=$1; shift
     "$bin" --preview "$@" >/dev/null 2>&1 &
     pid=$!
@@ -63,4 +65,16 @@ REPORT=1 shot wordmark --phase 0.12
 shot two-lines --text "$(printf 'Where were you last night?\n昨晚你去哪儿了？')"
 shot band --bg 1 --text "$(printf 'Where were you last night?\n昨晚你去哪儿了？')"
 HOVER=1 CLICK=1 shot hover --text "I was at the harbour, waiting."
+# Tall cues grow the strip upward from its bottom edge.
+CROP=700x260+370+590 shot three-lines --text "$(printf 'Where were you last night?\nI was at the harbour,\nwaiting for the last boat.')"
+CROP=700x420+370+430 shot long-line-42 --font 42 \
+    --text "I waited at the harbour until the very last boat came in, and you were not on it either"
+# Right-to-left lines: the question and exclamation marks end them on the left.
+shot hebrew --text "$(printf '\327\220\327\231\327\244\327\224 \327\224\327\231\327\231\327\252 \327\220\327\252\327\236\327\225\327\234 \327\221\327\234\327\231\327\234\327\224?\n\327\251\327\234\327\225\327\235!!!')"
+shot arabic --text "$(printf '\330\243\331\212\331\206 \331\203\331\206\330\252 \330\247\331\204\331\204\331\212\331\204\330\251 \330\247\331\204\331\205\330\247\330\266\331\212\330\251\330\237\n\331\205\330\261\330\255\330\250\330\247!!!')"
+# Without a compositing manager the window is cut to what it draws.
+kill "$compositor" 2>/dev/null || true
+sleep 1.5
+shot no-compositor --text "$(printf 'Where were you last night?\n昨晚你去哪儿了？')"
+shot no-compositor-band --bg 1 --text "$(printf 'Where were you last night?\n昨晚你去哪儿了？')"
 INNER

@@ -65,6 +65,7 @@ Controller::~Controller() = default;
 
 void Controller::showHint(const std::string& text) {
     statusLabel->setText(text);
+    hintIsHover = false;
     hintUntil = platform_.clock.uptime() + kHintSeconds;
 }
 

@@ -112,9 +112,23 @@ public:
     // ---- panel, render, visibility (overlay/Controller*.cpp)
     void buildPanel();
     std::vector<AttributedText> attributedLayers(const std::string& text, bool brand) const;
+    /// The layers with the body font at `bodySize` points instead of `fontSize`
+    /// (a cue set smaller to fit its screen).
+    std::vector<AttributedText> attributedLayers(const std::string& text, bool brand,
+                                                 double bodySize) const;
     void render(const std::string& text, bool brand);
     void updateFrameVisibility();
     void resize(double dw, double dh);
+    /// Moves a panel that no screen shows back onto the nearest one.
+    void keepPanelOnScreen();
+    /// The panel's first frame again, on the main screen.
+    void resetPanelFrame();
+    /// Whether a status hint still holds the status line; starts the hover
+    /// hint that waited for a command's hint to run out.
+    bool holdsStatusHint();
+    /// Tells the panel which of its parts take the pointer: all of it while
+    /// hovered, else only what is drawn (text, band, status line).
+    void updateInputRegion();
 
     // ---- menu bar and windows (ui/Controller*.cpp)
     void buildStatusItem();
@@ -127,6 +141,7 @@ public:
     void menuGrantPermission();
     void menuHowTo();
     void menuAbout();
+    void menuResetPosition();
     void menuQuit();
     void menuOffsetM5();
     void menuOffsetM1();
@@ -164,7 +179,11 @@ public:
     std::unique_ptr<View> band;
     std::unique_ptr<PanelBackdropView> backdrop;
     bool hovering = false;
+    bool hintIsHover = false;      // the hint showing is the hover hint
+    bool hoverHintWaiting = false; // the hover hint waits for a command's hint to end
     std::unique_ptr<Label> statusLabel;
+    std::vector<Rect> drawnParts; // what render drew besides the status line, panel coordinates
+    Rect statusPart;              // the status line's text as last given as a drawn part
     std::unique_ptr<StatusItem> statusItem;
     std::unique_ptr<Updater> updater;
     std::unique_ptr<Timer> timer;

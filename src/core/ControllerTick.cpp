@@ -58,7 +58,7 @@ void runTick(Controller& c, TickCalls& calls) {
         static const std::string kNoText;
         calls.render(cue ? cue->text : kNoText, false);
 
-        if (c.platform().clock.uptime() <= c.hintUntil)
+        if (c.holdsStatusHint())
             return; // a status hint is showing
         c.statusLabel->setText(
             statusLine(snap.playing, snap.track, position, c.subPath, c.offset, c.scale));
@@ -70,13 +70,16 @@ void runTick(Controller& c, TickCalls& calls) {
     // The panel builder creates the text view; without one there is nothing to animate.
     if (c.label)
         c.label->setBrandPhase(std::fmod(now, kWordmarkCycle) / kWordmarkCycle);
-    if (now > c.hintUntil)
+    if (!c.holdsStatusHint())
         c.statusLabel->setText("\u25cc " + snap.status);
 }
 
 void Controller::tick() {
     ControllerCalls calls(*this);
     runTick(*this, calls);
+    // The status line's text may have changed its width.
+    if (!hovering && statusLabel->textBounds() != statusPart)
+        updateInputRegion();
 }
 
 } // namespace caplumina

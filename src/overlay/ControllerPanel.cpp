@@ -2,35 +2,25 @@
 
 #include "core/Controller.h"
 #include "overlay/PanelBackdropView.h"
+#include "overlay/StripPlacement.h"
 #include "overlay/SubtitlePanel.h"
 #include "overlay/SubtitleTextView.h"
 #include "platform/Screens.h"
 #include "platform/Views.h"
 
-#include <cmath>
-
 namespace caplumina {
 
 namespace {
-constexpr double kPanelHeight = 125;
 constexpr long kPopUpMenuLevel = 101; // above ordinary floating windows
 constexpr const char* kAutosaveName = "CapluminaPanel";
 } // namespace
 
 void Controller::buildPanel() {
-    // Only the screen's size matters, not where it sits among the displays.
-    double screenW = 1440;
-    double y = 90;
-    if (const auto screen = platform_.screens.mainScreenFrame()) {
-        screenW = screen->width;
-        y = screen->height * 0.1;
-    }
-    const double w = std::round(screenW * 0.425); // halves away from zero
-    const double x = (screenW - w) / 2;
-    winW = w;
-    winH = kPanelHeight;
+    const Rect first = strip_placement::defaultFrame(platform_.screens.mainScreenFrame());
+    winW = first.width;
+    winH = first.height;
 
-    panel = std::make_unique<SubtitlePanel>(platform_.windows.createPanel({x, y, w, kPanelHeight}));
+    panel = std::make_unique<SubtitlePanel>(platform_.windows.createPanel(first));
     panel->keyHandler = weak();
     PanelWindow& window = panel->window();
     window.setLevel(kPopUpMenuLevel);
@@ -41,6 +31,7 @@ void Controller::buildPanel() {
     const Rect frame = window.frame();
     winW = frame.width;
     winH = frame.height;
+    keepPanelOnScreen(); // a frame saved on a screen that is gone
 
     const WeakRef<Controller> self = weak();
     window.setDidResizeHandler([self] {
@@ -53,6 +44,17 @@ void Controller::buildPanel() {
         if (c->statusLabel)
             c->statusLabel->setFrame(SubtitlePanel::statusLineFrame(c->winW));
         c->curText.reset(); // the next render re-places text and band
+    });
+    // Moved or with other screens, a tall cue has another room to grow into.
+    window.setDidMoveHandler([self] {
+        if (Controller* c = self.get())
+            c->curText.reset();
+    });
+    platform_.screens.setScreensChangedHandler([self] {
+        if (Controller* c = self.get()) {
+            c->keepPanelOnScreen();
+            c->curText.reset();
+        }
     });
 
     backdrop = std::make_unique<PanelBackdropView>();
@@ -94,6 +96,30 @@ void Controller::buildPanel() {
 
     // Shown without activating the program: the player keeps the focus.
     window.orderFrontRegardless();
+}
+
+void Controller::keepPanelOnScreen() {
+    PanelWindow& window = panel->window();
+    const Rect f = window.frame();
+    const Rect kept = strip_placement::keptOnScreen(f, platform_.screens.visibleFrames(),
+                                                    SubtitlePanel::kMinSize);
+    if (kept == f)
+        return;
+    window.setFrame(kept, true);
+    winW = kept.width;
+    winH = kept.height;
+    if (statusLabel)
+        statusLabel->setFrame(SubtitlePanel::statusLineFrame(winW));
+    curText.reset();
+}
+
+void Controller::resetPanelFrame() {
+    const Rect first = strip_placement::defaultFrame(platform_.screens.mainScreenFrame());
+    panel->window().setFrame(first, true);
+    winW = first.width;
+    winH = first.height;
+    statusLabel->setFrame(SubtitlePanel::statusLineFrame(winW));
+    curText.reset();
 }
 
 } // namespace caplumina

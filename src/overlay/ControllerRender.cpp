@@ -1,8 +1,12 @@
 // The text layers of a cue or the wordmark, and their placement in the panel.
 
 #include "core/Controller.h"
+#include "overlay/CueFit.h"
+#include "overlay/StripPlacement.h"
+#include "overlay/SubtitlePanel.h"
 #include "overlay/SubtitleTextView.h"
 #include "platform/Fonts.h"
+#include "platform/Screens.h"
 #include "platform/TextMeasure.h"
 #include "platform/Views.h"
 
@@ -64,6 +68,11 @@ std::string upperCased(const std::string& text) {
 
 std::vector<AttributedText> Controller::attributedLayers(const std::string& text,
                                                          bool brand) const {
+    return attributedLayers(text, brand, fontSize);
+}
+
+std::vector<AttributedText> Controller::attributedLayers(const std::string& text, bool brand,
+                                                         double bodySize) const {
     const ParagraphStyle centred{TextAlignment::Center};
     const Fonts& fonts = platform_.fonts;
 
@@ -79,8 +88,8 @@ std::vector<AttributedText> Controller::attributedLayers(const std::string& text
     }
 
     TextAttributes base;
-    base.font = firstInstalled(fonts, kBodyFonts, fontSize)
-                    .value_or(fonts.systemFont(fontSize, FontWeight::Bold));
+    base.font = firstInstalled(fonts, kBodyFonts, bodySize)
+                    .value_or(fonts.systemFont(bodySize, FontWeight::Bold));
     base.paragraph = centred;
 
     std::vector<AttributedText> layers;
@@ -104,35 +113,63 @@ void Controller::render(const std::string& text, bool brand) {
     curText = text;
     curStyle = style;
     label->brandMode = brand;
+    PanelWindow& window = panel->window();
 
     if (text.empty()) {
         label->layers.clear();
         label->setNeedsDisplay();
         band->setHidden(true);
+        window.setShownHeight(winH); // back to the user's size
+        drawnParts.clear();
+        updateInputRegion();
         return; // the label keeps its frame
     }
 
-    label->layers = attributedLayers(text, brand);
-    label->setNeedsDisplay();
-
     if (brand) {
+        label->layers = attributedLayers(text, brand);
+        label->setNeedsDisplay();
         label->setFrame({0, 22, winW, winH - 28});
         band->setHidden(true);
+        window.setShownHeight(winH);
+        drawnParts = {{0, 22, winW, winH - 28}};
+        updateInputRegion();
         return;
     }
 
-    const double w = winW - 60;
-    const Rect measured = platform_.textMeasure.boundingRect(label->layers.back(), {w, 2000});
-    const double h = std::ceil(measured.height) + 6;
-    label->setFrame({(winW - w) / 2, 26, w, h});
+    // A cue taller than the strip grows it upward, or is set smaller where
+    // its screen has no room above.
+    const double w = cue_layout::wrapWidth(winW);
+    const auto measureAt = [&](double size) {
+        const Rect r = platform_.textMeasure.boundingRect(
+            attributedLayers(text, false, size).back(), {w, 2000});
+        return Size{r.width, r.height};
+    };
+    const CueFit fit =
+        fitCue(measureAt, fontSize, winH,
+               strip_placement::growthLimit(window.frame(), platform_.screens.visibleFrames()));
+    label->layers = attributedLayers(text, false, fit.fontSize);
+    label->setNeedsDisplay();
+    window.setShownHeight(fit.stripHeight);
 
+    const double h = cue_layout::labelHeight(fit.text.height);
+    label->setFrame({(winW - w) / 2, cue_layout::kLabelBottom, w, h});
+
+    const double bw = std::ceil(fit.text.width);
     if (bgMode == 1) {
-        const double bw = std::ceil(measured.width);
-        band->setFrame({(winW - bw) / 2 - 16, 19, bw + 32, h + 12});
+        using namespace cue_layout;
+        const Rect bandFrame{(winW - bw) / 2 - kBandSide, kLabelBottom - kBandBelow,
+                             bw + 2 * kBandSide, h + kBandBelow + kBandAbove};
+        band->setFrame(bandFrame);
         band->setHidden(false);
+        drawnParts = {bandFrame};
     } else {
         band->setHidden(true);
+        // The block with room for the outline and its shadow.
+        constexpr double kInk = 4;
+        drawnParts = {
+            {(winW - bw) / 2 - kInk, cue_layout::kLabelBottom - kInk, bw + 2 * kInk, h + 2 * kInk}};
     }
+    updateInputRegion();
 }
 
 } // namespace caplumina

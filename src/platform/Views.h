@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
     virtual void setFont(double pointSize, bool bold) = 0;
     virtual void setTextColor(const Color& color) = 0;
     virtual void setCentered(bool centered) = 0;
+    /// The rectangle its text covers, in the parent's coordinates; zero-sized
+    /// when it has no text.
+    virtual Rect textBounds() const = 0;
 };
 
 /// What a drop target sees of a drag: the URLs on its pasteboard, in order,
@@ -78,8 +82,15 @@ class PanelWindow {
 public:
     virtual ~PanelWindow() = default;
 
+    /// The frame the user gave the window (and the one autosaved).
     virtual Rect frame() const = 0;
     virtual void setFrame(const Rect& frame, bool display) = 0;
+    /// Shows the window `height` tall, grown upward from the frame's bottom
+    /// edge, without changing frame() or the autosaved frame; a height at or
+    /// below the frame's shows the frame. Moving the grown window moves the
+    /// frame with it; resizing it by hand makes what is shown the new frame.
+    virtual void setShownHeight(double height) = 0;
+    /// The content bounds of the window as shown (grown or not).
     virtual Rect contentBounds() const = 0;
     virtual double alphaValue() const = 0;
     virtual void setAlphaValue(double alpha) = 0;
@@ -95,13 +106,21 @@ public:
     /// Shows the panel without activating the application.
     virtual void orderFrontRegardless() = 0;
 
+    /// Called when the frame's size changed (not when only the shown height did).
     virtual void setDidResizeHandler(std::function<void()> handler) = 0;
+    /// Called when the frame moved.
+    virtual void setDidMoveHandler(std::function<void()> handler) = 0;
     virtual void setDidBecomeKeyHandler(std::function<void()> handler) = 0;
     virtual void setDidResignKeyHandler(std::function<void()> handler) = 0;
     /// Key presses while key; the handler answers whether it consumed the key.
     virtual void setKeyDownHandler(std::function<bool(const KeyEvent&)> handler) = 0;
     /// Secondary click anywhere on the panel (opens the program's menu).
     virtual void setContextMenuHandler(std::function<void()> handler) = 0;
+
+    /// The part of the window that takes pointer input, in content
+    /// coordinates; none: all of it. Presses and motion elsewhere reach the
+    /// windows below. A platform that cannot shape input takes it everywhere.
+    virtual void setInputRegion(const std::optional<std::vector<Rect>>& rects) = 0;
 
     /// Subviews of the content view, back to front in creation order.
     virtual std::unique_ptr<View> addView(const Rect& frame, ViewDelegate delegate) = 0;

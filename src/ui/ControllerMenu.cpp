@@ -42,6 +42,9 @@ void Controller::menuFontDown() {
 void Controller::menuToggleBG() {
     toggleBG();
 }
+void Controller::menuResetPosition() {
+    resetPanelFrame();
+}
 void Controller::menuOffsetM5() {
     bumpOffset(-0.5);
 }

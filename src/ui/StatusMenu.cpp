@@ -31,6 +31,7 @@ const std::vector<MenuEntry>& statusMenuEntries() {
         item("Bigger Text", "+", &Controller::menuFontUp),
         item("Smaller Text", "-", &Controller::menuFontDown),
         item("Toggle Background Style", "t", &Controller::menuToggleBG),
+        item("Reset Strip Position", "", &Controller::menuResetPosition),
         separator(),
         item("Preferences\u2026", ",", &Controller::menuPrefs),
         item("Check for Updates\u2026", "", &Controller::menuCheckUpdates),

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -75,6 +77,43 @@ TEST(QtPanelWindow, AutosaveRestoresAndFollowsTheFrame) {
     w.setMinSize({320, 90});
     w.setFrameAutosaveName("CapluminaPanel");
     EXPECT_EQ(w.frame(), (Rect{5, 6, 320, 90}));
+}
+
+TEST(QtPanelWindow, GrowingForATallCueKeepsTheFrameAndItsBottomEdge) {
+    qapp();
+    Store s;
+    QtPanelWindow w({100, 50, 400, 120}, s.settings);
+    w.setFrameAutosaveName("P");
+    int resized = 0, moved = 0;
+    w.setDidResizeHandler([&] { ++resized; });
+    w.setDidMoveHandler([&] { ++moved; });
+    w.orderFrontRegardless();
+    auto saved = [&] { return s.settings.value("P").toString(); };
+
+    w.setShownHeight(200);
+    EXPECT_EQ(w.widget().geometry(), QRect(100, primaryBottom() - 250, 400, 200));
+    EXPECT_EQ(w.frame(), (Rect{100, 50, 400, 120}));
+    EXPECT_EQ(w.contentBounds(), (Rect{0, 0, 400, 200}));
+    EXPECT_EQ(saved(), "100 50 400 120");
+    EXPECT_EQ(resized, 0); // not a new size of the frame
+    w.setShownHeight(90);  // below the frame: the frame itself
+    EXPECT_EQ(w.widget().geometry(), QRect(100, primaryBottom() - 170, 400, 120));
+
+    // Dragged while grown: the frame moves along and keeps its own height.
+    w.setShownHeight(200);
+    w.widget().move(w.widget().pos() + QPoint(30, -20));
+    EXPECT_EQ(w.frame(), (Rect{130, 70, 400, 120}));
+    EXPECT_EQ(saved(), "130 70 400 120");
+    EXPECT_EQ(moved, 1);
+    w.setShownHeight(0);
+    EXPECT_EQ(w.widget().geometry(), QRect(130, primaryBottom() - 190, 400, 120));
+
+    // Resized by hand while grown: what the user sees becomes the frame.
+    w.setShownHeight(200);
+    w.widget().setGeometry(QRect(130, primaryBottom() - 270, 450, 200));
+    EXPECT_EQ(w.frame(), (Rect{130, 70, 450, 200}));
+    EXPECT_EQ(saved(), "130 70 450 200");
+    EXPECT_EQ(resized, 1);
 }
 
 TEST(QtPanelWindow, ViewsKeepTheirDistanceToTheBottomEdge) {
@@ -158,6 +197,34 @@ TEST(QtPanelWindow, EdgesResizeAndTheMiddleMoves) {
     EXPECT_EQ(p.edgesAt(QPoint(1, 60)), Qt::LeftEdge);
     EXPECT_EQ(p.edgesAt(QPoint(611, 124)), Qt::RightEdge | Qt::BottomEdge);
     EXPECT_EQ(p.edgesAt(QPoint(300, 2)), Qt::TopEdge);
+}
+
+TEST(QtPanelWindow, ADragWhileACueGrowsOrShrinksTheStripMovesOnlyTheFrame) {
+    qapp();
+    Store s;
+    QtPanelWindow w({100, 50, 400, 120}, s.settings);
+    w.orderFrontRegardless();
+    w.setShownHeight(200);
+    PanelWidget& p = w.widget();
+    // A device of the test's own: events made without one would make Qt
+    // create a default device that outlives the application at exit.
+    const QPointingDevice mouseDevice("test mouse", 4711, QInputDevice::DeviceType::Mouse,
+                                      QPointingDevice::PointerType::Generic,
+                                      QInputDevice::Capability::Position, 1, 3);
+    auto mouse = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        const QPointF local = p.mapFromGlobal(QPointF(global));
+        QMouseEvent e(type, local, QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier,
+                      &mouseDevice);
+        QApplication::sendEvent(&p, &e);
+    };
+    const QPoint start = p.geometry().center();
+    mouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    mouse(QEvent::MouseMove, start + QPoint(40, 0), Qt::LeftButton);
+    EXPECT_EQ(w.frame(), (Rect{140, 50, 400, 120}));
+    w.setShownHeight(0); // the tall cue ends while the strip is dragged
+    mouse(QEvent::MouseMove, start + QPoint(50, -10), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, start + QPoint(50, -10), Qt::NoButton);
+    EXPECT_EQ(w.frame(), (Rect{150, 60, 400, 120})); // moved, still the user's size
 }
 
 TEST(QtFonts, FindsFamiliesAndPostScriptStyleNames) {

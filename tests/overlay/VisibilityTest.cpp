@@ -37,6 +37,7 @@ TEST(FrameVisibility, HoverAndKeyEventsTable) {
         Controller c(tp.platform(), std::nullopt);
         const std::string start = c.statusLabel->text();
         auto& backdrop = *tp.panel().views[0];
+        tp.clock.now += 3.0; // the start hint has run out
         for (Event e : k.events) {
             tp.clock.now += 1.0;
             switch (e) {
@@ -66,6 +67,70 @@ TEST(FrameVisibility, HoverAndKeyEventsTable) {
         }
         EXPECT_EQ(c.hovering, k.alpha == 1);
     }
+}
+
+TEST(FrameVisibility, AMessageKeepsItsTimeAndTheHoverHintWaitsForIt) {
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    auto& backdrop = *tp.panel().views[0];
+    tp.clock.now += 5;
+    c.showHint("Loaded a.srt \u00b7 3 cues");
+    const double until = c.hintUntil;
+    tp.clock.now += 0.5;
+    backdrop.delegate.mouseEntered(); // the pointer is over the strip after a drop
+    EXPECT_EQ(c.statusLabel->text(), "Loaded a.srt \u00b7 3 cues");
+    EXPECT_EQ(c.hintUntil, until);
+    EXPECT_EQ(backdrop.animations.back().first, 1); // the frame still shows at once
+    tp.clock.now = until;
+    c.tick();
+    EXPECT_EQ(c.statusLabel->text(), "Loaded a.srt \u00b7 3 cues");
+    tp.clock.now = until + 0.05; // the message is over: the hover hint takes its turn
+    c.tick();
+    EXPECT_EQ(c.statusLabel->text(), kNotKeyHint);
+    EXPECT_DOUBLE_EQ(c.hintUntil, tp.clock.now + 3.0);
+    // A hover hint gives way at once to the next hover event.
+    tp.clock.now += 1;
+    tp.panel().setKey(true);
+    EXPECT_EQ(c.statusLabel->text(), kKeyHint);
+
+    // The pointer gone before the message ended: no hover hint afterwards.
+    tp.clock.now += 10;
+    c.showHint("Timing offset +0.5s");
+    backdrop.delegate.mouseEntered();
+    backdrop.delegate.mouseExited();
+    tp.clock.now += 3.1;
+    c.tick();
+    EXPECT_NE(c.statusLabel->text(), kKeyHint);
+    EXPECT_NE(c.statusLabel->text(), kNotKeyHint);
+}
+
+TEST(InputRegion, WholeWhilePointedAtElseTheDrawnParts) {
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    auto& backdrop = *tp.panel().views[0];
+    c.statusLabel->setText("\u25b6 Episode 1");
+    c.render("Hello", false);
+    ASSERT_TRUE(tp.panel().inputRegion);
+    const std::vector<Rect> parts = *tp.panel().inputRegion;
+    ASSERT_EQ(parts.size(), 2u); // the text block and the status line
+    EXPECT_EQ(parts[1], c.statusLabel->textBounds());
+    // The text block is centred, starts under the label and is narrower than the strip.
+    EXPECT_NEAR(parts[0].midX(), c.winW / 2, 0.5);
+    EXPECT_LT(parts[0].y, 26);
+    EXPECT_LT(parts[0].width, c.winW - 60);
+    backdrop.delegate.mouseEntered();
+    EXPECT_FALSE(tp.panel().inputRegion); // all of it, for a drag or a drop
+    backdrop.delegate.mouseExited();
+    EXPECT_EQ(*tp.panel().inputRegion, parts);
+
+    // On the band the band is the drawn part; with nothing shown only the status line.
+    c.bgMode = 1;
+    c.curText.reset();
+    c.render("Hello", false);
+    ASSERT_EQ(tp.panel().inputRegion->size(), 2u);
+    EXPECT_EQ(tp.panel().inputRegion->at(0), tp.panel().views[1]->frame());
+    c.render("", false);
+    EXPECT_EQ(*tp.panel().inputRegion, std::vector<Rect>{c.statusLabel->textBounds()});
 }
 
 TEST(Resize, ClampsAtTheMinimumAndKeepsTheBottomLeftCorner) {

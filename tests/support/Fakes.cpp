@@ -69,6 +69,23 @@ void FakePanelWindow::setFrame(const Rect& f, bool) {
         didResize();
 }
 
+void FakePanelWindow::moveTo(const Point& origin) {
+    frame_.x = origin.x;
+    frame_.y = origin.y;
+    if (savedFrames && !autosaveName.empty())
+        (*savedFrames)[autosaveName] = frame_;
+    if (didMove)
+        didMove();
+}
+
+Rect FakeLabel::textBounds() const {
+    const Rect f = view.frame();
+    if (text_.empty())
+        return {f.x, f.y, 0, 0};
+    const double w = 7.0 * static_cast<double>(text_.size());
+    return {f.x + (f.width - w) / 2, f.y + (f.height - 15) / 2, w, 15};
+}
+
 void FakePanelWindow::setFrameAutosaveName(const std::string& name) {
     autosaveName = name;
     if (savedFrames) {
@@ -139,9 +156,19 @@ Rect FakeTextMeasure::boundingRect(const AttributedText& text, const Size& size)
 }
 
 TestPlatform::TestPlatform()
-    : platform_{clock,       defaults,    app,       log,       windows,
-                screens,     fonts,       textMeasure, fileChooser, dialogs,
-                workspace,   statusBar,   players,
+    : platform_{clock,
+                defaults,
+                app,
+                log,
+                windows,
+                screens,
+                fonts,
+                textMeasure,
+                fileChooser,
+                dialogs,
+                workspace,
+                statusBar,
+                players,
                 [this] {
                     auto u = std::make_unique<FakeUpdater>();
                     updater = u.get();

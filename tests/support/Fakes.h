@@ -33,8 +33,8 @@ class FakeClock final : public Clock {
 public:
     double uptime() const override { return now; }
     double wallClock() const override { return wall + now; }
-    double now = 1000.0;        // uptime seconds
-    double wall = 1.8e9;        // wall-clock seconds at uptime 0
+    double now = 1000.0; // uptime seconds
+    double wall = 1.8e9; // wall-clock seconds at uptime 0
 };
 
 class MemoryDefaults final : public Defaults {
@@ -66,7 +66,8 @@ public:
     explicit FakeApplication(FakeClock& clock) : clock_(clock) {}
 
     void setAccessoryPolicy() override { accessory = true; }
-    std::unique_ptr<Timer> scheduleRepeating(double interval, std::function<void()> action) override;
+    std::unique_ptr<Timer> scheduleRepeating(double interval,
+                                             std::function<void()> action) override;
     void postToMain(std::function<void()> work) override { posted.push_back(std::move(work)); }
     void activateIgnoringOtherApps() override { ++activations; }
     void terminate() override { ++terminations; }
@@ -155,6 +156,8 @@ public:
     }
     void setTextColor(const Color& c) override { color = c; }
     void setCentered(bool c) override { centered = c; }
+    /// Centred text 7 points per byte wide, the line 15 high.
+    Rect textBounds() const override;
 
     FakeView view;
     std::string text_;
@@ -171,7 +174,10 @@ public:
 
     Rect frame() const override { return frame_; }
     void setFrame(const Rect& f, bool display) override;
-    Rect contentBounds() const override { return {0, 0, frame_.width, frame_.height}; }
+    void setShownHeight(double h) override { shownHeight = h; }
+    Rect contentBounds() const override {
+        return {0, 0, frame_.width, std::max(frame_.height, shownHeight)};
+    }
     double alphaValue() const override { return alpha; }
     void setAlphaValue(double a) override { alpha = a; }
     void setMinSize(const Size& s) override { minSize = s; }
@@ -187,13 +193,19 @@ public:
         ++orderFronts;
     }
     void setDidResizeHandler(std::function<void()> h) override { didResize = std::move(h); }
+    void setDidMoveHandler(std::function<void()> h) override { didMove = std::move(h); }
     void setDidBecomeKeyHandler(std::function<void()> h) override { didBecomeKey = std::move(h); }
     void setDidResignKeyHandler(std::function<void()> h) override { didResignKey = std::move(h); }
-    void setKeyDownHandler(std::function<bool(const KeyEvent&)> h) override { keyDown = std::move(h); }
+    void setKeyDownHandler(std::function<bool(const KeyEvent&)> h) override {
+        keyDown = std::move(h);
+    }
     void setContextMenuHandler(std::function<void()> h) override { contextMenu = std::move(h); }
+    void setInputRegion(const std::optional<std::vector<Rect>>& r) override { inputRegion = r; }
     std::unique_ptr<View> addView(const Rect& frame, ViewDelegate delegate) override;
     std::unique_ptr<Label> addLabel(const Rect& frame) override;
 
+    /// Moves the frame as a drag would and sends the notification.
+    void moveTo(const Point& origin);
     /// Makes the window key or not and sends the notification, as a click would.
     void setKey(bool k);
 
@@ -206,7 +218,9 @@ public:
     bool key = false;
     bool visible = false;
     int orderFronts = 0;
-    std::function<void()> didResize, didBecomeKey, didResignKey, contextMenu;
+    double shownHeight = 0; // as last asked; the frame's height when lower
+    std::optional<std::vector<Rect>> inputRegion;
+    std::function<void()> didResize, didMove, didBecomeKey, didResignKey, contextMenu;
     std::function<bool(const KeyEvent&)> keyDown;
     std::vector<FakeView*> views;   // in creation order (owned by the caller)
     std::vector<FakeLabel*> labels; // in creation order (owned by the caller)
@@ -223,8 +237,12 @@ class FakeScreens final : public Screens {
 public:
     std::optional<Rect> mainScreenFrame() const override { return main; }
     std::vector<Rect> screenFrames() const override { return all; }
+    std::vector<Rect> visibleFrames() const override { return visible; }
+    void setScreensChangedHandler(std::function<void()> h) override { changed = std::move(h); }
     std::optional<Rect> main = Rect{0, 0, 1440, 900};
     std::vector<Rect> all{Rect{0, 0, 1440, 900}};
+    std::vector<Rect> visible{Rect{0, 0, 1440, 876}}; // a 24-point menu bar on top
+    std::function<void()> changed;
 };
 
 class FakeFonts final : public Fonts {
@@ -316,8 +334,8 @@ struct TestPlatform {
     FakeWorkspace workspace;
     FakeStatusBar statusBar;
     FakePlayerDirectory players;
-    ScriptedSource* source = nullptr;   // the source the last controller got
-    FakeUpdater* updater = nullptr;      // the updater the last controller got
+    ScriptedSource* source = nullptr; // the source the last controller got
+    FakeUpdater* updater = nullptr;   // the updater the last controller got
 
     FakePanelWindow& panel() { return *windows.panels.back(); }
 

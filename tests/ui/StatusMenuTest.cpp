@@ -30,6 +30,7 @@ TEST(StatusMenu, TitlesOrderKeysAndActions) {
         {"Bigger Text", "+", &Controller::menuFontUp},
         {"Smaller Text", "-", &Controller::menuFontDown},
         {"Toggle Background Style", "t", &Controller::menuToggleBG},
+        {"Reset Strip Position", "", &Controller::menuResetPosition},
         {"", "", nullptr},
         {"Preferences\u2026", ",", &Controller::menuPrefs},
         {"Check for Updates\u2026", "", &Controller::menuCheckUpdates},

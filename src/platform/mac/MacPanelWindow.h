@@ -37,7 +37,10 @@ public:
     bool isOnActiveSpace() const override;
     unsigned long occlusionState() const override;
     void orderFrontRegardless() override;
+    void setShownHeight(double height) override;
     void setDidResizeHandler(std::function<void()> handler) override;
+    void setDidMoveHandler(std::function<void()> handler) override;
+    void setInputRegion(const std::optional<std::vector<Rect>>& rects) override;
     void setDidBecomeKeyHandler(std::function<void()> handler) override;
     void setDidResignKeyHandler(std::function<void()> handler) override;
     void setKeyDownHandler(std::function<bool(const KeyEvent&)> handler) override;

@@ -112,6 +112,19 @@ void MacPanelWindow::orderFrontRegardless() {
     [nativeWindow(panel_->widget()) orderFrontRegardless];
 }
 
+void MacPanelWindow::setShownHeight(double height) {
+    panel_->setShownHeight(height);
+}
+
+void MacPanelWindow::setDidMoveHandler(std::function<void()> handler) {
+    panel_->setDidMoveHandler(std::move(handler));
+}
+
+void MacPanelWindow::setInputRegion(const std::optional<std::vector<Rect>>& rects) {
+    // No shaper is given on macOS yet, so the whole panel keeps taking input.
+    panel_->setInputRegion(rects);
+}
+
 void MacPanelWindow::setDidResizeHandler(std::function<void()> handler) {
     panel_->setDidResizeHandler(std::move(handler));
 }

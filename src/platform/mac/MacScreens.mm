@@ -26,4 +26,11 @@ std::vector<Rect> MacScreens::screenFrames() const {
     return frames;
 }
 
+std::vector<Rect> MacScreens::visibleFrames() const {
+    std::vector<Rect> frames;
+    for (NSScreen* screen in NSScreen.screens)
+        frames.push_back(rectFrom(screen.visibleFrame));
+    return frames;
+}
+
 } // namespace caplumina::mac

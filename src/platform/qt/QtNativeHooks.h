@@ -12,6 +12,7 @@ class Dialogs;
 class PanelWindow;
 class QtPanelWindow;
 class Updater;
+class WindowShaper;
 class Workspace;
 
 struct QtNativeHooks {
@@ -30,6 +31,8 @@ struct QtNativeHooks {
     std::function<std::unique_ptr<Updater>(Dialogs&, Workspace&)> makeUpdater;
     /// Links and the automation settings pane; empty: QDesktopServices, no pane.
     std::function<std::unique_ptr<Workspace>()> makeWorkspace;
+    /// The shaper of each new panel's window; empty: nothing is shaped.
+    std::function<std::unique_ptr<WindowShaper>()> makeWindowShaper;
 };
 
 } // namespace caplumina

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -122,6 +123,34 @@ public:
             l->update();
         }
     }
+    Rect textBounds() const override {
+        const LabelWidget* l = label();
+        if (!l || l->text.isEmpty())
+            return {frame().x, frame().y, 0, 0};
+        // Asked on every tick; measured again only when something it depends on changed.
+        const Rect f = l->frame();
+        if (measured_ && measured_->text == l->text && measured_->frame == f &&
+            measured_->pointSize == l->pointSize && measured_->bold == l->bold &&
+            measured_->centered == l->centered)
+            return measured_->bounds;
+        const QFontMetricsF m(l->textFont());
+        const double w = std::min(m.horizontalAdvance(l->text), f.width);
+        const double h = std::min(m.height(), f.height);
+        const double x = l->centered ? f.x + (f.width - w) / 2 : f.x;
+        const Rect bounds{x, f.y + (f.height - h) / 2, w, h};
+        measured_ = Measured{l->text, f, l->pointSize, l->bold, l->centered, bounds};
+        return bounds;
+    }
+
+private:
+    struct Measured {
+        QString text;
+        Rect frame;
+        double pointSize;
+        bool bold, centered;
+        Rect bounds;
+    };
+    mutable std::optional<Measured> measured_;
 };
 
 } // namespace
@@ -185,7 +214,13 @@ void FrameWidget::setLayerStyle(const LayerStyle& style) {
     update();
 }
 
-void FrameWidget::paintEvent(QPaintEvent*) {
+void FrameWidget::paintEvent(QPaintEvent* event) {
+    // A whole view painted anew is news for the panel's shape (a part is
+    // only the wordmark's sheen moving within the letters).
+    if (event->rect() == rect())
+        if (auto* panel = qobject_cast<PanelWidget*>(parentWidget());
+            panel && panel->contentChanged)
+            panel->contentChanged();
     if (alpha_ <= 0)
         return;
     QPainter p(this);
@@ -287,11 +322,15 @@ LabelWidget::LabelWidget(QWidget* parent, const Rect& frame) : FrameWidget(paren
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
 }
 
-void LabelWidget::drawContent(QPainter& painter) {
+QFont LabelWidget::textFont() const {
     QFont f = QApplication::font();
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(pointSize))));
     f.setBold(bold);
-    painter.setFont(f);
+    return f;
+}
+
+void LabelWidget::drawContent(QPainter& painter) {
+    painter.setFont(textFont());
     painter.setPen(color);
     const Qt::Alignment align = (centered ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
     painter.drawText(rect(), static_cast<int>(align | Qt::TextSingleLine), text);
@@ -397,7 +436,10 @@ void PanelWidget::mouseMoveEvent(QMouseEvent* event) {
     }
     QRect g = drag.startGeometry;
     if (!drag.edges) {
-        g.translate(d);
+        // The bottom-left corner follows the pointer; the size is the one shown
+        // now, which a cue growing or shrinking the strip may have changed.
+        const QPoint bottomLeft = drag.startGeometry.bottomLeft() + d;
+        g = QRect(QPoint(bottomLeft.x(), bottomLeft.y() - height() + 1), size());
     } else {
         const QSize min = minimumSize();
         if (drag.edges & Qt::LeftEdge)
@@ -461,37 +503,112 @@ void PanelWidget::moveEvent(QMoveEvent* event) {
 
 // ---- QtPanelWindow
 
-QtPanelWindow::QtPanelWindow(const Rect& contentRect, QSettings& settings)
-    : widget_(std::make_unique<PanelWidget>()), settings_(settings), frame_(contentRect) {
+namespace {
+class NoWindowShaper final : public WindowShaper {
+public:
+    void setInputShape(QWidget&, const std::optional<QRegion>&) override {}
+    void setVisibleShape(QWidget&, const std::optional<QRegion>&) override {}
+    bool compositing() const override { return true; }
+    void refresh() override {}
+};
+} // namespace
+
+std::unique_ptr<WindowShaper> makeNoWindowShaper() {
+    return std::make_unique<NoWindowShaper>();
+}
+
+QtPanelWindow::QtPanelWindow(const Rect& contentRect, QSettings& settings,
+                             std::unique_ptr<WindowShaper> shaper)
+    : widget_(std::make_unique<PanelWidget>()), settings_(settings),
+      frame_(contentRect), notifiedSize_{contentRect.width, contentRect.height},
+      shaper_(shaper ? std::move(shaper) : makeNoWindowShaper()) {
     widget_->setGeometry(roundedGeometry(frame_));
     widget_->markSizeNotified();
-    widget_->geometryChanged = [this] {
-        // A move or resize by the user: the exact frame follows the pixels.
-        if (widget_->geometry() != roundedGeometry(frame_))
-            frame_ = fromQtGlobal(QRectF(widget_->geometry()));
-        saveFrame();
+    widget_->geometryChanged = [this] { userChangedGeometry(); };
+    widget_->didResize = [this] {
+        // Growing for a tall cue is not a new size of the frame.
+        if (frame_.width == notifiedSize_.width && frame_.height == notifiedSize_.height)
+            return;
+        notifiedSize_ = {frame_.width, frame_.height};
+        if (didResize_)
+            didResize_();
     };
+    widget_->contentChanged = [this] {
+        if (!shaping_)
+            scheduleShapes();
+    };
+    // A compositing manager may start or stop while the panel is shown.
+    compositorCheck_.setInterval(1000);
+    QObject::connect(&compositorCheck_, &QTimer::timeout, widget_.get(), [this] {
+        const bool before = shaper_->compositing();
+        shaper_->refresh();
+        if (shaper_->compositing() != before)
+            scheduleShapes();
+    });
+    compositorCheck_.start();
 }
 
 QtPanelWindow::~QtPanelWindow() {
     widget_->geometryChanged = nullptr;
     widget_->didResize = nullptr;
+    widget_->contentChanged = nullptr;
 }
 
 Rect QtPanelWindow::frame() const {
     return frame_;
 }
 
+Rect QtPanelWindow::shownFrame() const {
+    return {frame_.x, frame_.y, frame_.width, std::max(frame_.height, shownHeight_)};
+}
+
+void QtPanelWindow::placeWidget() {
+    widget_->setGeometry(roundedGeometry(shownFrame()));
+    scheduleShapes();
+}
+
+void QtPanelWindow::userChangedGeometry() {
+    const QRect g = widget_->geometry();
+    const QRect shown = roundedGeometry(shownFrame());
+    if (g == shown)
+        return; // where we put it
+    const Rect seen = fromQtGlobal(QRectF(g));
+    const bool moved = seen.x != frame_.x || seen.y != frame_.y;
+    if (g.size() == shown.size()) {
+        // Moved: the frame goes along, its own height kept (the bottom edges agree).
+        frame_.x = seen.x;
+        frame_.y = seen.y;
+    } else {
+        // Resized by hand: what the user sees becomes the frame.
+        frame_ = seen;
+        shownHeight_ = 0;
+    }
+    saveFrame();
+    scheduleShapes();
+    if (moved && didMove_)
+        didMove_();
+}
+
 void QtPanelWindow::setFrame(const Rect& frame, bool display) {
     frame_ = frame;
-    widget_->setGeometry(roundedGeometry(frame_));
+    placeWidget();
     if (display)
         widget_->update();
     saveFrame();
 }
 
+void QtPanelWindow::setShownHeight(double height) {
+    if (height == shownHeight_)
+        return;
+    const bool change = std::max(height, frame_.height) != shownFrame().height;
+    shownHeight_ = height;
+    if (change)
+        placeWidget();
+}
+
 Rect QtPanelWindow::contentBounds() const {
-    return {0, 0, frame_.width, frame_.height};
+    const Rect shown = shownFrame();
+    return {0, 0, shown.width, shown.height};
 }
 
 void QtPanelWindow::setAlphaValue(double alpha) {
@@ -564,10 +681,99 @@ unsigned long QtPanelWindow::occlusionState() const {
 void QtPanelWindow::orderFrontRegardless() {
     widget_->show();
     widget_->raise();
+    scheduleShapes();
 }
 
 void QtPanelWindow::setDidResizeHandler(std::function<void()> handler) {
-    widget_->didResize = std::move(handler);
+    didResize_ = std::move(handler);
+}
+
+void QtPanelWindow::setDidMoveHandler(std::function<void()> handler) {
+    didMove_ = std::move(handler);
+}
+
+void QtPanelWindow::setInputRegion(const std::optional<std::vector<Rect>>& rects) {
+    if (rects == inputRegion_)
+        return;
+    inputRegion_ = rects;
+    scheduleShapes();
+}
+
+void QtPanelWindow::scheduleShapes() {
+    if (shapesScheduled_)
+        return;
+    shapesScheduled_ = true;
+    // After the views have taken their new state: one shape for many changes.
+    QTimer::singleShot(0, widget_.get(), [this] {
+        shapesScheduled_ = false;
+        applyShapes();
+    });
+}
+
+void QtPanelWindow::applyShapes() {
+    if (!widget_->isVisible())
+        return;
+    std::optional<QRegion> input;
+    if (inputRegion_) {
+        const double h = widget_->height();
+        QRegion r;
+        for (const Rect& part : *inputRegion_)
+            r += QRectF(part.x, h - part.maxY(), part.width, part.height).toAlignedRect();
+        input = r & widget_->rect();
+    }
+    // Without compositing, translucent pixels would show black: the window
+    // keeps only what is drawn, or all of it while it is pointed at.
+    std::optional<QRegion> visible;
+    if (!shaper_->compositing() && inputRegion_)
+        visible = drawnShape();
+    if (input != inputShape_) {
+        shaper_->setInputShape(*widget_, input);
+        inputShape_ = input;
+    }
+    if (visible != visibleShape_) {
+        shaper_->setVisibleShape(*widget_, visible);
+        visibleShape_ = visible;
+    }
+}
+
+QRegion QtPanelWindow::drawnShape() {
+    constexpr int kOpaqueEnough = 102; // 40 % alpha: glyphs, outline, shadow, band
+    QImage img(widget_->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    shaping_ = true;
+    widget_->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    shaping_ = false;
+    // Runs of opaque pixels row by row; equal rows one after another make one
+    // band, so the region stays y-x banded and small.
+    std::vector<QRect> rects;
+    std::vector<std::pair<int, int>> prev, runs;
+    std::size_t bandStart = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        runs.clear();
+        for (int x = 0; x < img.width();) {
+            if (qAlpha(line[x]) < kOpaqueEnough) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < img.width() && qAlpha(line[x]) >= kOpaqueEnough)
+                ++x;
+            runs.emplace_back(start, x - start);
+        }
+        if (!runs.empty() && runs == prev) {
+            for (std::size_t i = bandStart; i < rects.size(); ++i)
+                rects[i].setHeight(rects[i].height() + 1);
+            continue;
+        }
+        bandStart = rects.size();
+        for (const auto& [x, w] : runs)
+            rects.emplace_back(x, y, w, 1);
+        prev = runs;
+    }
+    QRegion region;
+    region.setRects(rects.data(), static_cast<int>(rects.size()));
+    return region;
 }
 
 void QtPanelWindow::setDidBecomeKeyHandler(std::function<void()> handler) {
@@ -599,7 +805,8 @@ std::unique_ptr<Label> QtPanelWindow::addLabel(const Rect& frame) {
 }
 
 std::unique_ptr<PanelWindow> QtWindowSystem::createPanel(const Rect& contentRect) {
-    auto panel = std::make_unique<QtPanelWindow>(contentRect, settings_);
+    auto panel = std::make_unique<QtPanelWindow>(contentRect, settings_,
+                                                 shaper_ ? shaper_() : nullptr);
     if (adopt_)
         return adopt_(std::move(panel));
     return panel;

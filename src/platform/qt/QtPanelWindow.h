@@ -7,6 +7,7 @@
 
 #include "platform/Views.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/WindowShaper.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -84,6 +85,8 @@ public:
     bool bold = false;
     QColor color = Qt::black;
     bool centered = false;
+    /// The font the text is drawn in.
+    QFont textFont() const;
 
 protected:
     void drawContent(QPainter& painter) override;
@@ -100,6 +103,7 @@ public:
     std::function<void()> didBecomeKey, didResignKey;
     std::function<void()> geometryChanged; // moved or resized
     std::function<void()> didResize;
+    std::function<void()> contentChanged; // a view was painted whole
     std::vector<QPointer<FrameWidget>> children;
 
     /// The edges within reach of a resize at `pos` (none in the middle).
@@ -136,11 +140,14 @@ class QtPanelWindow final : public PanelWindow {
 public:
     /// `settings` keeps autosaved frames. As a tool window (unmanaged on X11)
     /// the panel never shows in a taskbar.
-    QtPanelWindow(const Rect& contentRect, QSettings& settings);
+    /// `shaper` shapes the window; none: nothing is shaped.
+    QtPanelWindow(const Rect& contentRect, QSettings& settings,
+                  std::unique_ptr<WindowShaper> shaper = nullptr);
     ~QtPanelWindow() override;
 
     Rect frame() const override;
     void setFrame(const Rect& frame, bool display) override;
+    void setShownHeight(double height) override;
     Rect contentBounds() const override;
     double alphaValue() const override { return alpha_; }
     void setAlphaValue(double alpha) override;
@@ -154,21 +161,42 @@ public:
     unsigned long occlusionState() const override;
     void orderFrontRegardless() override;
     void setDidResizeHandler(std::function<void()> handler) override;
+    void setDidMoveHandler(std::function<void()> handler) override;
     void setDidBecomeKeyHandler(std::function<void()> handler) override;
     void setDidResignKeyHandler(std::function<void()> handler) override;
     void setKeyDownHandler(std::function<bool(const KeyEvent&)> handler) override;
     void setContextMenuHandler(std::function<void()> handler) override;
+    void setInputRegion(const std::optional<std::vector<Rect>>& rects) override;
     std::unique_ptr<View> addView(const Rect& frame, ViewDelegate delegate) override;
     std::unique_ptr<Label> addLabel(const Rect& frame) override;
 
     PanelWidget& widget() { return *widget_; }
+    /// The frame as shown: the user's, grown upward for a tall cue.
+    Rect shownFrame() const;
+    /// What the panel shows where no compositing manager blends it: its
+    /// pixels at least 40 % opaque, or all of it while it takes input
+    /// everywhere (pointed at). In the widget's coordinates, top-left.
+    QRegion drawnShape();
 
 private:
     void saveFrame();
+    void placeWidget();
+    void userChangedGeometry();
+    void applyShapes();
+    void scheduleShapes();
 
     std::unique_ptr<PanelWidget> widget_;
     QSettings& settings_;
-    Rect frame_; // exact frame; the widget's geometry is it rounded to pixels
+    Rect frame_;             // exact frame; the widget's geometry is it rounded to pixels
+    double shownHeight_ = 0; // grown height for a tall cue; below frame_.height: none
+    std::function<void()> didResize_, didMove_;
+    Size notifiedSize_;
+    std::optional<std::vector<Rect>> inputRegion_; // none: all of the window
+    std::unique_ptr<WindowShaper> shaper_;
+    std::optional<QRegion> inputShape_, visibleShape_; // as last sent
+    bool shapesScheduled_ = false;
+    bool shaping_ = false; // drawing the panel for its shape: paints are not news
+    QTimer compositorCheck_;
     double alpha_ = 1;
     long level_ = 0;
     std::string autosaveName_;
@@ -179,14 +207,18 @@ class QtWindowSystem final : public WindowSystem {
 public:
     using PanelAdopter =
         std::function<std::unique_ptr<PanelWindow>(std::unique_ptr<QtPanelWindow>)>;
-    /// `adopt`, when given, wraps each new panel (see QtNativeHooks).
-    explicit QtWindowSystem(QSettings& settings, PanelAdopter adopt = {})
-        : settings_(settings), adopt_(std::move(adopt)) {}
+    using ShaperFactory = std::function<std::unique_ptr<WindowShaper>()>;
+    /// `adopt`, when given, wraps each new panel; `shaper` makes each panel's
+    /// window shaper (see QtNativeHooks).
+    explicit QtWindowSystem(QSettings& settings, PanelAdopter adopt = {},
+                            ShaperFactory shaper = {})
+        : settings_(settings), adopt_(std::move(adopt)), shaper_(std::move(shaper)) {}
     std::unique_ptr<PanelWindow> createPanel(const Rect& contentRect) override;
 
 private:
     QSettings& settings_;
     PanelAdopter adopt_;
+    ShaperFactory shaper_;
 };
 
 } // namespace caplumina

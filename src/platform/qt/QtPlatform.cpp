@@ -20,7 +20,7 @@ namespace caplumina {
 
 struct QtPlatform::Impl {
     Impl(QSettings& settings, QtNativeHooks& hooks)
-        : windows(settings, std::move(hooks.adoptPanel)),
+        : windows(settings, std::move(hooks.adoptPanel), std::move(hooks.makeWindowShaper)),
           workspace(hooks.makeWorkspace ? hooks.makeWorkspace() : std::make_unique<QtWorkspace>()),
           makeUpdater(std::move(hooks.makeUpdater)) {}
     SystemClock clock;

@@ -47,4 +47,40 @@ std::vector<Rect> QtScreens::screenFrames() const {
     return out;
 }
 
+std::vector<Rect> QtScreens::visibleFrames() const {
+    std::vector<Rect> out;
+    for (const QScreen* s : QGuiApplication::screens())
+        out.push_back(fromQtGlobal(QRectF(s->availableGeometry())));
+    return out;
+}
+
+void QtScreens::setScreensChangedHandler(std::function<void()> handler) {
+    changed_ = std::move(handler);
+    context_ = std::make_unique<QObject>();
+    // Queued: a screen being removed is still listed while its signal runs.
+    QObject::connect(
+        qApp, &QGuiApplication::screenAdded, context_.get(),
+        [this](QScreen* s) {
+            watch(s);
+            notifyChanged();
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        qApp, &QGuiApplication::screenRemoved, context_.get(), [this] { notifyChanged(); },
+        Qt::QueuedConnection);
+    for (QScreen* s : QGuiApplication::screens())
+        watch(s);
+}
+
+void QtScreens::watch(QScreen* screen) {
+    QObject::connect(
+        screen, &QScreen::availableGeometryChanged, context_.get(), [this] { notifyChanged(); },
+        Qt::QueuedConnection);
+}
+
+void QtScreens::notifyChanged() {
+    if (changed_)
+        changed_();
+}
+
 } // namespace caplumina

@@ -4,7 +4,11 @@
 
 #include "platform/Screens.h"
 
+#include <QObject>
 #include <QRect>
+#include <memory>
+
+class QScreen;
 
 namespace caplumina {
 
@@ -12,6 +16,15 @@ class QtScreens final : public Screens {
 public:
     std::optional<Rect> mainScreenFrame() const override;
     std::vector<Rect> screenFrames() const override;
+    std::vector<Rect> visibleFrames() const override;
+    void setScreensChangedHandler(std::function<void()> handler) override;
+
+private:
+    void watch(QScreen* screen);
+    void notifyChanged();
+
+    std::function<void()> changed_;
+    std::unique_ptr<QObject> context_; // owns the connections; gone with this object
 };
 
 /// Converts between Qt's global top-left rectangles and bottom-left frames.

@@ -28,16 +28,42 @@ QFont::Weight toQtWeight(FontWeight w) {
     return QFont::Normal;
 }
 
-struct Layout {
+/// One paragraph (a line of the text as written) laid out on its own, in the
+/// base direction of its first strong character, as the Unicode bidi
+/// algorithm has it: a Hebrew line ending in "?" puts the "?" at its left end
+/// whatever the line before it was.
+struct Paragraph {
     std::unique_ptr<QTextLayout> layout;
-    std::vector<std::pair<int, int>> runRanges; // UTF-16 start and length per run
+    int start = 0; // UTF-16 offset of the paragraph in the whole text
 };
+
+struct Layout {
+    std::vector<Paragraph> paragraphs;
+    std::vector<std::pair<int, int>> runRanges; // UTF-16 start and length per run, whole text
+};
+
+Qt::Alignment qtAlignment(const AttributedText& text) {
+    for (const AttributedRun& run : text.runs) {
+        if (!run.attributes.paragraph)
+            continue;
+        switch (run.attributes.paragraph->alignment) {
+        case TextAlignment::Center:
+            return Qt::AlignHCenter;
+        case TextAlignment::Left:
+            return Qt::AlignLeft | Qt::AlignAbsolute;
+        case TextAlignment::Right:
+            return Qt::AlignRight | Qt::AlignAbsolute;
+        case TextAlignment::Natural:
+            break;
+        }
+    }
+    return Qt::AlignLeft; // natural: the leading side, right in a right-to-left line
+}
 
 Layout makeLayout(const AttributedText& text, bool aligned) {
     Layout out;
     QString all;
     QList<QTextLayout::FormatRange> formats;
-    Qt::Alignment align = Qt::AlignLeft;
     for (const AttributedRun& run : text.runs) {
         const QString s = layoutText(run.text);
         QTextLayout::FormatRange fr;
@@ -50,47 +76,61 @@ Layout makeLayout(const AttributedText& text, bool aligned) {
         formats.push_back(fr);
         out.runRanges.emplace_back(fr.start, fr.length);
         all += s;
-        if (aligned && run.attributes.paragraph) {
-            switch (run.attributes.paragraph->alignment) {
-            case TextAlignment::Center:
-                align = Qt::AlignHCenter;
-                break;
-            case TextAlignment::Right:
-                align = Qt::AlignRight;
-                break;
-            default:
-                break;
-            }
-        }
     }
     const QFont first =
         text.runs.empty() ? QFont() : toQFont(text.runs.front().attributes.font.value_or(Font{}));
-    out.layout = std::make_unique<QTextLayout>(all, first);
-    out.layout->setFormats(formats);
-    QTextOption option(align);
-    // Long words and runs of Chinese break where they must, like the platform's wrap.
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setUseDesignMetrics(true);
-    out.layout->setTextOption(option);
+    const Qt::Alignment align = aligned ? qtAlignment(text) : Qt::Alignment(Qt::AlignLeft);
+    int begin = 0;
+    for (;;) {
+        int end = static_cast<int>(all.indexOf(QChar::LineSeparator, begin));
+        if (end < 0)
+            end = static_cast<int>(all.size());
+        const QString para = all.mid(begin, end - begin);
+        Paragraph p;
+        p.start = begin;
+        p.layout = std::make_unique<QTextLayout>(para, first);
+        QList<QTextLayout::FormatRange> own;
+        for (const QTextLayout::FormatRange& fr : formats) {
+            const int a = std::max(fr.start, begin);
+            const int b = std::min(fr.start + fr.length, end);
+            if (a < b)
+                own.push_back({a - begin, b - a, fr.format});
+        }
+        p.layout->setFormats(own);
+        QTextOption option(align);
+        option.setTextDirection(para.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        // Long words and runs of Chinese break where they must, like the platform's wrap.
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setUseDesignMetrics(true);
+        p.layout->setTextOption(option);
+        out.paragraphs.push_back(std::move(p));
+        if (end >= all.size())
+            break;
+        begin = end + 1;
+    }
     return out;
 }
 
-/// Lays out the lines top-down at `width` (none: unwrapped). Returns the height.
-double layLines(QTextLayout& layout, std::optional<double> width, double& widest) {
+/// Lays out the lines top-down at `width` (none: unwrapped), paragraph after
+/// paragraph. Returns the height.
+double layLines(Layout& layout, std::optional<double> width, double& widest) {
     double y = 0;
     widest = 0;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        // An unwrapped line starts at its origin whatever the paragraph says.
-        line.setLineWidth(width ? *width : 1e7);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        widest = std::max(widest, line.naturalTextWidth());
+    for (Paragraph& p : layout.paragraphs) {
+        QTextLayout& l = *p.layout;
+        l.beginLayout();
+        for (;;) {
+            QTextLine line = l.createLine();
+            if (!line.isValid())
+                break;
+            // An unwrapped line starts at its origin whatever the paragraph says.
+            line.setLineWidth(width ? *width : 1e7);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        l.endLayout();
     }
-    layout.endLayout();
     return y;
 }
 
@@ -100,19 +140,24 @@ TextOutline outline(const AttributedText& text, std::optional<double> width, boo
         return out;
     Layout l = makeLayout(text, width.has_value());
     double widest = 0;
-    out.height = layLines(*l.layout, width, widest);
+    out.height = layLines(l, width, widest);
     out.width = widest;
     // A line's origin is its first baseline; a block's is its top edge.
-    const double baseline =
-        lineOrigin && l.layout->lineCount() > 0 ? l.layout->lineAt(0).ascent() : 0;
+    const QTextLayout& top = *l.paragraphs.front().layout;
+    const double baseline = lineOrigin && top.lineCount() > 0 ? top.lineAt(0).ascent() : 0;
     // Qt's y grows downwards; flipping gives the y-up coordinates of the canvas.
     const QTransform flip(1, 0, 0, -1, 0, baseline);
     for (std::size_t i = 0; i < text.runs.size(); ++i) {
         RunOutline run;
         run.attributes = &text.runs[i].attributes;
         const auto [start, length] = l.runRanges[i];
-        if (length > 0) {
-            for (const QGlyphRun& g : l.layout->glyphRuns(start, length)) {
+        for (const Paragraph& p : l.paragraphs) {
+            const int a = std::max(start, p.start);
+            const int b =
+                std::min(start + length, p.start + static_cast<int>(p.layout->text().size()));
+            if (a >= b)
+                continue;
+            for (const QGlyphRun& g : p.layout->glyphRuns(a - p.start, b - a)) {
                 const QRawFont font = g.rawFont();
                 const auto indexes = g.glyphIndexes();
                 const auto positions = g.positions();
@@ -167,7 +212,7 @@ Size blockSize(const AttributedText& text, double width) {
         return {};
     Layout l = makeLayout(text, true);
     double widest = 0;
-    const double h = layLines(*l.layout, width, widest);
+    const double h = layLines(l, width, widest);
     return {widest, h};
 }
 

@@ -10,6 +10,7 @@
 #include "platform/qt/QtPanelWindow.h"
 #include "platform/qt/QtPlatform.h"
 #include "sync/SyncSource.h"
+#include "ui/PlatformTexts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -196,8 +197,9 @@ int runScene(QApplication& app, const SceneOptions& o) {
     }
     const std::optional<double> at = o.at;
     NoPlayerChoice players;
+    const PlatformTexts texts = linuxTexts(std::nullopt);
     QtPlatform platform(
-        app, [at] { return std::make_unique<StillSource>(at); }, players,
+        app, [at] { return std::make_unique<StillSource>(at); }, players, texts,
         dir.filePath("settings.ini"));
     platform.platform().app.setAccessoryPolicy();
     Defaults& d = platform.platform().defaults;

@@ -23,6 +23,8 @@ public:
     std::unique_ptr<SyncSource> makeSource();
     /// The players on the bus and the one followed, for the preferences window.
     PlayerDirectory& playerDirectory() { return players_.playerDirectory(); }
+    /// The user-facing texts that name the followed player.
+    const PlatformTexts& texts() const { return players_.texts(); }
 
 private:
     Clock& clock_;

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     SystemClock playbackClock;
     PlaybackSource playback(playbackClock, QtDefaults());
     QtPlatform platform(
-        qapp, [&playback] { return playback.makeSource(); }, playback.playerDirectory());
+        qapp, [&playback] { return playback.makeSource(); }, playback.playerDirectory(),
+        playback.texts());
 
     platform.application().setAccessoryPolicy();
     platform.application().terminateOnSignals();

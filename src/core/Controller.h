@@ -32,6 +32,7 @@ class SubtitlePanel;
 class SubtitleTextView;
 class PanelBackdropView;
 class PreferencesWindow;
+struct WelcomeSection;
 
 /// A calibration mark: playback position `v` and the subtitle time `t` shown then.
 struct CalPoint {
@@ -132,7 +133,10 @@ public:
     void menuOffsetM1();
     void menuOffsetP1();
     void menuOffsetP5();
-    static AttributedText onboardingBody();
+    static AttributedText onboardingBody(const std::vector<WelcomeSection>& sections);
+    /// What helps the following along: the player row of the preferences
+    /// where the user chooses the player, else the system's automation page.
+    void openFollowingHelp();
     void showOnboarding();
     void presentPermissionAlert();
 

@@ -20,6 +20,7 @@ class Dialogs;
 class Workspace;
 class StatusBar;
 class PlayerDirectory;
+struct PlatformTexts;
 class Updater;
 class SyncSource;
 
@@ -38,6 +39,8 @@ struct Platform {
     StatusBar& statusBar;
     /// The players the user may choose to follow, and the one followed.
     PlayerDirectory& players;
+    /// The texts that name what the program follows on this platform.
+    const PlatformTexts& texts;
     /// Builds the application-update controller, already started.
     std::function<std::unique_ptr<Updater>()> makeUpdater;
     /// Builds the playback source (a FusedSync in the program).

@@ -86,6 +86,8 @@ public:
     virtual std::string playerText() const = 0;
     /// The note under the list; lines are separated by '\n'.
     virtual void setPlayerNote(const std::string& text) = 0;
+    /// Gives the player field the keyboard, with its text selected.
+    virtual void focusPlayerRow() = 0;
     /// Centres the window on the screen.
     virtual void center() = 0;
     /// Shows the window in front and gives it the keyboard.

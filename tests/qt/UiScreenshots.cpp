@@ -10,6 +10,7 @@
 #include "platform/qt/QtPreferencesView.h"
 #include "platform/qt/QtStatusBar.h"
 #include "ui/Onboarding.h"
+#include "ui/PlatformTexts.h"
 #include "ui/PlayerRow.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/StatusMenu.h"
@@ -61,7 +62,7 @@ void save(const QImage& image, const QString& path) {
 
 /// The menu with its submenu open beside it, on a light backdrop.
 void shootMenu(const QString& dir) {
-    const Menu model = makeMenu(statusMenuEntries(), WeakRef<Controller>{});
+    const Menu model = makeMenu(statusMenuEntries(macTexts()), WeakRef<Controller>{});
     auto menu = buildQMenu(model);
     menu->popup(QPoint(40, 40));
     settle(200);
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
     Alert welcome;
     welcome.messageText = ui::kWelcomeTitle;
     AlertAccessoryText accessory;
-    accessory.text = Controller::onboardingBody();
+    accessory.text = Controller::onboardingBody(macTexts().welcome);
     welcome.accessory = accessory;
     welcome.buttons = {ui::kWelcomeButton};
     shootAlert(welcome, dir + "/welcome.png");

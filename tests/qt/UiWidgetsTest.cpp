@@ -12,6 +12,7 @@
 #include "platform/qt/QtWorkspace.h"
 #include "support/Fakes.h"
 #include "ui/Onboarding.h"
+#include "ui/PlatformTexts.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/StatusMenu.h"
 
@@ -93,13 +94,13 @@ TEST_F(UiWidgets, ControllersTrayMenuCarriesTheWholeTable) {
     test::TestPlatform tp;
     QtStatusBar bar;
     Platform& fp = tp.platform();
-    Platform p{fp.clock,     fp.defaults, fp.app,         fp.log,         fp.windows,
-               fp.screens,   fp.fonts,    fp.textMeasure, fp.fileChooser, fp.dialogs,
-               fp.workspace, bar,         fp.players,     fp.makeUpdater, fp.makeSync};
+    Platform p{fp.clock,   fp.defaults,    fp.app,         fp.log,     fp.windows,   fp.screens,
+               fp.fonts,   fp.textMeasure, fp.fileChooser, fp.dialogs, fp.workspace, bar,
+               fp.players, fp.texts,       fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     auto& item = dynamic_cast<QtStatusItem&>(*c.statusItem);
     const QList<QAction*> actions = item.menu()->actions();
-    const auto& entries = statusMenuEntries();
+    const auto entries = statusMenuEntries(macTexts());
     ASSERT_EQ(std::size_t(actions.size()), entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(i);
@@ -228,7 +229,7 @@ TEST_F(UiWidgets, AlertButtonsTextsAndAnswers) {
 
 TEST_F(UiWidgets, WelcomeTextViewIsItsLaidOutHeightPlusEight) {
     AlertAccessoryText content;
-    content.text = Controller::onboardingBody();
+    content.text = Controller::onboardingBody(macTexts().welcome);
     QtRichTextView view(content);
     EXPECT_EQ(view.width(), 440);
     EXPECT_EQ(view.height(), int(std::ceil(view.laidOutHeight())) + 8);
@@ -273,7 +274,7 @@ TEST_F(UiWidgets, RunModalShowsTheWelcomeAccessoryAndAnswers) {
     Alert welcome;
     welcome.messageText = "Welcome to Caplumina";
     AlertAccessoryText accessory;
-    accessory.text = Controller::onboardingBody();
+    accessory.text = Controller::onboardingBody(macTexts().welcome);
     welcome.accessory = accessory;
     welcome.buttons = {"Get Started"};
     bool seen = false;
@@ -429,9 +430,9 @@ TEST_F(UiWidgets, ControllerTextSizeSeventyWithTheRealWindow) {
     test::TestPlatform tp;
     QtDialogs qtDialogs;
     Platform& fp = tp.platform();
-    Platform p{fp.clock,     fp.defaults,  fp.app,         fp.log,         fp.windows,
-               fp.screens,   fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
-               fp.workspace, fp.statusBar, fp.players,     fp.makeUpdater, fp.makeSync};
+    Platform p{fp.clock,   fp.defaults,    fp.app,         fp.log,     fp.windows,   fp.screens,
+               fp.fonts,   fp.textMeasure, fp.fileChooser, qtDialogs,  fp.workspace, fp.statusBar,
+               fp.players, fp.texts,       fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     c.fontSize = 70;
     c.alpha = 0.92;
@@ -570,9 +571,9 @@ TEST_F(UiWidgets, ChoosingAPlayerInTheRealWindowStoresIt) {
     tp.players.followed = "org.mpris.MediaPlayer2.mpv";
     QtDialogs qtDialogs;
     Platform& fp = tp.platform();
-    Platform p{fp.clock,     fp.defaults,  fp.app,         fp.log,         fp.windows,
-               fp.screens,   fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
-               fp.workspace, fp.statusBar, fp.players,     fp.makeUpdater, fp.makeSync};
+    Platform p{fp.clock,   fp.defaults,    fp.app,         fp.log,     fp.windows,   fp.screens,
+               fp.fonts,   fp.textMeasure, fp.fileChooser, qtDialogs,  fp.workspace, fp.statusBar,
+               fp.players, fp.texts,       fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     tp.defaults.setString("PlayerName", "mpv");
     c.menuPrefs();

@@ -139,9 +139,20 @@ Rect FakeTextMeasure::boundingRect(const AttributedText& text, const Size& size)
 }
 
 TestPlatform::TestPlatform()
-    : platform_{clock,       defaults,    app,       log,       windows,
-                screens,     fonts,       textMeasure, fileChooser, dialogs,
-                workspace,   statusBar,   players,
+    : platform_{clock,
+                defaults,
+                app,
+                log,
+                windows,
+                screens,
+                fonts,
+                textMeasure,
+                fileChooser,
+                dialogs,
+                workspace,
+                statusBar,
+                players,
+                texts,
                 [this] {
                     auto u = std::make_unique<FakeUpdater>();
                     updater = u.get();

@@ -19,6 +19,7 @@
 #include "platform/Workspace.h"
 #include "support/UiFakes.h"
 #include "sync/SyncSource.h"
+#include "ui/PlatformTexts.h"
 
 #include <deque>
 #include <functional>
@@ -33,8 +34,8 @@ class FakeClock final : public Clock {
 public:
     double uptime() const override { return now; }
     double wallClock() const override { return wall + now; }
-    double now = 1000.0;        // uptime seconds
-    double wall = 1.8e9;        // wall-clock seconds at uptime 0
+    double now = 1000.0; // uptime seconds
+    double wall = 1.8e9; // wall-clock seconds at uptime 0
 };
 
 class MemoryDefaults final : public Defaults {
@@ -66,7 +67,8 @@ public:
     explicit FakeApplication(FakeClock& clock) : clock_(clock) {}
 
     void setAccessoryPolicy() override { accessory = true; }
-    std::unique_ptr<Timer> scheduleRepeating(double interval, std::function<void()> action) override;
+    std::unique_ptr<Timer> scheduleRepeating(double interval,
+                                             std::function<void()> action) override;
     void postToMain(std::function<void()> work) override { posted.push_back(std::move(work)); }
     void activateIgnoringOtherApps() override { ++activations; }
     void terminate() override { ++terminations; }
@@ -189,7 +191,9 @@ public:
     void setDidResizeHandler(std::function<void()> h) override { didResize = std::move(h); }
     void setDidBecomeKeyHandler(std::function<void()> h) override { didBecomeKey = std::move(h); }
     void setDidResignKeyHandler(std::function<void()> h) override { didResignKey = std::move(h); }
-    void setKeyDownHandler(std::function<bool(const KeyEvent&)> h) override { keyDown = std::move(h); }
+    void setKeyDownHandler(std::function<bool(const KeyEvent&)> h) override {
+        keyDown = std::move(h);
+    }
     void setContextMenuHandler(std::function<void()> h) override { contextMenu = std::move(h); }
     std::unique_ptr<View> addView(const Rect& frame, ViewDelegate delegate) override;
     std::unique_ptr<Label> addLabel(const Rect& frame) override;
@@ -316,8 +320,9 @@ struct TestPlatform {
     FakeWorkspace workspace;
     FakeStatusBar statusBar;
     FakePlayerDirectory players;
-    ScriptedSource* source = nullptr;   // the source the last controller got
-    FakeUpdater* updater = nullptr;      // the updater the last controller got
+    PlatformTexts texts = macTexts(); // a test may put another platform's table here
+    ScriptedSource* source = nullptr; // the source the last controller got
+    FakeUpdater* updater = nullptr;   // the updater the last controller got
 
     FakePanelWindow& panel() { return *windows.panels.back(); }
 

@@ -33,6 +33,7 @@ public:
     }
     std::string playerText() const override { return player; }
     void setPlayerNote(const std::string& t) override { playerNote = t; }
+    void focusPlayerRow() override { ++playerFocuses; }
     void center() override { ++centers; }
     void makeKeyAndOrderFront() override {
         visible = true;
@@ -63,6 +64,7 @@ public:
     std::string playerNote;
     int centers = 0;
     int orderFronts = 0;
+    int playerFocuses = 0;
     bool visible = false;
 };
 

@@ -6,6 +6,7 @@
 #include "support/Fakes.h"
 #include "ui/Onboarding.h"
 #include "ui/PackageManagedUpdater.h"
+#include "ui/PlatformTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ const char* const kAutomationLink =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation";
 
 TEST(OnboardingBody, FiveSectionsOfIconSpacesTitleAndBody) {
-    const AttributedText t = Controller::onboardingBody();
+    const AttributedText t = Controller::onboardingBody(macTexts().welcome);
     struct Section {
         const char *symbol, *title, *body;
     } sections[] = {
@@ -78,7 +79,7 @@ TEST(OnboardingBody, FiveSectionsOfIconSpacesTitleAndBody) {
 }
 
 TEST(OnboardingBody, MissingSymbolDropsItsIconAndTwoSpacesOnly) {
-    const AttributedText full = Controller::onboardingBody();
+    const AttributedText full = Controller::onboardingBody(macTexts().welcome);
     const AttributedText t = withoutMissingSymbols(
         full, [](const TextAttachment& a) { return a.symbolName != "keyboard"; });
     ASSERT_EQ(t.runs.size(), 18u);
@@ -117,10 +118,11 @@ TEST(Welcome, AlertWithTextViewAndOneButtonAfterActivation) {
     EXPECT_FALSE(a.accessory->selectable);
     EXPECT_FALSE(a.accessory->drawsBackground);
     EXPECT_EQ(a.accessory->text.runs.size(), 18u); // the lock icon could not be shown
-    EXPECT_EQ(a.accessory->text.string(),
-              withoutMissingSymbols(Controller::onboardingBody(), [](const TextAttachment& t) {
-                  return t.symbolName != "lock.shield";
-              }).string());
+    EXPECT_EQ(
+        a.accessory->text.string(),
+        withoutMissingSymbols(Controller::onboardingBody(macTexts().welcome),
+                              [](const TextAttachment& t) { return t.symbolName != "lock.shield"; })
+            .string());
 }
 
 TEST(Welcome, FirstLaunchOnlyAndAfterTheMenuItemExists) {

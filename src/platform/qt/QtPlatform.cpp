@@ -32,11 +32,12 @@ struct QtPlatform::Impl {
     QtStatusBar statusBar;
 };
 
-QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players)
-    : QtPlatform(app, std::move(makeSync), players, QString()) {}
+QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
+                       const PlatformTexts& texts)
+    : QtPlatform(app, std::move(makeSync), players, texts, QString()) {}
 
 QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
-                       const QString& settingsPath)
+                       const PlatformTexts& texts, const QString& settingsPath)
     : defaults_(settingsPath.isEmpty() ? std::make_unique<QtDefaults>()
                                        : std::make_unique<QtDefaults>(settingsPath)),
       app_(std::make_unique<QtApplication>(app)),
@@ -45,7 +46,7 @@ QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory&
     platform_ = std::unique_ptr<Platform>(
         new Platform{i.clock, *defaults_, *app_, i.log, i.windows, i.screens, i.fonts,
                      i.textMeasure, i.fileChooser, i.dialogs, i.workspace, i.statusBar, players,
-                     [&i] { return makeQtUpdater(i.dialogs); }, std::move(makeSync)});
+                     texts, [&i] { return makeQtUpdater(i.dialogs); }, std::move(makeSync)});
 }
 
 QtPlatform::~QtPlatform() = default;

@@ -23,11 +23,12 @@ public:
     using SyncFactory = std::function<std::unique_ptr<SyncSource>()>;
 
     /// The user's settings store (QSettings "Caplumina"/"Caplumina"). `players`
-    /// must outlive the platform.
-    QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players);
+    /// must outlive the platform, and so must `texts`.
+    QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
+               const PlatformTexts& texts);
     /// Settings in the INI file at `settingsPath` instead (headless renders, tests).
     QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
-               const QString& settingsPath);
+               const PlatformTexts& texts, const QString& settingsPath);
     ~QtPlatform();
     QtPlatform(const QtPlatform&) = delete;
     QtPlatform& operator=(const QtPlatform&) = delete;

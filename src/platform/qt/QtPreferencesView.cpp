@@ -229,6 +229,14 @@ void QtPreferencesView::setPlayerNote(const std::string& text) {
     playerNote_->setToolTip(shown == playerNoteText_ ? QString() : playerNoteText_);
 }
 
+void QtPreferencesView::focusPlayerRow() {
+    if (!player_)
+        return;
+    player_->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* field = player_->lineEdit())
+        field->selectAll();
+}
+
 void QtPreferencesView::center() {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)

@@ -38,6 +38,7 @@ public:
     void setPlayerText(const std::string& text) override;
     std::string playerText() const override;
     void setPlayerNote(const std::string& text) override;
+    void focusPlayerRow() override;
     void center() override;
     void makeKeyAndOrderFront() override;
     bool isVisible() const override { return QWidget::isVisible(); }

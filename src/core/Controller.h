@@ -109,6 +109,9 @@ public:
     void openFileDialog();
     /// The manual choice: arm auto-pick, record the playing track, load.
     void chooseSubtitle(const std::string& path);
+    /// A later start of the program handed over `path` (a manual choice) or,
+    /// without one, asked to see the strip: the strip comes to the front.
+    void openFromAnotherStart(const std::optional<std::string>& path);
 
     // ---- panel, render, visibility (overlay/Controller*.cpp)
     void buildPanel();

@@ -6,6 +6,7 @@
 #include "overlay/SubtitleTextView.h"
 #include "platform/Application.h"
 #include "platform/Defaults.h"
+#include "platform/LoginItem.h"
 #include "platform/PlayerDirectory.h"
 #include "platform/qt/QtPanelWindow.h"
 #include "platform/qt/QtPlatform.h"
@@ -198,8 +199,9 @@ int runScene(QApplication& app, const SceneOptions& o) {
     const std::optional<double> at = o.at;
     NoPlayerChoice players;
     const PlatformTexts texts = linuxTexts(std::nullopt);
+    NoLoginItem loginItem;
     QtPlatform platform(
-        app, [at] { return std::make_unique<StillSource>(at); }, players, texts,
+        app, [at] { return std::make_unique<StillSource>(at); }, players, texts, loginItem,
         dir.filePath("settings.ini"));
     platform.platform().app.setAccessoryPolicy();
     Defaults& d = platform.platform().defaults;

@@ -6,6 +6,7 @@
 #include "app/PlaybackSource.h"
 #include "core/AppDelegate.h"
 #include "core/CommandLine.h"
+#include "platform/linux/XdgAutostart.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtDefaults.h"
@@ -83,11 +84,13 @@ int main(int argc, char** argv) {
     // the platform, which lists their players, and the delegate, whose
     // controller owns the source. Their clock reads the same monotonic time
     // as the platform's.
+    XdgAutostart autostart(XdgAutostart::configHomeFromEnvironment(),
+                           QCoreApplication::applicationFilePath().toStdString());
     SystemClock playbackClock;
     PlaybackSource playback(playbackClock, QtDefaults());
     QtPlatform platform(
         qapp, [&playback] { return playback.makeSource(); }, playback.playerDirectory(),
-        playback.texts());
+        playback.texts(), autostart);
 
     platform.application().setAccessoryPolicy();
     platform.application().terminateOnSignals();

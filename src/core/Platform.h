@@ -20,6 +20,7 @@ class Dialogs;
 class Workspace;
 class StatusBar;
 class PlayerDirectory;
+class LoginItem;
 struct PlatformTexts;
 class Updater;
 class SyncSource;
@@ -41,6 +42,8 @@ struct Platform {
     PlayerDirectory& players;
     /// The texts that name what the program follows on this platform.
     const PlatformTexts& texts;
+    /// Starting the program at login, where the platform offers it.
+    LoginItem& loginItem;
     /// Builds the application-update controller, already started.
     std::function<std::unique_ptr<Updater>()> makeUpdater;
     /// Builds the playback source (a FusedSync in the program).

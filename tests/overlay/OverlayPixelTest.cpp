@@ -58,6 +58,7 @@ struct QtFixture {
                    tp.statusBar,
                    tp.players,
                    tp.platform().texts,
+                   tp.platform().loginItem,
                    [] { return std::make_unique<test::FakeUpdater>(); },
                    [] { return std::make_unique<test::ScriptedSource>(); }} {
         qapp();

@@ -19,6 +19,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -94,9 +95,9 @@ TEST_F(UiWidgets, ControllersTrayMenuCarriesTheWholeTable) {
     test::TestPlatform tp;
     QtStatusBar bar;
     Platform& fp = tp.platform();
-    Platform p{fp.clock,   fp.defaults,    fp.app,         fp.log,     fp.windows,   fp.screens,
-               fp.fonts,   fp.textMeasure, fp.fileChooser, fp.dialogs, fp.workspace, bar,
-               fp.players, fp.texts,       fp.makeUpdater, fp.makeSync};
+    Platform p{fp.clock,   fp.defaults,    fp.app,         fp.log,         fp.windows,   fp.screens,
+               fp.fonts,   fp.textMeasure, fp.fileChooser, fp.dialogs,     fp.workspace, bar,
+               fp.players, fp.texts,       fp.loginItem,   fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     auto& item = dynamic_cast<QtStatusItem&>(*c.statusItem);
     const QList<QAction*> actions = item.menu()->actions();
@@ -430,9 +431,10 @@ TEST_F(UiWidgets, ControllerTextSizeSeventyWithTheRealWindow) {
     test::TestPlatform tp;
     QtDialogs qtDialogs;
     Platform& fp = tp.platform();
-    Platform p{fp.clock,   fp.defaults,    fp.app,         fp.log,     fp.windows,   fp.screens,
-               fp.fonts,   fp.textMeasure, fp.fileChooser, qtDialogs,  fp.workspace, fp.statusBar,
-               fp.players, fp.texts,       fp.makeUpdater, fp.makeSync};
+    Platform p{fp.clock,       fp.defaults,  fp.app,         fp.log,         fp.windows,
+               fp.screens,     fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
+               fp.workspace,   fp.statusBar, fp.players,     fp.texts,       fp.loginItem,
+               fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     c.fontSize = 70;
     c.alpha = 0.92;
@@ -449,6 +451,30 @@ TEST_F(UiWidgets, ControllerTextSizeSeventyWithTheRealWindow) {
     EXPECT_EQ(c.fontSize, 45.5);
     EXPECT_EQ(v.valueLabel(PreferenceSlider::Font)->text(), "45");
     v.close();
+}
+
+TEST_F(UiWidgets, StartAtLoginBoxBelowThePlayerRowReportsOnlyTheUsersClicks) {
+    QtPreferencesView plain(PreferencesWindow::viewContent(true), {});
+    EXPECT_EQ(plain.startAtLoginBox(), nullptr);
+    EXPECT_FALSE(plain.startAtLogin());
+
+    int changes = 0;
+    PreferencesViewActions a;
+    a.startAtLoginChanged = [&] { ++changes; };
+    QtPreferencesView v(PreferencesWindow::viewContent(true, true), a);
+    QCheckBox* box = v.startAtLoginBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Start at Login");
+    EXPECT_GT(v.height(), plain.height());
+    v.show();
+    QApplication::processEvents();
+    EXPECT_GT(box->geometry().top(), v.playerCombo()->geometry().bottom());
+    v.setStartAtLogin(true);
+    EXPECT_TRUE(v.startAtLogin());
+    EXPECT_EQ(changes, 0);
+    box->click();
+    EXPECT_FALSE(v.startAtLogin());
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(UiWidgets, PlayerRowSitsBelowTheFolderRowInATallerWindow) {
@@ -571,9 +597,10 @@ TEST_F(UiWidgets, ChoosingAPlayerInTheRealWindowStoresIt) {
     tp.players.followed = "org.mpris.MediaPlayer2.mpv";
     QtDialogs qtDialogs;
     Platform& fp = tp.platform();
-    Platform p{fp.clock,   fp.defaults,    fp.app,         fp.log,     fp.windows,   fp.screens,
-               fp.fonts,   fp.textMeasure, fp.fileChooser, qtDialogs,  fp.workspace, fp.statusBar,
-               fp.players, fp.texts,       fp.makeUpdater, fp.makeSync};
+    Platform p{fp.clock,       fp.defaults,  fp.app,         fp.log,         fp.windows,
+               fp.screens,     fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
+               fp.workspace,   fp.statusBar, fp.players,     fp.texts,       fp.loginItem,
+               fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     tp.defaults.setString("PlayerName", "mpv");
     c.menuPrefs();

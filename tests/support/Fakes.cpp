@@ -153,6 +153,7 @@ TestPlatform::TestPlatform()
                 statusBar,
                 players,
                 texts,
+                loginItem,
                 [this] {
                     auto u = std::make_unique<FakeUpdater>();
                     updater = u.get();

@@ -321,6 +321,7 @@ struct TestPlatform {
     FakeStatusBar statusBar;
     FakePlayerDirectory players;
     PlatformTexts texts = macTexts(); // a test may put another platform's table here
+    FakeLoginItem loginItem;
     ScriptedSource* source = nullptr; // the source the last controller got
     FakeUpdater* updater = nullptr;   // the updater the last controller got
 

@@ -33,20 +33,21 @@ struct QtPlatform::Impl {
 };
 
 QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
-                       const PlatformTexts& texts)
-    : QtPlatform(app, std::move(makeSync), players, texts, QString()) {}
+                       const PlatformTexts& texts, LoginItem& loginItem)
+    : QtPlatform(app, std::move(makeSync), players, texts, loginItem, QString()) {}
 
 QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
-                       const PlatformTexts& texts, const QString& settingsPath)
+                       const PlatformTexts& texts, LoginItem& loginItem,
+                       const QString& settingsPath)
     : defaults_(settingsPath.isEmpty() ? std::make_unique<QtDefaults>()
                                        : std::make_unique<QtDefaults>(settingsPath)),
       app_(std::make_unique<QtApplication>(app)),
       impl_(std::make_unique<Impl>(defaults_->settings())) {
     Impl& i = *impl_;
-    platform_ = std::unique_ptr<Platform>(
-        new Platform{i.clock, *defaults_, *app_, i.log, i.windows, i.screens, i.fonts,
-                     i.textMeasure, i.fileChooser, i.dialogs, i.workspace, i.statusBar, players,
-                     texts, [&i] { return makeQtUpdater(i.dialogs); }, std::move(makeSync)});
+    platform_ = std::unique_ptr<Platform>(new Platform{
+        i.clock, *defaults_, *app_, i.log, i.windows, i.screens, i.fonts, i.textMeasure,
+        i.fileChooser, i.dialogs, i.workspace, i.statusBar, players, texts, loginItem,
+        [&i] { return makeQtUpdater(i.dialogs); }, std::move(makeSync)});
 }
 
 QtPlatform::~QtPlatform() = default;

@@ -15,6 +15,7 @@ namespace caplumina {
 
 class SyncSource;
 class PlayerDirectory;
+class LoginItem;
 class QtApplication;
 class QtDefaults;
 
@@ -23,12 +24,12 @@ public:
     using SyncFactory = std::function<std::unique_ptr<SyncSource>()>;
 
     /// The user's settings store (QSettings "Caplumina"/"Caplumina"). `players`
-    /// must outlive the platform, and so must `texts`.
+    /// must outlive the platform, and so must `texts` and `loginItem`.
     QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
-               const PlatformTexts& texts);
+               const PlatformTexts& texts, LoginItem& loginItem);
     /// Settings in the INI file at `settingsPath` instead (headless renders, tests).
     QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
-               const PlatformTexts& texts, const QString& settingsPath);
+               const PlatformTexts& texts, LoginItem& loginItem, const QString& settingsPath);
     ~QtPlatform();
     QtPlatform(const QtPlatform&) = delete;
     QtPlatform& operator=(const QtPlatform&) = delete;

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,6 +188,42 @@ TEST_F(UiWidgets, StatusItemWithoutTrayStillOpensItsMenu) {
     item->popUpMenu();
     EXPECT_TRUE(qt.menu()->isVisible());
     qt.menu()->close();
+}
+
+TEST_F(UiWidgets, ATrayThatComesLaterIsUsed) {
+    bool tray = false;
+    int asked = 0;
+    QtStatusItem item(
+        [&] {
+            ++asked;
+            return tray;
+        },
+        5);
+    item.setImage(statusIcon());
+    EXPECT_FALSE(item.isShownInMenuBar());
+    EXPECT_FALSE(item.trayIcon().isVisible());
+    EXPECT_TRUE(item.watchingForTray());
+    auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+    const int before = asked;
+    EXPECT_TRUE(waitFor([&] { return asked >= before + 3; })); // still asking, still hidden
+    EXPECT_FALSE(item.trayIcon().isVisible());
+
+    tray = true; // the panel comes up
+    EXPECT_TRUE(waitFor([&] { return item.trayIcon().isVisible(); }));
+    EXPECT_FALSE(item.watchingForTray());
+    EXPECT_TRUE(item.isShownInMenuBar());
+    const int settled = asked;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 50)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_LE(asked, settled + 1); // no more asking once shown
 }
 
 TEST_F(UiWidgets, AlertButtonsTextsAndAnswers) {

@@ -6,6 +6,7 @@
 #include "app/PlaybackSource.h"
 #include "core/AppDelegate.h"
 #include "core/CommandLine.h"
+#include "platform/linux/DisplaySession.h"
 #include "platform/linux/XdgAutostart.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/qt/QtApplication.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // In a Wayland session the strip needs XWayland to stay on top.
+    applyDisplaySession();
     QApplication qapp(argc, argv);
     // Qt adopts the user's locale for the C library; every number the program
     // writes (status texts, the timing sidecar) uses a full stop.

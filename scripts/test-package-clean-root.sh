@@ -54,8 +54,10 @@ echo 'still running after 6 s: ok'
 caplumina --version
 "
 
-echo "== apt remove, purge"
-in_root "apt-get remove -y -qq caplumina >/dev/null && apt-get purge -y -qq caplumina >/dev/null"
+echo "== apt remove (then dpkg purge and apt autoremove)"
+in_root "apt-get remove -y caplumina | grep -E '^(Removing|The following packages will be REMOVED)|removed'
+dpkg --purge caplumina >/dev/null
+apt-get autoremove -y -qq >/dev/null"
 in_root "
 if dpkg -s caplumina >/dev/null 2>&1; then echo 'still known to dpkg'; exit 1; fi
 for p in /usr/bin/caplumina /usr/lib/caplumina /usr/share/caplumina \

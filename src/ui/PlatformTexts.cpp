@@ -56,8 +56,9 @@ PlatformTexts linuxTexts(const std::optional<std::string>& playerName) {
     const bool named = playerName && !playerName->empty();
     const std::string player = named ? *playerName : std::string();
     PlatformTexts t;
+    // Without a name the hint stays as short as the macOS one, within the status line.
     t.startHint =
-        "\u21c4 Auto-syncing with " + (named ? player : std::string("any player")) + kStartHintTail;
+        "\u21c4 Auto-syncing" + (named ? " with " + player : std::string()) + kStartHintTail;
     t.notConnectedHint = "Not connected to " + (named ? player : std::string("a player")) +
                          " \u2014 cannot calibrate";
     t.helpItemTitle = "Choose Player\u2026";

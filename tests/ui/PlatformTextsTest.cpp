@@ -53,7 +53,7 @@ TEST(LinuxTexts, NameTheFollowedPlayerOrAnyPlayer) {
         {"vlc", "\u21c4 Auto-syncing with vlc", "vlc is not playing", "Connecting to vlc\u2026",
          "Not connected to vlc \u2014 cannot calibrate", "vlc reports no playback position yet",
          " \u2014 waiting for vlc"},
-        {std::nullopt, "\u21c4 Auto-syncing with any player", "No player is playing",
+        {std::nullopt, "\u21c4 Auto-syncing", "No player is playing",
          "Connecting to the media player\u2026",
          "Not connected to a player \u2014 cannot calibrate",
          "The player reports no playback position yet", " \u2014 waiting for a player"},

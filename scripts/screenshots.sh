@@ -63,4 +63,19 @@ REPORT=1 shot wordmark --phase 0.12
 shot two-lines --text "$(printf 'Where were you last night?\n昨晚你去哪儿了？')"
 shot band --bg 1 --text "$(printf 'Where were you last night?\n昨晚你去哪儿了？')"
 HOVER=1 CLICK=1 shot hover --text "I was at the harbour, waiting."
+
+# The running program (not a preview) following mpv by name, with mpv not
+# started: the start hint names it, then the status line says it is not playing.
+mkdir -p "$tmp/config/Caplumina" "$tmp/run"
+chmod 700 "$tmp/run"
+printf '[General]\nDidOnboard=true\nPlayerName=mpv\n' > "$tmp/config/Caplumina/Caplumina.conf"
+XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run dbus-run-session -- "$bin" >/dev/null 2>&1 &
+pid=$!
+sleep 1.5
+import -window root "$tmp/full.png"
+convert "$tmp/full.png" -crop "$crop" +repage "$out/status-mpv-start.png"
+sleep 4
+import -window root "$tmp/full.png"
+convert "$tmp/full.png" -crop "$crop" +repage "$out/status-mpv.png"
+kill "$pid"; wait "$pid" 2>/dev/null || true
 INNER

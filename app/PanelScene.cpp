@@ -7,10 +7,12 @@
 #include "overlay/SubtitleTextView.h"
 #include "platform/Application.h"
 #include "platform/Defaults.h"
+#include "platform/LoginItem.h"
 #include "platform/PlayerDirectory.h"
 #include "platform/qt/QtPanelWindow.h"
 #include "platform/qt/QtPlatform.h"
 #include "sync/SyncSource.h"
+#include "ui/PlatformTexts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -197,8 +199,10 @@ int runScene(QApplication& app, const SceneOptions& o) {
     }
     const std::optional<double> at = o.at;
     NoPlayerChoice players;
+    const PlatformTexts texts = sceneTexts();
+    NoLoginItem loginItem;
     QtPlatform platform(
-        app, [at] { return std::make_unique<StillSource>(at); }, players,
+        app, [at] { return std::make_unique<StillSource>(at); }, players, texts, loginItem,
         dir.filePath("settings.ini"), nativeHooks());
     platform.platform().app.setAccessoryPolicy();
     Defaults& d = platform.platform().defaults;

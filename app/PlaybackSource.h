@@ -7,12 +7,14 @@
 
 #include "platform/posix/ChildProcess.h"
 #include "platform/qt/QtNativeHooks.h"
+#include "ui/PlatformTexts.h"
 
 #include <memory>
 
 namespace caplumina {
 
 class Clock;
+class LoginItem;
 class Defaults;
 class PlayerDirectory;
 class SyncSource;
@@ -29,6 +31,8 @@ public:
     std::unique_ptr<SyncSource> makeSource();
     /// The players the user may choose to follow, for the preferences window.
     PlayerDirectory& playerDirectory();
+    /// The user-facing texts, naming the followed player where there is a choice.
+    const PlatformTexts& texts() const;
 
 private:
     struct Services;
@@ -37,7 +41,15 @@ private:
     PosixProcessLauncher launcher_;
 };
 
-/// What the OS layer does beyond Qt for this program (app/<os>/NativeHooks.cpp).
+// What the OS layer does beyond Qt for this program (app/<os>/NativeHooks.cpp).
+
 QtNativeHooks nativeHooks();
+/// Prepares the display connection before Qt starts (a Wayland session runs
+/// the program on XWayland where it can).
+void prepareDisplaySession();
+/// Starting the program at login, where this OS offers it.
+std::unique_ptr<LoginItem> makeLoginItem();
+/// The texts of renders and previews, which follow no player.
+PlatformTexts sceneTexts();
 
 } // namespace caplumina

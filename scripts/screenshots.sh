@@ -72,6 +72,20 @@ CROP=700x420+370+430 shot long-line-42 --font 42 \
 # Right-to-left lines: the question and exclamation marks end them on the left.
 shot hebrew --text "$(printf '\327\220\327\231\327\244\327\224 \327\224\327\231\327\231\327\252 \327\220\327\252\327\236\327\225\327\234 \327\221\327\234\327\231\327\234\327\224?\n\327\251\327\234\327\225\327\235!!!')"
 shot arabic --text "$(printf '\330\243\331\212\331\206 \331\203\331\206\330\252 \330\247\331\204\331\204\331\212\331\204\330\251 \330\247\331\204\331\205\330\247\330\266\331\212\330\251\330\237\n\331\205\330\261\330\255\330\250\330\247!!!')"
+# The running program (not a preview) following mpv by name, with mpv not
+# started: the start hint names it, then the status line says it is not playing.
+mkdir -p "$tmp/config/Caplumina" "$tmp/run"
+chmod 700 "$tmp/run"
+printf '[General]\nDidOnboard=true\nPlayerName=mpv\n' > "$tmp/config/Caplumina/Caplumina.conf"
+XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run dbus-run-session -- "$bin" >/dev/null 2>&1 &
+pid=$!
+sleep 1.5
+import -window root "$tmp/full.png"
+convert "$tmp/full.png" -crop "$crop" +repage "$out/status-mpv-start.png"
+sleep 4
+import -window root "$tmp/full.png"
+convert "$tmp/full.png" -crop "$crop" +repage "$out/status-mpv.png"
+kill "$pid"; wait "$pid" 2>/dev/null || true
 # Without a compositing manager the window is cut to what it draws.
 kill "$compositor" 2>/dev/null || true
 sleep 1.5

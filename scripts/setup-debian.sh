@@ -1,15 +1,41 @@
 #!/bin/sh
-# Installs the Debian packages Caplumina needs to build, test and run.
-# Idempotent: only missing packages are installed. Needs root or sudo.
+# Installs the Debian packages Caplumina needs. Idempotent: only missing
+# packages are installed. Needs root or sudo.
+#   scripts/setup-debian.sh            what building and running need
+#   scripts/setup-debian.sh --test     and the test and benchmark tools
+#   scripts/setup-debian.sh --package  and the tools that make the .deb
 set -eu
 
-PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
-qt6-base-dev qt6-base-dev-tools libgl-dev libicu-dev nlohmann-json3-dev \
-libgtest-dev libgmock-dev libbenchmark-dev \
-xvfb xauth x11-utils openbox dbus dbus-x11 fonts-noto-cjk fonts-dejavu-core perl python3 \
-fonts-urw-base35 fonts-dejavu-extra imagemagick xdotool xcompmgr \
-libxcb1-dev libxcb-randr0-dev libxcb-shape0-dev fonts-noto-core mpv mpv-mpris ffmpeg \
-libc++-dev libc++abi-dev googletest locales"
+# Building and running: the compiler and build tools, Qt (with its platform
+# plugins), ICU, JSON, xcb; a virtual screen for machines without a display;
+# the session bus; perl runs the now-playing helper's start script; fonts for
+# Latin and CJK subtitles.
+PACKAGES="build-essential cmake ninja-build pkg-config \
+qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libicu-dev nlohmann-json3-dev \
+libxcb1-dev libxcb-randr0-dev libxcb-shape0-dev \
+xvfb xauth dbus dbus-x11 perl fonts-noto-cjk fonts-dejavu-core"
+
+# Tests and benchmarks: sanitizers (clang), GoogleTest and Benchmark, a window
+# manager, compositor and X tools for the screen tests, a tray that comes
+# late, players and media for the sync tests, the desktop-entry and AppStream
+# validators, picture tools, fonts for right-to-left pixel tests, libc++ and
+# GoogleTest's sources for the build with the standard library macOS ships,
+# and locales for the number tests.
+TEST_PACKAGES="clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
+x11-utils openbox xcompmgr xdotool trayer imagemagick python3 \
+fonts-urw-base35 fonts-dejavu-extra fonts-noto-core mpv mpv-mpris ffmpeg \
+desktop-file-utils appstream libc++-dev libc++abi-dev googletest locales"
+
+# The Debian package: dpkg-shlibdeps finds the runtime libraries.
+PACKAGE_PACKAGES="dpkg-dev file"
+
+for option in "$@"; do
+    case "$option" in
+    --test) PACKAGES="$PACKAGES $TEST_PACKAGES" ;;
+    --package) PACKAGES="$PACKAGES $PACKAGE_PACKAGES" ;;
+    *) echo "setup: unknown option $option (--test, --package)"; exit 2 ;;
+    esac
+done
 
 missing=""
 for p in $PACKAGES; do

@@ -10,7 +10,7 @@
 # Then checks that the portable folders include no Linux-only header.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup-debian.sh
+scripts/setup-debian.sh --test
 python3 scripts/check-portable.py
 cmake --preset libcxx
 cmake --build --preset libcxx -j6

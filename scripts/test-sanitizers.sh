@@ -3,7 +3,7 @@
 # tests labelled "threads" (sync sources, child processes) under ThreadSanitizer.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup-debian.sh
+scripts/setup-debian.sh --test
 cmake --preset asan
 cmake --build --preset asan
 QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \

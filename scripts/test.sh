@@ -2,7 +2,7 @@
 # Installs what is missing, builds from a clean tree and runs every test.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup-debian.sh
+scripts/setup-debian.sh --test
 rm -rf build/debug
 cmake --preset debug
 cmake --build --preset debug

@@ -1,5 +1,9 @@
 #include "app/PlaybackSource.h"
+#include "platform/linux/DisplaySession.h"
 #include "platform/linux/X11WindowShaper.h"
+#include "platform/linux/XdgAutostart.h"
+
+#include <QCoreApplication>
 
 namespace caplumina {
 
@@ -8,6 +12,19 @@ QtNativeHooks nativeHooks() {
     QtNativeHooks hooks;
     hooks.makeWindowShaper = makeX11WindowShaper;
     return hooks;
+}
+
+void prepareDisplaySession() {
+    applyDisplaySession();
+}
+
+std::unique_ptr<LoginItem> makeLoginItem() {
+    return std::make_unique<XdgAutostart>(XdgAutostart::configHomeFromEnvironment(),
+                                          QCoreApplication::applicationFilePath().toStdString());
+}
+
+PlatformTexts sceneTexts() {
+    return linuxTexts(std::nullopt);
 }
 
 } // namespace caplumina

@@ -19,12 +19,18 @@ PlayerDirectory& PlaybackSource::playerDirectory() {
     return services_->players.playerDirectory();
 }
 
+const PlatformTexts& PlaybackSource::texts() const {
+    return services_->players.texts();
+}
+
 std::unique_ptr<SyncSource> PlaybackSource::makeSource() {
     LinuxPlayerServices& players = services_->players;
     TVSyncConfig tv;
     tv.tvIdentity = players.identity();
+    tv.texts = players.texts().sync;
     MediaRemoteSyncConfig mr;
     mr.targetBundleID = players.identity();
+    mr.texts = players.texts().sync;
     return std::make_unique<FusedSync>(
         FusedSyncServices{clock_, players.scriptRunner(), players.runningApps(),
                           players.automationConsent(), players.appPaths(), launcher_,

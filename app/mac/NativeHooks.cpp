@@ -1,4 +1,5 @@
 #include "app/PlaybackSource.h"
+#include "platform/LoginItem.h"
 #include "platform/mac/MacApplication.h"
 #include "platform/mac/MacPanelWindow.h"
 #include "platform/mac/MacWorkspace.h"
@@ -23,6 +24,17 @@ QtNativeHooks nativeHooks() {
                                                CAPLUMINA_RELEASES_URL);
     };
     return hooks;
+}
+
+void prepareDisplaySession() {}
+
+std::unique_ptr<LoginItem> makeLoginItem() {
+    // A login item on macOS would be SMAppService's; not offered yet.
+    return std::make_unique<NoLoginItem>();
+}
+
+PlatformTexts sceneTexts() {
+    return macTexts();
 }
 
 } // namespace caplumina

@@ -20,6 +20,10 @@ PlayerDirectory& PlaybackSource::playerDirectory() {
     return services_->players;
 }
 
+const PlatformTexts& PlaybackSource::texts() const {
+    return macTexts();
+}
+
 std::unique_ptr<SyncSource> PlaybackSource::makeSource() {
     mac::MacServices& m = services_->mac;
     return std::make_unique<FusedSync>(FusedSyncServices{clock_, m.scriptRunner(), m.runningApps(),

@@ -11,6 +11,7 @@
 #include "platform/Updater.h"
 #include "platform/Views.h"
 #include "sync/SyncSource.h"
+#include "ui/PlatformTexts.h"
 #include "ui/PreferencesWindow.h"
 
 #include <cstdio>
@@ -21,9 +22,6 @@ namespace {
 constexpr double kHintSeconds = 3.0;
 constexpr double kTickInterval = 0.05;
 constexpr double kDebugLogInterval = 2.0;
-constexpr const char* kStartHint = "\u21c4 Auto-syncing with TV \u2014 click me once, then: "
-                                   "\u2190\u2192/,. offset \u00b7 t background \u00b7 \u00b1 font "
-                                   "\u00b7 o open";
 } // namespace
 
 Controller::Controller(Platform& platform, std::optional<std::string> subtitlePath)
@@ -44,7 +42,7 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
     if (subtitlePath)
         loadSubtitle(*subtitlePath);
 
-    showHint(kStartHint);
+    showHint(platform_.texts.startHint);
 
     WeakRef<Controller> self = weak();
     timer = platform_.app.scheduleRepeating(kTickInterval, [self] {

@@ -32,6 +32,7 @@ class SubtitlePanel;
 class SubtitleTextView;
 class PanelBackdropView;
 class PreferencesWindow;
+struct WelcomeSection;
 
 /// A calibration mark: playback position `v` and the subtitle time `t` shown then.
 struct CalPoint {
@@ -108,6 +109,9 @@ public:
     void openFileDialog();
     /// The manual choice: arm auto-pick, record the playing track, load.
     void chooseSubtitle(const std::string& path);
+    /// A later start of the program handed over `path` (a manual choice) or,
+    /// without one, asked to see the strip: the strip comes to the front.
+    void openFromAnotherStart(const std::optional<std::string>& path);
 
     // ---- panel, render, visibility (overlay/Controller*.cpp)
     void buildPanel();
@@ -147,7 +151,10 @@ public:
     void menuOffsetM1();
     void menuOffsetP1();
     void menuOffsetP5();
-    static AttributedText onboardingBody();
+    static AttributedText onboardingBody(const std::vector<WelcomeSection>& sections);
+    /// What helps the following along: the player row of the preferences
+    /// where the user chooses the player, else the system's automation page.
+    void openFollowingHelp();
     void showOnboarding();
     void presentPermissionAlert();
 

@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 #include "subtitles/SRTParser.h"
 #include "sync/SyncSource.h"
+#include "ui/PlatformTexts.h"
 
 #include <cmath>
 
@@ -40,7 +41,7 @@ void Controller::cycleFPS() {
 void Controller::markPoint(int n) {
     const SyncSnapshot snap = sync->snapshot();
     if (!snap.position) {
-        showHint("Not connected to the TV app \u2014 cannot calibrate");
+        showHint(platform_.texts.notConnectedHint);
         return;
     }
     const double v = *snap.position;

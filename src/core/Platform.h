@@ -20,6 +20,8 @@ class Dialogs;
 class Workspace;
 class StatusBar;
 class PlayerDirectory;
+class LoginItem;
+struct PlatformTexts;
 class Updater;
 class SyncSource;
 
@@ -38,6 +40,10 @@ struct Platform {
     StatusBar& statusBar;
     /// The players the user may choose to follow, and the one followed.
     PlayerDirectory& players;
+    /// The texts that name what the program follows on this platform.
+    const PlatformTexts& texts;
+    /// Starting the program at login, where the platform offers it.
+    LoginItem& loginItem;
     /// Builds the application-update controller, already started.
     std::function<std::unique_ptr<Updater>()> makeUpdater;
     /// Builds the playback source (a FusedSync in the program).

@@ -47,7 +47,8 @@ struct PreferencesContent {
     double valueLabelWidth = 44;
     double rowSpacing = 14;
     double columnSpacing = 12;
-    std::optional<PlayerRowSetup> playerRow; // none: the window has no player row
+    std::optional<PlayerRowSetup> playerRow;      // none: the window has no player row
+    std::optional<std::string> startAtLoginTitle; // the check box's title; none: no box
 };
 
 /// What the user did; each handler reads the control's new value back from the view.
@@ -60,6 +61,8 @@ struct PreferencesViewActions {
     /// An item of the player list was chosen, or typed text was committed
     /// (Return or leaving the field).
     std::function<void()> playerChanged;
+    /// The "Start at Login" box was ticked or cleared.
+    std::function<void()> startAtLoginChanged;
 };
 
 class PreferencesView {
@@ -86,6 +89,13 @@ public:
     virtual std::string playerText() const = 0;
     /// The note under the list; lines are separated by '\n'.
     virtual void setPlayerNote(const std::string& text) = 0;
+    /// Gives the player field the keyboard, with its text selected.
+    virtual void focusPlayerRow() = 0;
+    // The "Start at Login" box; without one (no title) these are never called.
+    /// Ticks or clears the box, without reporting a change.
+    virtual void setStartAtLogin(bool on) = 0;
+    virtual bool startAtLogin() const = 0;
+
     /// Centres the window on the screen.
     virtual void center() = 0;
     /// Shows the window in front and gives it the keyboard.

@@ -1,9 +1,12 @@
 // Choosing a subtitle file by hand: the open dialog and the manual choice that
-// a dialog pick and a drop on the panel both end in.
+// a dialog pick, a drop on the panel and a later start's path all end in.
 
 #include "core/Controller.h"
+#include "overlay/SubtitlePanel.h"
 #include "platform/Application.h"
 #include "platform/FileChooser.h"
+#include "platform/SystemLog.h"
+#include "platform/Views.h"
 #include "sync/SyncSource.h"
 
 namespace caplumina {
@@ -27,6 +30,17 @@ void Controller::chooseSubtitle(const std::string& path) {
     // for the next track before searching the folder.
     lastTrack = sync->snapshot().track;
     loadSubtitle(path);
+}
+
+void Controller::openFromAnotherStart(const std::optional<std::string>& path) {
+    panel->window().orderFrontRegardless();
+    if (path) {
+        platform_.log.log("Caplumina: another start handed over " + *path);
+        chooseSubtitle(*path);
+        return;
+    }
+    platform_.log.log("Caplumina: another start asked for the strip");
+    showHint("Caplumina is already running \u2014 right-click here for its menu");
 }
 
 } // namespace caplumina

@@ -110,7 +110,7 @@ std::shared_ptr<ChildProcess> MediaRemoteSync::spawn() {
         return nullptr;
     const auto paths = adapterPaths();
     if (!paths) {
-        setFailure(kMRHelperMissing);
+        setFailure(config_.texts.helperMissing);
         return nullptr;
     }
     auto launched =
@@ -223,14 +223,14 @@ void MediaRemoteSync::apply() {
     if (identifier != config_.targetBundleID) {
         ok_ = false;
         idleFlag_ = true;
-        statusText_ = "Active player is " + identifier + " \u2014 waiting for the TV app";
+        statusText_ = "Active player is " + identifier + config_.texts.waitingSuffix;
         return;
     }
     const auto elapsed = merged_.find("elapsedTime");
     if (elapsed == merged_.end() || !elapsed->is_number()) {
         ok_ = false;
         idleFlag_ = false;
-        statusText_ = kMRNoPosition;
+        statusText_ = config_.texts.noPosition;
         return;
     }
     idleFlag_ = false;

@@ -6,6 +6,7 @@
 
 #include "core/StoppableThread.h"
 #include "sync/SyncSource.h"
+#include "sync/SyncTexts.h"
 
 #include <atomic>
 #include <memory>
@@ -23,16 +24,15 @@ class Clock;
 class ProcessLauncher;
 
 inline constexpr const char* kMRConnecting = "Connecting to media services\u2026";
-inline constexpr const char* kMRHelperMissing = "Sync helper is missing from the app bundle";
 inline constexpr const char* kMRRestarting = "Sync helper stopped \u2014 restarting\u2026";
 inline constexpr const char* kMRCannotLaunch = "Cannot launch sync helper: ";
 inline constexpr const char* kMRNothingPlaying = "Nothing is playing";
-inline constexpr const char* kMRNoPosition = "TV app reports no playback position yet";
 
 struct MediaRemoteSyncConfig {
     std::string targetBundleID = "com.apple.TV"; // the only player that counts
     std::string interpreter = "/usr/bin/perl";   // runs the adapter script
     double restartDelay = 2.0;                   // seconds from an adapter's end to its relaunch
+    SyncTexts texts;                             // the texts that name the player
 };
 
 class MediaRemoteSync final : public SyncSource {

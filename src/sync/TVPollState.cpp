@@ -55,7 +55,7 @@ void TVPollState::applyFailure(const std::string& out, const std::string& err) {
         permissionDenied = true;
         consentGranted = false;
         idleFlag = false;
-        statusText = kTVPermissionNeeded;
+        statusText = texts.permissionNeeded;
         failures = 0;
         return;
     }
@@ -66,7 +66,9 @@ void TVPollState::applyFailure(const std::string& out, const std::string& err) {
     const bool idle =
         out == "off" || out.starts_with("err") || out.find("missing value") != std::string::npos;
     idleFlag = idle;
-    statusText = permissionDenied ? kTVPermissionNeeded : idle ? kTVNotPlaying : kTVCannotRead;
+    statusText = permissionDenied ? texts.permissionNeeded
+                 : idle           ? texts.notPlaying
+                                  : texts.cannotRead;
 }
 
 SyncSnapshot TVPollState::snapshot(double now) const {

@@ -4,28 +4,24 @@
 
 #include "sync/PollReply.h"
 #include "sync/SyncSnapshot.h"
+#include "sync/SyncTexts.h"
 
 #include <optional>
 #include <string>
 
 namespace caplumina {
 
-inline constexpr const char* kTVConnecting = "Connecting to the TV app\u2026";
-inline constexpr const char* kTVPermissionNeeded =
-    "Automation permission needed \u2014 System Settings \u203a Privacy & Security \u203a "
-    "Automation \u203a Caplumina \u2192 enable TV";
-inline constexpr const char* kTVNotPlaying = "TV app is not playing";
-inline constexpr const char* kTVCannotRead = "Cannot read the TV app (check Automation permission)";
-
 struct TVPollState {
-    explicit TVPollState(double constructedAt) : anchorTS(constructedAt) {}
+    explicit TVPollState(double constructedAt, SyncTexts statusTexts = {})
+        : anchorTS(constructedAt), texts(std::move(statusTexts)), statusText(texts.connecting) {}
 
     bool ok = false;      // the anchor is usable
     bool playing = false; // player state of the anchor
     double anchorPos = 0; // position of the anchor, seconds
     double anchorTS;      // uptime at which anchorPos held
     std::string track;    // name from the last usable reply
-    std::string statusText = kTVConnecting;
+    SyncTexts texts;      // the status texts below are taken from
+    std::string statusText;
     bool permissionDenied = false;    // automation was refused
     bool idleFlag = false;            // the last failure means nothing is playing
     std::optional<double> lastRawPos; // unsmoothed position of the last usable reply

@@ -11,7 +11,7 @@ namespace caplumina {
 TVSync::TVSync(Clock& clock, ScriptRunner& runner, RunningApps& runningApps,
                AutomationConsent& consent, TVSyncConfig config)
     : clock_(clock), runner_(runner), runningApps_(runningApps), consent_(consent),
-      config_(std::move(config)), state_(clock.uptime()) {}
+      config_(std::move(config)), state_(clock.uptime(), config_.texts) {}
 
 TVSync::~TVSync() {
     cancel();

@@ -5,6 +5,7 @@
 
 #include "core/StoppableThread.h"
 #include "sync/SyncSource.h"
+#include "sync/SyncTexts.h"
 #include "sync/TVPollState.h"
 
 #include <atomic>
@@ -23,6 +24,7 @@ struct TVSyncConfig {
     double pollPause = 0.35;                 // seconds between the end of a poll and the next
     double scriptTimeout = 5.0;              // a poll that takes longer is stopped
     double consentInterval = 20.0;           // seconds between consent requests
+    SyncTexts texts;                         // the status texts that name the player
 };
 
 class TVSync final : public SyncSource {

@@ -7,18 +7,18 @@
 #include "platform/SystemLog.h"
 #include "platform/Updater.h"
 #include "platform/Views.h"
+#include "ui/PlatformTexts.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/StatusMenu.h"
-#include "ui/UiTexts.h"
 
 namespace caplumina {
 
 void Controller::buildStatusItem() {
     auto item = platform().statusBar.createStatusItem(StatusBar::variableLength);
     item->setImage(statusIcon());
-    item->setMenu(makeMenu(statusMenuEntries(), weak()));
+    item->setMenu(makeMenu(statusMenuEntries(platform().texts), weak()));
     if (!item->isShownInMenuBar())
-        platform().log.log(ui::kNoTrayLog);
+        platform().log.log(platform().texts.noTrayLog);
     statusItem = std::move(item);
 
     // The same menu opens from a secondary click on the panel, so every

@@ -1,39 +1,19 @@
-// The welcome window, the automation-permission alert, the permission menu
-// action and the about box.
+// The welcome window, the alert shown when the player refuses to answer, the
+// menu action that helps the following along and the about box.
 
 #include "core/Controller.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/PlayerDirectory.h"
 #include "platform/Workspace.h"
 #include "ui/Onboarding.h"
+#include "ui/PlatformTexts.h"
+#include "ui/PreferencesWindow.h"
 #include "ui/UiTexts.h"
 
 namespace caplumina {
 
 namespace {
-
-struct Section {
-    const char* symbol;
-    const char* title;
-    const char* body;
-};
-
-// U+1D5E6 is the menu's "S" mark, U+2212 a minus sign, U+201C/U+201D curly quotes.
-constexpr Section kSections[] = {
-    {"tv", "Auto-sync",
-     " \u2014 Play in the TV app \u2014 Caplumina follows automatically, windowed or full "
-     "screen.\n"},
-    {"doc.badge.plus", "Load subtitles",
-     " \u2014 Drag an .srt/.vtt onto the bar, or \U0001D5E6 menu \u2192 Open Subtitle. Next "
-     "episodes load by number.\n"},
-    {"arrow.up.and.down.and.arrow.left.and.right", "Move & resize",
-     " \u2014 Drag the bar anywhere; drag its edges to resize. Hover shows the outline.\n"},
-    {"keyboard", "Fine-tune",
-     " \u2014 Click the bar once, then \u2190 \u2192 (\u00b10.5 s) \u00b7 , . (\u00b10.1 s) "
-     "\u00b7 + \u2212 text size \u00b7 T background.\n"},
-    {"lock.shield", "Permission",
-     " \u2014 If macOS asks to let Caplumina control \u201cTV\u201d, click Allow.\n"},
-};
 
 constexpr double kBodySize = 13;
 constexpr double kSymbolSize = 15;
@@ -74,13 +54,13 @@ AttributedText withoutMissingSymbols(const AttributedText& text,
     return out;
 }
 
-AttributedText Controller::onboardingBody() {
+AttributedText Controller::onboardingBody(const std::vector<WelcomeSection>& sections) {
     const ParagraphStyle para = welcomeParagraph();
     const Font regular{"", kBodySize, FontWeight::Regular};
     const Font bold{"", kBodySize, FontWeight::Bold};
 
     AttributedText text;
-    for (const Section& s : kSections) {
+    for (const WelcomeSection& s : sections) {
         TextAttributes icon;
         icon.attachment = TextAttachment{s.symbol, kSymbolSize, FontWeight::Semibold, s.title};
         icon.paragraph = para;
@@ -112,9 +92,10 @@ void Controller::showOnboarding() {
     Alert alert;
     alert.messageText = ui::kWelcomeTitle;
     AlertAccessoryText accessory;
-    accessory.text = withoutMissingSymbols(onboardingBody(), [&](const TextAttachment& a) {
-        return dialogs.hasSymbolImage(a.symbolName, a.pointSize, a.weight);
-    });
+    accessory.text = withoutMissingSymbols(
+        onboardingBody(platform().texts.welcome), [&](const TextAttachment& a) {
+            return dialogs.hasSymbolImage(a.symbolName, a.pointSize, a.weight);
+        });
     accessory.width = 440;
     accessory.initialHeight = 10;
     accessory.extraHeight = 8;
@@ -127,16 +108,27 @@ void Controller::presentPermissionAlert() {
     platform().app.activateIgnoringOtherApps();
     Alert alert;
     alert.style = AlertStyle::Warning;
-    alert.messageText = ui::kPermissionTitle;
-    alert.informativeText = ui::kPermissionText;
-    alert.buttons = {ui::kPermissionOpenButton, ui::kPermissionLaterButton};
+    const PlatformTexts& texts = platform().texts;
+    alert.messageText = texts.permissionTitle;
+    alert.informativeText = texts.permissionText;
+    alert.buttons = {texts.permissionOpenButton, ui::kPermissionLaterButton};
     if (platform().dialogs.runModal(alert) == alertFirstButtonReturn)
-        openAutomationSettings(platform().workspace);
+        openFollowingHelp();
+}
+
+void Controller::openFollowingHelp() {
+    if (platform().players.hasPlayerChoice()) {
+        menuPrefs();
+        prefsWindow->view().focusPlayerRow();
+        return;
+    }
+    openAutomationSettings(platform().workspace);
 }
 
 void Controller::menuGrantPermission() {
-    openAutomationSettings(platform().workspace);
-    showHint(ui::kPermissionHint);
+    openFollowingHelp();
+    if (!platform().texts.helpItemHint.empty())
+        showHint(platform().texts.helpItemHint);
 }
 
 void Controller::menuHowTo() {
@@ -147,7 +139,7 @@ void Controller::menuAbout() {
     platform().app.activateIgnoringOtherApps();
     Alert alert;
     alert.messageText = ui::kAboutTitle;
-    alert.informativeText = ui::kAboutText;
+    alert.informativeText = platform().texts.aboutText;
     platform().dialogs.runModal(alert); // the platform's single default button
 }
 

@@ -5,7 +5,9 @@
 #include "platform/Defaults.h"
 #include "platform/Dialogs.h"
 #include "platform/FileChooser.h"
+#include "platform/LoginItem.h"
 #include "platform/PlayerDirectory.h"
+#include "platform/SystemLog.h"
 #include "platform/Views.h"
 #include "ui/PlayerRow.h"
 
@@ -20,11 +22,12 @@ std::string integerPart(double v) {
 }
 } // namespace
 
-PreferencesContent PreferencesWindow::viewContent(bool playerChoice) {
+PreferencesContent PreferencesWindow::viewContent(bool playerChoice, bool startAtLogin) {
     PreferencesContent s;
     s.title = "Caplumina Preferences";
-    // The player row and its two-line note take the extra height.
-    s.contentSize = {460, playerChoice ? 320.0 : 240.0};
+    // The player row and its two-line note take the extra height, and so
+    // does the check box.
+    s.contentSize = {460, (playerChoice ? 320.0 : 240.0) + (startAtLogin ? 36.0 : 0.0)};
     s.rowLabels = {"Text size", "Outline", "Opacity", "Background", "Subtitle folder"};
     s.sliders = {SliderSetup{12, 60, 28, 220, true}, SliderSetup{0, 12, 7, 220, true},
                  SliderSetup{0.2, 1.0, 0.92, 220, true}};
@@ -37,11 +40,14 @@ PreferencesContent PreferencesWindow::viewContent(bool playerChoice) {
     s.columnSpacing = 12;
     if (playerChoice)
         s.playerRow = PlayerRowSetup{PlayerRow::kLabel, 220, 276};
+    if (startAtLogin)
+        s.startAtLoginTitle = "Start at Login";
     return s;
 }
 
 PreferencesWindow::PreferencesWindow(Controller& c)
-    : controller(c.weak()), fileChooser_(c.platform().fileChooser), players_(c.platform().players) {
+    : controller(c.weak()), fileChooser_(c.platform().fileChooser), players_(c.platform().players),
+      loginItem_(c.platform().loginItem), log_(c.platform().log) {
     PreferencesViewActions actions;
     actions.fontChanged = [this] { fontChanged(); };
     actions.strokeChanged = [this] { strokeChanged(); };
@@ -49,8 +55,9 @@ PreferencesWindow::PreferencesWindow(Controller& c)
     actions.bgChanged = [this] { bgChanged(); };
     actions.chooseFolder = [this] { chooseFolder(); };
     actions.playerChanged = [this] { playerChanged(); };
-    view_ = c.platform().dialogs.createPreferencesView(viewContent(players_.hasPlayerChoice()),
-                                                       std::move(actions));
+    actions.startAtLoginChanged = [this] { startAtLoginChanged(); };
+    view_ = c.platform().dialogs.createPreferencesView(
+        viewContent(players_.hasPlayerChoice(), loginItem_.isAvailable()), std::move(actions));
     syncFromController();
 }
 
@@ -68,6 +75,8 @@ void PreferencesWindow::syncFromController() {
     view_->setFolderText(c->defaults.stringForKey("SubtitleFolder").value_or(kNoFolderText));
     if (players_.hasPlayerChoice())
         syncPlayerRow(*c);
+    if (loginItem_.isAvailable())
+        view_->setStartAtLogin(loginItem_.isEnabled()); // the entry may have been removed by hand
     refreshValueLabels();
 }
 
@@ -169,6 +178,19 @@ void PreferencesWindow::playerChanged() {
         c->defaults.setString(PlayerRow::kSettingKey, *setting);
     showPlayerSetting(*setting);
     showPlayerNote(*setting);
+}
+
+} // namespace caplumina
+
+namespace caplumina {
+
+void PreferencesWindow::startAtLoginChanged() {
+    if (!loginItem_.isAvailable())
+        return;
+    std::string error;
+    if (!loginItem_.setEnabled(view_->startAtLogin(), error))
+        log_.log("Caplumina: cannot change Start at Login: " + error);
+    view_->setStartAtLogin(loginItem_.isEnabled());
 }
 
 } // namespace caplumina

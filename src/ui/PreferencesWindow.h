@@ -17,6 +17,8 @@ namespace caplumina {
 class Controller;
 class FileChooser;
 class PlayerDirectory;
+class LoginItem;
+class SystemLog;
 
 class PreferencesWindow {
 public:
@@ -27,8 +29,8 @@ public:
     PreferencesWindow& operator=(const PreferencesWindow&) = delete;
 
     /// The texts, ranges and initial values the view is built from; with a
-    /// player row when `playerChoice`.
-    static PreferencesContent viewContent(bool playerChoice);
+    /// player row when `playerChoice`, a "Start at Login" box when `startAtLogin`.
+    static PreferencesContent viewContent(bool playerChoice, bool startAtLogin = false);
     /// The folder label's text while no folder is stored.
     static constexpr const char* kNoFolderText = "not set \u2014 open a subtitle once";
 
@@ -45,6 +47,9 @@ public:
     /// Stores the player named in the player field as "PlayerName", or puts
     /// the stored one back when the field holds no player name.
     void playerChanged();
+    /// Starts the program at login, or stops doing so, as the box says; when
+    /// that fails the box shows what is true and the log says why.
+    void startAtLoginChanged();
 
     PreferencesView& view() const { return *view_; }
 
@@ -59,6 +64,8 @@ private:
 
     FileChooser& fileChooser_;
     PlayerDirectory& players_;
+    LoginItem& loginItem_;
+    SystemLog& log_;
     std::vector<std::string> playerItems_;
     std::unique_ptr<PreferencesView> view_;
 };

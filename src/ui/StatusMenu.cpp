@@ -1,6 +1,7 @@
 #include "ui/StatusMenu.h"
 
 #include "core/Controller.h"
+#include "ui/PlatformTexts.h"
 
 namespace caplumina {
 
@@ -13,8 +14,8 @@ MenuEntry separator() {
 }
 } // namespace
 
-const std::vector<MenuEntry>& statusMenuEntries() {
-    static const std::vector<MenuEntry> entries{
+std::vector<MenuEntry> statusMenuEntries(const PlatformTexts& texts) {
+    return {
         item("Open Subtitle\u2026", "o", &Controller::menuOpen),
         item("Re-enable Episode Auto-pick", "a", &Controller::menuAutoPick),
         separator(),
@@ -35,13 +36,12 @@ const std::vector<MenuEntry>& statusMenuEntries() {
         separator(),
         item("Preferences\u2026", ",", &Controller::menuPrefs),
         item("Check for Updates\u2026", "", &Controller::menuCheckUpdates),
-        item("Grant TV Permission\u2026", "", &Controller::menuGrantPermission),
+        MenuEntry{texts.helpItemTitle, "", &Controller::menuGrantPermission, false, {}},
         item("How to Use\u2026", "", &Controller::menuHowTo),
         item("About Caplumina", "", &Controller::menuAbout),
         separator(),
         item("Quit Caplumina", "q", &Controller::menuQuit),
     };
-    return entries;
 }
 
 Menu makeMenu(const std::vector<MenuEntry>& entries, WeakRef<Controller> target) {

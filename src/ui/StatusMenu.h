@@ -12,6 +12,7 @@
 namespace caplumina {
 
 class Controller;
+struct PlatformTexts;
 
 /// One row of the menu table: a title, its key equivalent and the
 /// controller action it sends; or a separator; or a submenu.
@@ -23,8 +24,9 @@ struct MenuEntry {
     std::vector<MenuEntry> submenu;
 };
 
-/// The status menu, top to bottom, with the "Subtitle Timing" submenu.
-const std::vector<MenuEntry>& statusMenuEntries();
+/// The status menu, top to bottom, with the "Subtitle Timing" submenu; the
+/// item that helps the following along is titled for the platform.
+std::vector<MenuEntry> statusMenuEntries(const PlatformTexts& texts);
 
 /// The platform menu of `entries`: each action calls the controller while it exists.
 Menu makeMenu(const std::vector<MenuEntry>& entries, WeakRef<Controller> target);

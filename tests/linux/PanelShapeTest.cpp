@@ -5,12 +5,14 @@
 
 #include "core/Controller.h"
 #include "overlay/SubtitlePanel.h"
+#include "platform/LoginItem.h"
 #include "platform/PlayerDirectory.h"
 #include "platform/Views.h"
-#include "platform/qt/QtPanelWindow.h"
 #include "platform/linux/X11WindowShaper.h"
+#include "platform/qt/QtPanelWindow.h"
 #include "platform/qt/QtPlatform.h"
 #include "support/Fakes.h"
+#include "ui/PlatformTexts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -190,8 +192,12 @@ QtNativeHooks shapingHooks() {
 struct Desktop {
     QTemporaryDir dir;
     NoPlayerChoice players;
-    QtPlatform qt{*qApp, [] { return std::make_unique<test::ScriptedSource>(); }, players,
-                  dir.filePath("settings.ini"), shapingHooks()};
+    PlatformTexts texts = linuxTexts(std::nullopt);
+    NoLoginItem loginItem;
+    QtPlatform qt{*qApp,         [] { return std::make_unique<test::ScriptedSource>(); },
+                  players,       texts,
+                  loginItem,     dir.filePath("settings.ini"),
+                  shapingHooks()};
     WindowBelow below;
     std::unique_ptr<Controller> c;
 

@@ -56,6 +56,8 @@ struct QtPanelFixture {
                    tp.workspace,
                    tp.statusBar,
                    tp.players,
+                   tp.texts,
+                   tp.loginItem,
                    [] { return std::make_unique<test::FakeUpdater>(); },
                    [] { return std::make_unique<test::ScriptedSource>(); }} {
         test::qtTestApp();

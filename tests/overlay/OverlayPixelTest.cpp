@@ -57,6 +57,8 @@ struct QtFixture {
                    tp.workspace,
                    tp.statusBar,
                    tp.players,
+                   tp.platform().texts,
+                   tp.platform().loginItem,
                    [] { return std::make_unique<test::FakeUpdater>(); },
                    [] { return std::make_unique<test::ScriptedSource>(); }} {
         qapp();

@@ -10,6 +10,7 @@
 #include "platform/qt/QtPreferencesView.h"
 #include "platform/qt/QtStatusBar.h"
 #include "ui/Onboarding.h"
+#include "ui/PlatformTexts.h"
 #include "ui/PlayerRow.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/StatusMenu.h"
@@ -60,8 +61,8 @@ void save(const QImage& image, const QString& path) {
 }
 
 /// The menu with its submenu open beside it, on a light backdrop.
-void shootMenu(const QString& dir) {
-    const Menu model = makeMenu(statusMenuEntries(), WeakRef<Controller>{});
+void shootMenu(const QString& dir, const PlatformTexts& texts) {
+    const Menu model = makeMenu(statusMenuEntries(texts), WeakRef<Controller>{});
     auto menu = buildQMenu(model);
     menu->popup(QPoint(40, 40));
     settle(200);
@@ -94,8 +95,9 @@ void shootMenu(const QString& dir) {
 }
 
 void shootPreferences(const QString& dir) {
-    // As on Linux, with the player row: mpv followed, a browser also on the bus.
-    QtPreferencesView v(PreferencesWindow::viewContent(true), {});
+    // As on Linux, with the player row (mpv followed, a browser also on the
+    // bus) and the "Start at Login" box.
+    QtPreferencesView v(PreferencesWindow::viewContent(true, true), {});
     v.setSliderValue(PreferenceSlider::Font, 28);
     v.setValueText(PreferenceSlider::Font, "28");
     v.setSliderValue(PreferenceSlider::Stroke, 7);
@@ -107,6 +109,7 @@ void shootPreferences(const QString& dir) {
     v.setPlayerItems(PlayerRow::items({"mpv", "firefox"}));
     v.selectPlayer(*PlayerRow::itemFor(PlayerRow::items({"mpv", "firefox"}), "mpv"));
     v.setPlayerNote(PlayerRow::note("mpv", "mpv", "org.mpris.MediaPlayer2.mpv"));
+    v.setStartAtLogin(true);
     v.makeKeyAndOrderFront();
     v.center();
     save(capture(v), dir + "/preferences.png");
@@ -135,26 +138,28 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir);
     QApplication::setWindowIcon(drawnIcon(statusIcon()));
 
-    shootMenu(dir);
+    // The Linux program's texts, following mpv.
+    const PlatformTexts texts = linuxTexts("mpv");
+    shootMenu(dir, texts);
     shootPreferences(dir);
 
     Alert welcome;
     welcome.messageText = ui::kWelcomeTitle;
     AlertAccessoryText accessory;
-    accessory.text = Controller::onboardingBody();
+    accessory.text = Controller::onboardingBody(texts.welcome);
     welcome.accessory = accessory;
     welcome.buttons = {ui::kWelcomeButton};
     shootAlert(welcome, dir + "/welcome.png");
 
     Alert about;
     about.messageText = ui::kAboutTitle;
-    about.informativeText = ui::kAboutText;
+    about.informativeText = texts.aboutText;
     shootAlert(about, dir + "/about.png");
 
     Alert permission;
-    permission.messageText = ui::kPermissionTitle;
-    permission.informativeText = ui::kPermissionText;
-    permission.buttons = {ui::kPermissionOpenButton, ui::kPermissionLaterButton};
+    permission.messageText = texts.permissionTitle;
+    permission.informativeText = texts.permissionText;
+    permission.buttons = {texts.permissionOpenButton, ui::kPermissionLaterButton};
     shootAlert(permission, dir + "/permission.png");
     return 0;
 }

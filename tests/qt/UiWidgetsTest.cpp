@@ -12,13 +12,16 @@
 #include "platform/qt/QtWorkspace.h"
 #include "support/Fakes.h"
 #include "ui/Onboarding.h"
+#include "ui/PlatformTexts.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/StatusMenu.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,13 +96,13 @@ TEST_F(UiWidgets, ControllersTrayMenuCarriesTheWholeTable) {
     test::TestPlatform tp;
     QtStatusBar bar;
     Platform& fp = tp.platform();
-    Platform p{fp.clock,     fp.defaults, fp.app,         fp.log,         fp.windows,
-               fp.screens,   fp.fonts,    fp.textMeasure, fp.fileChooser, fp.dialogs,
-               fp.workspace, bar,         fp.players,     fp.makeUpdater, fp.makeSync};
+    Platform p{fp.clock,   fp.defaults,    fp.app,         fp.log,         fp.windows,   fp.screens,
+               fp.fonts,   fp.textMeasure, fp.fileChooser, fp.dialogs,     fp.workspace, bar,
+               fp.players, fp.texts,       fp.loginItem,   fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     auto& item = dynamic_cast<QtStatusItem&>(*c.statusItem);
     const QList<QAction*> actions = item.menu()->actions();
-    const auto& entries = statusMenuEntries();
+    const auto entries = statusMenuEntries(macTexts());
     ASSERT_EQ(std::size_t(actions.size()), entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(i);
@@ -187,6 +190,42 @@ TEST_F(UiWidgets, StatusItemWithoutTrayStillOpensItsMenu) {
     qt.menu()->close();
 }
 
+TEST_F(UiWidgets, ATrayThatComesLaterIsUsed) {
+    bool tray = false;
+    int asked = 0;
+    QtStatusItem item(
+        [&] {
+            ++asked;
+            return tray;
+        },
+        5);
+    item.setImage(statusIcon());
+    EXPECT_FALSE(item.isShownInMenuBar());
+    EXPECT_FALSE(item.trayIcon().isVisible());
+    EXPECT_TRUE(item.watchingForTray());
+    auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+    const int before = asked;
+    EXPECT_TRUE(waitFor([&] { return asked >= before + 3; })); // still asking, still hidden
+    EXPECT_FALSE(item.trayIcon().isVisible());
+
+    tray = true; // the panel comes up
+    EXPECT_TRUE(waitFor([&] { return item.trayIcon().isVisible(); }));
+    EXPECT_FALSE(item.watchingForTray());
+    EXPECT_TRUE(item.isShownInMenuBar());
+    const int settled = asked;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 50)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_LE(asked, settled + 1); // no more asking once shown
+}
+
 TEST_F(UiWidgets, AlertButtonsTextsAndAnswers) {
     Alert alert;
     alert.messageText = "Caplumina can't follow the TV app";
@@ -228,7 +267,7 @@ TEST_F(UiWidgets, AlertButtonsTextsAndAnswers) {
 
 TEST_F(UiWidgets, WelcomeTextViewIsItsLaidOutHeightPlusEight) {
     AlertAccessoryText content;
-    content.text = Controller::onboardingBody();
+    content.text = Controller::onboardingBody(macTexts().welcome);
     QtRichTextView view(content);
     EXPECT_EQ(view.width(), 440);
     EXPECT_EQ(view.height(), int(std::ceil(view.laidOutHeight())) + 8);
@@ -273,7 +312,7 @@ TEST_F(UiWidgets, RunModalShowsTheWelcomeAccessoryAndAnswers) {
     Alert welcome;
     welcome.messageText = "Welcome to Caplumina";
     AlertAccessoryText accessory;
-    accessory.text = Controller::onboardingBody();
+    accessory.text = Controller::onboardingBody(macTexts().welcome);
     welcome.accessory = accessory;
     welcome.buttons = {"Get Started"};
     bool seen = false;
@@ -429,9 +468,10 @@ TEST_F(UiWidgets, ControllerTextSizeSeventyWithTheRealWindow) {
     test::TestPlatform tp;
     QtDialogs qtDialogs;
     Platform& fp = tp.platform();
-    Platform p{fp.clock,     fp.defaults,  fp.app,         fp.log,         fp.windows,
-               fp.screens,   fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
-               fp.workspace, fp.statusBar, fp.players,     fp.makeUpdater, fp.makeSync};
+    Platform p{fp.clock,       fp.defaults,  fp.app,         fp.log,         fp.windows,
+               fp.screens,     fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
+               fp.workspace,   fp.statusBar, fp.players,     fp.texts,       fp.loginItem,
+               fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     c.fontSize = 70;
     c.alpha = 0.92;
@@ -448,6 +488,30 @@ TEST_F(UiWidgets, ControllerTextSizeSeventyWithTheRealWindow) {
     EXPECT_EQ(c.fontSize, 45.5);
     EXPECT_EQ(v.valueLabel(PreferenceSlider::Font)->text(), "45");
     v.close();
+}
+
+TEST_F(UiWidgets, StartAtLoginBoxBelowThePlayerRowReportsOnlyTheUsersClicks) {
+    QtPreferencesView plain(PreferencesWindow::viewContent(true), {});
+    EXPECT_EQ(plain.startAtLoginBox(), nullptr);
+    EXPECT_FALSE(plain.startAtLogin());
+
+    int changes = 0;
+    PreferencesViewActions a;
+    a.startAtLoginChanged = [&] { ++changes; };
+    QtPreferencesView v(PreferencesWindow::viewContent(true, true), a);
+    QCheckBox* box = v.startAtLoginBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Start at Login");
+    EXPECT_GT(v.height(), plain.height());
+    v.show();
+    QApplication::processEvents();
+    EXPECT_GT(box->geometry().top(), v.playerCombo()->geometry().bottom());
+    v.setStartAtLogin(true);
+    EXPECT_TRUE(v.startAtLogin());
+    EXPECT_EQ(changes, 0);
+    box->click();
+    EXPECT_FALSE(v.startAtLogin());
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(UiWidgets, PlayerRowSitsBelowTheFolderRowInATallerWindow) {
@@ -570,9 +634,10 @@ TEST_F(UiWidgets, ChoosingAPlayerInTheRealWindowStoresIt) {
     tp.players.followed = "org.mpris.MediaPlayer2.mpv";
     QtDialogs qtDialogs;
     Platform& fp = tp.platform();
-    Platform p{fp.clock,     fp.defaults,  fp.app,         fp.log,         fp.windows,
-               fp.screens,   fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
-               fp.workspace, fp.statusBar, fp.players,     fp.makeUpdater, fp.makeSync};
+    Platform p{fp.clock,       fp.defaults,  fp.app,         fp.log,         fp.windows,
+               fp.screens,     fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
+               fp.workspace,   fp.statusBar, fp.players,     fp.texts,       fp.loginItem,
+               fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     tp.defaults.setString("PlayerName", "mpv");
     c.menuPrefs();

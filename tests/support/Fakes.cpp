@@ -169,6 +169,8 @@ TestPlatform::TestPlatform()
                 workspace,
                 statusBar,
                 players,
+                texts,
+                loginItem,
                 [this] {
                     auto u = std::make_unique<FakeUpdater>();
                     updater = u.get();

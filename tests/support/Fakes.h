@@ -19,6 +19,7 @@
 #include "platform/Workspace.h"
 #include "support/UiFakes.h"
 #include "sync/SyncSource.h"
+#include "ui/PlatformTexts.h"
 
 #include <deque>
 #include <functional>
@@ -334,6 +335,8 @@ struct TestPlatform {
     FakeWorkspace workspace;
     FakeStatusBar statusBar;
     FakePlayerDirectory players;
+    PlatformTexts texts = macTexts(); // a test may put another platform's table here
+    FakeLoginItem loginItem;
     ScriptedSource* source = nullptr; // the source the last controller got
     FakeUpdater* updater = nullptr;   // the updater the last controller got
 

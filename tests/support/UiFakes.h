@@ -3,6 +3,7 @@
 // record what they were told and answer what the test scripted.
 
 #include "platform/Dialogs.h"
+#include "platform/LoginItem.h"
 #include "platform/PlayerDirectory.h"
 #include "platform/PreferencesView.h"
 #include "platform/StatusBar.h"
@@ -33,6 +34,15 @@ public:
     }
     std::string playerText() const override { return player; }
     void setPlayerNote(const std::string& t) override { playerNote = t; }
+    void focusPlayerRow() override { ++playerFocuses; }
+    void setStartAtLogin(bool on) override { loginBox = on; }
+    bool startAtLogin() const override { return loginBox; }
+    /// The user ticks or clears the "Start at Login" box.
+    void clickStartAtLogin() {
+        loginBox = !loginBox;
+        if (actions.startAtLoginChanged)
+            actions.startAtLoginChanged();
+    }
     void center() override { ++centers; }
     void makeKeyAndOrderFront() override {
         visible = true;
@@ -63,10 +73,32 @@ public:
     std::string playerNote;
     int centers = 0;
     int orderFronts = 0;
+    int playerFocuses = 0;
+    bool loginBox = false;
     bool visible = false;
 };
 
 /// A player directory with a scripted list; `listings` counts the questions.
+class FakeLoginItem final : public LoginItem {
+public:
+    bool isAvailable() const override { return available; }
+    bool isEnabled() const override { return enabled; }
+    bool setEnabled(bool on, std::string& error) override {
+        ++sets;
+        if (failure.empty()) {
+            enabled = on;
+            return true;
+        }
+        error = failure;
+        return false;
+    }
+
+    bool available = false; // as a platform without it, unless a test says so
+    bool enabled = false;
+    std::string failure; // set: every change fails with this reason
+    int sets = 0;
+};
+
 class FakePlayerDirectory final : public PlayerDirectory {
 public:
     bool hasPlayerChoice() const override { return choice; }

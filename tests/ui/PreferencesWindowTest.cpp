@@ -308,5 +308,47 @@ TEST_F(PrefsFixture, WithoutAPlayerChoiceTheBusIsNeverAsked) {
     EXPECT_TRUE(v.playerNote.empty());
 }
 
+TEST(StartAtLogin, TheBoxShowsAndSetsTheLoginItem) {
+    TestPlatform tp;
+    tp.loginItem.available = true;
+    tp.loginItem.enabled = true;
+    Controller c(tp.platform(), std::nullopt);
+    c.menuPrefs();
+    FakePreferencesView& v = *tp.dialogs.preferencesViews.back();
+    EXPECT_EQ(v.content.startAtLoginTitle, std::optional<std::string>("Start at Login"));
+    EXPECT_EQ(v.content.contentSize, (Size{460, 276}));
+    EXPECT_TRUE(v.loginBox);
+
+    v.clickStartAtLogin();
+    EXPECT_FALSE(tp.loginItem.enabled);
+    EXPECT_FALSE(v.loginBox);
+    v.clickStartAtLogin();
+    EXPECT_TRUE(tp.loginItem.enabled);
+    EXPECT_EQ(tp.loginItem.sets, 2);
+
+    // Removed behind the program's back: the box says so when the window opens again.
+    tp.loginItem.enabled = false;
+    c.menuPrefs();
+    EXPECT_FALSE(v.loginBox);
+
+    // A change that fails leaves the box as the truth is, and says why in the log.
+    tp.loginItem.failure = "cannot write /x/autostart/caplumina.desktop";
+    v.clickStartAtLogin();
+    EXPECT_FALSE(v.loginBox);
+    EXPECT_FALSE(tp.loginItem.enabled);
+    ASSERT_FALSE(tp.log.lines.empty());
+    EXPECT_EQ(tp.log.lines.back(), "Caplumina: cannot change Start at Login: cannot write "
+                                   "/x/autostart/caplumina.desktop");
+}
+
+TEST(StartAtLogin, NoBoxWhereThePlatformHasNone) {
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    c.menuPrefs();
+    FakePreferencesView& v = *tp.dialogs.preferencesViews.back();
+    EXPECT_FALSE(v.content.startAtLoginTitle);
+    EXPECT_EQ(tp.loginItem.sets, 0);
+}
+
 } // namespace
 } // namespace caplumina

@@ -5,6 +5,7 @@
 
 #include "core/Controller.h"
 #include "support/Fakes.h"
+#include "ui/PlatformTexts.h"
 #include "ui/PreferencesWindow.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST(StatusMenu, TitlesOrderKeysAndActions) {
             EXPECT_TRUE(entries[i].action == rows[i].action);
         }
     };
-    const auto& entries = statusMenuEntries();
+    const auto entries = statusMenuEntries(macTexts());
     check(entries, top);
     check(entries[3].submenu, timing);
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -78,7 +79,7 @@ TEST(StatusMenu, BuiltOnceWithVariableLengthIconAndEnabledItems) {
     EXPECT_EQ(c.statusItem.get(), &item);
 
     const Menu& menu = item.menu;
-    const auto& entries = statusMenuEntries();
+    const auto entries = statusMenuEntries(macTexts());
     ASSERT_EQ(menu.items.size(), entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(i);

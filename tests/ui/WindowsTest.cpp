@@ -7,6 +7,7 @@
 #include "ui/ManualUpdater.h"
 #include "ui/Onboarding.h"
 #include "ui/PackageManagedUpdater.h"
+#include "ui/PlatformTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ const char* const kAutomationLink =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation";
 
 TEST(OnboardingBody, FiveSectionsOfIconSpacesTitleAndBody) {
-    const AttributedText t = Controller::onboardingBody();
+    const AttributedText t = Controller::onboardingBody(macTexts().welcome);
     struct Section {
         const char *symbol, *title, *body;
     } sections[] = {
@@ -79,7 +80,7 @@ TEST(OnboardingBody, FiveSectionsOfIconSpacesTitleAndBody) {
 }
 
 TEST(OnboardingBody, MissingSymbolDropsItsIconAndTwoSpacesOnly) {
-    const AttributedText full = Controller::onboardingBody();
+    const AttributedText full = Controller::onboardingBody(macTexts().welcome);
     const AttributedText t = withoutMissingSymbols(
         full, [](const TextAttachment& a) { return a.symbolName != "keyboard"; });
     ASSERT_EQ(t.runs.size(), 18u);
@@ -118,10 +119,11 @@ TEST(Welcome, AlertWithTextViewAndOneButtonAfterActivation) {
     EXPECT_FALSE(a.accessory->selectable);
     EXPECT_FALSE(a.accessory->drawsBackground);
     EXPECT_EQ(a.accessory->text.runs.size(), 18u); // the lock icon could not be shown
-    EXPECT_EQ(a.accessory->text.string(),
-              withoutMissingSymbols(Controller::onboardingBody(), [](const TextAttachment& t) {
-                  return t.symbolName != "lock.shield";
-              }).string());
+    EXPECT_EQ(
+        a.accessory->text.string(),
+        withoutMissingSymbols(Controller::onboardingBody(macTexts().welcome),
+                              [](const TextAttachment& t) { return t.symbolName != "lock.shield"; })
+            .string());
 }
 
 TEST(Welcome, FirstLaunchOnlyAndAfterTheMenuItemExists) {

@@ -13,8 +13,15 @@ std::string identityFrom(const Defaults& defaults) {
 }
 } // namespace
 
+std::optional<std::string> textsPlayerName(const std::string& identity) {
+    if (identity == mpris::AnyPlayer)
+        return std::nullopt;
+    return identity;
+}
+
 LinuxPlayerServices::LinuxPlayerServices(const Defaults& defaults)
-    : identity_(identityFrom(defaults)), runner_(bus_, identity_), apps_(bus_), consent_(bus_),
-      windows_(display_), screens_(display_), directory_(bus_, identity_) {}
+    : identity_(identityFrom(defaults)), texts_(linuxTexts(textsPlayerName(identity_))),
+      runner_(bus_, identity_), apps_(bus_), consent_(bus_), windows_(display_), screens_(display_),
+      directory_(bus_, identity_) {}
 
 } // namespace caplumina

@@ -1,6 +1,7 @@
 #pragma once
 // The Linux services behind the playback source, in one place with the right
-// lifetimes: the player identity from the "PlayerName" setting, one MprisBus
+// lifetimes: the player identity from the "PlayerName" setting and the texts
+// that name it, one MprisBus
 // shared by the poll answers, the running-players lookup and the consent check
 // (so they follow one player), the program's folders, and the X11 window list
 // with the screens in the same units.
@@ -26,6 +27,7 @@
 #include "platform/linux/X11Display.h"
 #include "platform/linux/X11Screens.h"
 #include "platform/linux/X11WindowList.h"
+#include "ui/PlatformTexts.h"
 
 #include <optional>
 #include <string>
@@ -33,6 +35,9 @@
 namespace caplumina {
 
 class Defaults;
+
+/// The player name the texts use for `identity`: none for mpris::AnyPlayer.
+std::optional<std::string> textsPlayerName(const std::string& identity);
 
 class LinuxPlayerServices {
 public:
@@ -42,6 +47,8 @@ public:
 
     /// The player identity: the setting ("mpv"), or "*" for the one playing.
     const std::string& identity() const { return identity_; }
+    /// The user-facing texts, naming the player of identity().
+    const PlatformTexts& texts() const { return texts_; }
     /// The bus name of the player followed last ("org.mpris.MediaPlayer2.mpv"),
     /// for showing which player counts; none before the first choice.
     std::optional<std::string> followedPlayer() const { return bus_.lastChoice(); }
@@ -57,6 +64,7 @@ public:
 
 private:
     std::string identity_;
+    PlatformTexts texts_;
     mpris::MprisBus bus_;
     MprisScriptRunner runner_;
     MprisRunningApps apps_;

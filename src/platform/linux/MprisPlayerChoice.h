@@ -1,5 +1,5 @@
 #pragma once
-// Which MPRIS player on the session bus counts as "the TV app" on Linux.
+// Which MPRIS player on the session bus is the one followed on Linux.
 //
 // A player is named by its identity: the first element of its bus name after
 // "org.mpris.MediaPlayer2." ("mpv", "vlc", "firefox"), compared without regard

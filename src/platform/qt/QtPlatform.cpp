@@ -37,10 +37,12 @@ struct QtPlatform::Impl {
 };
 
 QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
-                       QtNativeHooks hooks)
-    : QtPlatform(app, std::move(makeSync), players, QString(), std::move(hooks)) {}
+                       const PlatformTexts& texts, LoginItem& loginItem, QtNativeHooks hooks)
+    : QtPlatform(app, std::move(makeSync), players, texts, loginItem, QString(),
+                 std::move(hooks)) {}
 
 QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
+                       const PlatformTexts& texts, LoginItem& loginItem,
                        const QString& settingsPath, QtNativeHooks hooks)
     : defaults_(settingsPath.isEmpty() ? std::make_unique<QtDefaults>()
                                        : std::make_unique<QtDefaults>(settingsPath)),
@@ -53,6 +55,7 @@ QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory&
     platform_ = std::unique_ptr<Platform>(
         new Platform{i.clock, *defaults_, *app_, i.log, i.windows, i.screens, i.fonts,
                      i.textMeasure, i.fileChooser, i.dialogs, *i.workspace, i.statusBar, players,
+                     texts, loginItem,
                      [&i] {
                          return i.makeUpdater ? i.makeUpdater(i.dialogs, *i.workspace)
                                               : makeQtUpdater(i.dialogs);

@@ -16,6 +16,7 @@ namespace caplumina {
 
 class SyncSource;
 class PlayerDirectory;
+class LoginItem;
 class QtApplication;
 class QtDefaults;
 
@@ -24,12 +25,14 @@ public:
     using SyncFactory = std::function<std::unique_ptr<SyncSource>()>;
 
     /// The user's settings store (QSettings "Caplumina"/"Caplumina"). `players`
-    /// must outlive the platform; `hooks` add what the OS layer does beyond Qt.
+    /// must outlive the platform, and so must `texts` and `loginItem`; `hooks`
+    /// add what the OS layer does beyond Qt.
     QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
-               QtNativeHooks hooks = {});
+               const PlatformTexts& texts, LoginItem& loginItem, QtNativeHooks hooks = {});
     /// Settings in the INI file at `settingsPath` instead (headless renders, tests).
     QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players,
-               const QString& settingsPath, QtNativeHooks hooks = {});
+               const PlatformTexts& texts, LoginItem& loginItem, const QString& settingsPath,
+               QtNativeHooks hooks = {});
     ~QtPlatform();
     QtPlatform(const QtPlatform&) = delete;
     QtPlatform& operator=(const QtPlatform&) = delete;

@@ -1,5 +1,6 @@
 #include "platform/qt/QtPreferencesView.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QGridLayout>
@@ -96,6 +97,14 @@ QtPreferencesView::QtPreferencesView(const PreferencesContent& content,
     setFolderText(content_.folderText);
     if (content_.playerRow)
         buildPlayerRow(*grid, 5, *content_.playerRow);
+    if (content_.startAtLoginTitle) {
+        startAtLogin_ = new QCheckBox(QString::fromStdString(*content_.startAtLoginTitle), this);
+        connect(startAtLogin_, &QCheckBox::clicked, this, [this] {
+            if (actions_.startAtLoginChanged)
+                actions_.startAtLoginChanged();
+        });
+        grid->addWidget(startAtLogin_, content_.playerRow ? 6 : 5, 1, 1, 2, Qt::AlignLeft);
+    }
 
     // The grid sits in the middle of the window, both ways.
     auto* across = new QHBoxLayout;
@@ -227,6 +236,25 @@ void QtPreferencesView::setPlayerNote(const std::string& text) {
     const QString shown = lines.join('\n');
     playerNote_->setText(shown);
     playerNote_->setToolTip(shown == playerNoteText_ ? QString() : playerNoteText_);
+}
+
+void QtPreferencesView::focusPlayerRow() {
+    if (!player_)
+        return;
+    player_->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* field = player_->lineEdit())
+        field->selectAll();
+}
+
+void QtPreferencesView::setStartAtLogin(bool on) {
+    if (!startAtLogin_)
+        return;
+    const QSignalBlocker quiet(startAtLogin_);
+    startAtLogin_->setChecked(on);
+}
+
+bool QtPreferencesView::startAtLogin() const {
+    return startAtLogin_ && startAtLogin_->isChecked();
 }
 
 void QtPreferencesView::center() {

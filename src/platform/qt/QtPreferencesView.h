@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <array>
 
+class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -38,6 +39,9 @@ public:
     void setPlayerText(const std::string& text) override;
     std::string playerText() const override;
     void setPlayerNote(const std::string& text) override;
+    void focusPlayerRow() override;
+    void setStartAtLogin(bool on) override;
+    bool startAtLogin() const override;
     void center() override;
     void makeKeyAndOrderFront() override;
     bool isVisible() const override { return QWidget::isVisible(); }
@@ -49,6 +53,8 @@ public:
     QPushButton* chooseButton() const { return choose_; }
     /// The player row's list and note; null without a player row.
     QComboBox* playerCombo() const { return player_; }
+    /// The "Start at Login" box; null without one.
+    QCheckBox* startAtLoginBox() const { return startAtLogin_; }
     QLabel* playerNote() const { return playerNote_; }
     /// The note's whole text (each line is shown truncated in the middle).
     QString playerNoteText() const { return playerNoteText_; }
@@ -74,6 +80,7 @@ private:
     QPushButton* choose_ = nullptr;
     QString folderText_;
     QComboBox* player_ = nullptr;
+    QCheckBox* startAtLogin_ = nullptr;
     QLabel* playerNote_ = nullptr;
     QString playerNoteText_;
     QString playerSettled_; // the field's text when last set or reported

@@ -96,7 +96,12 @@ std::unique_ptr<QMenu> buildQMenu(const Menu& menu) {
     return m;
 }
 
-QtStatusItem::QtStatusItem() {
+QtStatusItem::QtStatusItem(TrayProbe trayAvailable, int watchIntervalMs)
+    : trayAvailable_(std::move(trayAvailable)) {
+    // Asking is one round trip to the display server, made only while no
+    // tray has been seen; once shown, the tray icon follows the tray itself.
+    trayWatch_.setInterval(watchIntervalMs);
+    connect(&trayWatch_, &QTimer::timeout, this, [this] { showWhenTrayIsThere(); });
     // A primary click opens the menu too, as a menu-bar item does.
     connect(&tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -116,8 +121,16 @@ void QtStatusItem::setImage(const DrawnIcon& icon) {
     if (QApplication::windowIcon().isNull())
         QApplication::setWindowIcon(qicon);
     tray_.setToolTip(QStringLiteral("Caplumina"));
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    showWhenTrayIsThere();
+}
+
+void QtStatusItem::showWhenTrayIsThere() {
+    if (trayAvailable_()) {
+        trayWatch_.stop();
         tray_.show();
+    } else if (!trayWatch_.isActive()) {
+        trayWatch_.start();
+    }
 }
 
 void QtStatusItem::setMenu(const Menu& menu) {
@@ -132,7 +145,7 @@ void QtStatusItem::popUpMenu() {
 }
 
 bool QtStatusItem::isShownInMenuBar() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return trayAvailable_();
 }
 
 std::unique_ptr<StatusItem> QtStatusBar::createStatusItem(double) {

@@ -1,7 +1,9 @@
 #pragma once
 // The menu-bar item on Qt: a system-tray icon with the drawn icon and a
 // QMenu built from the core's menu. Where the desktop has no tray the item
-// stays hidden and its menu still opens on request (from the panel).
+// stays hidden and its menu still opens on request (from the panel); a tray
+// that comes later (a panel restarting, a session still starting) is watched
+// for and used.
 
 #include "platform/StatusBar.h"
 
@@ -10,6 +12,8 @@
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace caplumina {
@@ -25,7 +29,11 @@ std::unique_ptr<QMenu> buildQMenu(const Menu& menu);
 class QtStatusItem final : public QObject, public StatusItem {
     Q_OBJECT
 public:
-    QtStatusItem();
+    /// Tells whether the desktop shows a tray now.
+    using TrayProbe = std::function<bool()>;
+    /// Watches for a tray every `watchIntervalMs` while there is none.
+    explicit QtStatusItem(TrayProbe trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable,
+                          int watchIntervalMs = 2000);
     ~QtStatusItem() override;
 
     void setImage(const DrawnIcon& icon) override;
@@ -35,8 +43,14 @@ public:
 
     QMenu* menu() const { return menu_.get(); }
     QSystemTrayIcon& trayIcon() { return tray_; }
+    /// Whether the item still waits for a tray to appear.
+    bool watchingForTray() const { return trayWatch_.isActive(); }
 
 private:
+    void showWhenTrayIsThere();
+
+    TrayProbe trayAvailable_;
+    QTimer trayWatch_;
     QSystemTrayIcon tray_;
     std::unique_ptr<QMenu> menu_;
 };

@@ -73,6 +73,16 @@ const std::map<std::string, Drawing>& drawings() {
                      p.fillRect(QRectF(4.6 + col * 3.4, 8 + row * 3.4, keys, keys), pen.color());
              p.drawLine(QPointF(8, 15.8), QPointF(16, 15.8));
          }},
+        {"play.circle",
+         [](QPainter& p, const QPen& pen) {
+             p.drawEllipse(QPointF(12, 12), 10, 10);
+             QPainterPath triangle;
+             triangle.moveTo(9.5, 7.5);
+             triangle.lineTo(17, 12);
+             triangle.lineTo(9.5, 16.5);
+             triangle.closeSubpath();
+             p.fillPath(triangle, pen.color());
+         }},
         {"lock.shield",
          [](QPainter& p, const QPen& pen) {
              QPainterPath shield;

@@ -1,0 +1,24 @@
+#include "app/PlaybackSource.h"
+
+#include "sync/FusedSync.h"
+
+namespace caplumina {
+
+PlaybackSource::PlaybackSource(Clock& clock, const Defaults& defaults)
+    : clock_(clock), players_(defaults) {}
+
+std::unique_ptr<SyncSource> PlaybackSource::makeSource() {
+    TVSyncConfig tv;
+    tv.tvIdentity = players_.identity();
+    tv.texts = players_.texts().sync;
+    MediaRemoteSyncConfig mr;
+    mr.targetBundleID = players_.identity();
+    mr.texts = players_.texts().sync;
+    return std::make_unique<FusedSync>(
+        FusedSyncServices{clock_, players_.scriptRunner(), players_.runningApps(),
+                          players_.automationConsent(), players_.appPaths(), launcher_,
+                          players_.windowList(), players_.screens()},
+        tv, mr);
+}
+
+} // namespace caplumina

@@ -1,0 +1,42 @@
+#include "platform/linux/DisplaySession.h"
+
+#include "platform/posix/StderrLog.h"
+
+#include <cstdlib>
+
+namespace caplumina {
+
+namespace {
+std::string environment(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+} // namespace
+
+DisplaySession chooseDisplaySession(const std::string& qtPlatform,
+                                    const std::string& waylandDisplay,
+                                    const std::string& x11Display) {
+    if (!qtPlatform.empty() || waylandDisplay.empty())
+        return {};
+    if (!x11Display.empty())
+        return {"xcb", "Caplumina: Wayland session: running as an X11 client through XWayland "
+                       "(DISPLAY " +
+                           x11Display +
+                           "), so that the subtitle strip stays on top and on every desktop"};
+    return {std::nullopt,
+            "Caplumina: Wayland session without XWayland: running as a Wayland client, so the "
+            "subtitle strip cannot keep itself above other windows or on every desktop, and "
+            "full screen is not detected (install Xwayland, or set QT_QPA_PLATFORM=xcb with an "
+            "X server)"};
+}
+
+void applyDisplaySession() {
+    const DisplaySession s = chooseDisplaySession(
+        environment("QT_QPA_PLATFORM"), environment("WAYLAND_DISPLAY"), environment("DISPLAY"));
+    if (s.qtPlatform)
+        ::setenv("QT_QPA_PLATFORM", s.qtPlatform->c_str(), 1);
+    if (s.logLine)
+        StderrLog().log(*s.logLine);
+}
+
+} // namespace caplumina

@@ -307,6 +307,7 @@ TEST(NowPlayingHelper, AdapterScriptRefusesOtherCommandLines) {
     };
     for (const Case& c : cases) {
         QProcess p;
+        endsWithTheTest(p);
         p.start("/usr/bin/perl", c.args);
         ASSERT_TRUE(p.waitForFinished(5000));
         EXPECT_EQ(p.exitCode(), c.exitCode) << c.args.join(' ').toStdString();

@@ -78,7 +78,7 @@ TEST(QtCanvas, LinearGradientIsNotExtendedPastItsEnds) {
 
 TEST(QtCanvas, ClippingToTextConfinesLaterDrawingToTheGlyphs) {
     TextAttributes a;
-    a.font = Font{"", 60, FontWeight::Black};
+    a.font = Font{test::kTestFamily, 60, FontWeight::Black};
     a.foregroundFromContext = true;
     const AttributedText line("I", a);
     Rect g;
@@ -104,7 +104,7 @@ TEST(QtCanvas, ClippingToTextConfinesLaterDrawingToTheGlyphs) {
 
 TEST(QtCanvas, StrokeModeOutlinesAndFillModeTakesTheContextColour) {
     TextAttributes a;
-    a.font = Font{"", 60, FontWeight::Black};
+    a.font = Font{test::kTestFamily, 60, FontWeight::Black};
     a.foregroundFromContext = true;
     const AttributedText line("O", a);
     Rect g;
@@ -140,7 +140,7 @@ TEST(QtCanvas, StrokeModeOutlinesAndFillModeTakesTheContextColour) {
 // have been, refused on another surface.
 TEST(QtCanvas, PicturesRecordOffTheCanvasAndDrawBackTheSamePixels) {
     TextAttributes a;
-    a.font = Font{"", 60, FontWeight::Black};
+    a.font = Font{test::kTestFamily, 60, FontWeight::Black};
     a.foregroundFromContext = true;
     const AttributedText line("Ag", a);
     auto scene = [&](Canvas& c) {
@@ -192,8 +192,20 @@ TEST(QtCanvas, PicturesRecordOffTheCanvasAndDrawBackTheSamePixels) {
         c.restore();
     });
     EXPECT_EQ(clipped, clippedDirect);
-    EXPECT_GT(alphaAt(clipped, 40, 50), 0);
-    EXPECT_EQ(alphaAt(clipped, 5, 95), 0);
+    // Ink inside the glyphs' box only (the clip), and plenty of it.
+    Rect g;
+    paint(QSize(1, 1), [&](Canvas& c) { g = c.lineGlyphBounds(line); });
+    int inside = 0, outside = 0;
+    for (int x = 0; x < clipped.width(); ++x)
+        for (int y = 0; y < clipped.height(); ++y) {
+            if (alphaAt(clipped, x, y) == 0)
+                continue;
+            const bool in = x >= 20 + g.x - 1 && x <= 20 + g.x + g.width + 1 && y >= 25 + g.y - 1 &&
+                            y <= 25 + g.y + g.height + 1;
+            ++(in ? inside : outside);
+        }
+    EXPECT_GT(inside, 300);
+    EXPECT_EQ(outside, 0);
 
     // Another size or pixel density: refused, and drawing it paints nothing.
     QImage other(QSize(150, 100), QImage::Format_ARGB32_Premultiplied);
@@ -214,7 +226,7 @@ TEST(QtCanvas, PicturesRecordOffTheCanvasAndDrawBackTheSamePixels) {
 TEST(TextOutlineCache, SameTextComesBackAndOtherTextIsLaidOutAfresh) {
     test::qtTestApp();
     TextAttributes a;
-    a.font = Font{"", 28};
+    a.font = Font{test::kTestFamily, 28};
     const AttributedText first("first", a), second("second, longer", a);
     TextOutlineCache cache;
     const TextOutline f1 = cache.get(first, std::nullopt);

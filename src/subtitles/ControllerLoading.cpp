@@ -47,7 +47,8 @@ void Controller::loadSubtitle(const std::string& path) {
     defaults.setString("SubtitleFolder", path::deletingLastPathComponent(path));
 
     std::string suffix;
-    if (auto bytes = readFileBuffer(sidecar::pathFor(path))) {
+    // A sidecar that is not a regular file, or is far too large, is ignored.
+    if (auto bytes = readFileBuffer(sidecar::pathFor(path), sidecar::kMaxBytes)) {
         if (auto timing = sidecar::readTiming(bytes->view())) {
             offset = timing->offset;
             scale = timing->scale;

@@ -2,11 +2,15 @@
 // The timing sidecar: "<subtitle path>.sync.json", a JSON object with the
 // file's "offset" (seconds, 3 decimals) and "scale" (rate, 6 decimals).
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace caplumina::sidecar {
+
+/// More than a sidecar ever holds: a larger one is ignored, unread.
+inline constexpr std::size_t kMaxBytes = 1 << 20;
 
 /// The sidecar path of a subtitle file: its full path with ".sync.json" appended.
 std::string pathFor(const std::string& subtitlePath);

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace caplumina {
 namespace {
@@ -207,6 +210,43 @@ TEST(SRTParserFiles, ReadErrorsPassThroughWithTheSystemsMessage) {
     ParseResult folder = SRTParser::parse(dir.path());
     ASSERT_FALSE(folder.hasValue());
     EXPECT_EQ(folder.error(), ParseFailure{FileReadError{EISDIR}});
+}
+
+// What no subtitle file can be is refused unread: a pipe (which would block
+// for ever), a device (which never ends), anything larger than the limit.
+TEST(SRTParserFiles, OnlyRegularFilesOfASaneSizeAreRead) {
+    test::TempDir dir;
+    const std::string fifo = dir.file("pipe.srt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.file("zero.srt");
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    const std::string huge = dir.file("huge.srt");
+    { std::ofstream(huge, std::ios::binary) << ""; }
+    ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(kMaxFileBytes) + 1), 0); // sparse
+
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {fifo, "pipe.srt is not a regular file"},
+        {zero, "zero.srt is not a regular file"},
+        {"/dev/null", "null is not a regular file"},
+        {huge, "huge.srt is too large"},
+    };
+    for (const auto& k : cases) {
+        std::optional<ParseResult> r;
+        EXPECT_TRUE(test::returnsWithoutWaitingOn(fifo, [&] { r = SRTParser::parse(k.path); }))
+            << k.path;
+        ASSERT_TRUE(r && !r->hasValue()) << k.path;
+        EXPECT_EQ(localizedDescription(r->error()), k.message);
+    }
+
+    // The limit itself is still read.
+    const std::string ten = dir.write("ten.srt", "0123456789");
+    EXPECT_TRUE(readFileBuffer(ten, 10));
+    auto over = readFileBuffer(ten, 9);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), FileReadError(FileReadError::Refusal::tooLarge, "ten.srt"));
 }
 
 TEST(SRTParserFiles, PathologicalInputsParse) {

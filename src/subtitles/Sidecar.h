@@ -35,9 +35,12 @@ double roundTo(double value, int decimals);
 std::optional<std::string> encodeTiming(const Timing& timing);
 
 /// Replaces the file at `path` with `bytes` so that readers see the old or
-/// the new content, never a torn one: a temporary file in the same folder is
-/// written, flushed to disk and renamed over it. An existing file without
-/// write permission is left alone. False on any failure, with the old file intact.
+/// the new content, never a torn one: a temporary file of a short name in
+/// the same folder is written, flushed to disk and renamed over it, with the
+/// old file's mode (and owner, where permitted). An existing file without
+/// write permission, a symbolic link (never written through) and anything
+/// else that is not a regular file are left alone. False on any failure, with
+/// the old file intact.
 bool replaceFileAtomically(const std::string& path, std::string_view bytes);
 
 } // namespace caplumina::sidecar

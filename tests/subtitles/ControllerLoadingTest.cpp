@@ -218,6 +218,21 @@ TEST(SaveCalibration, ReadOnlySidecarStaysUntouchedAndTimingStaysInMemory) {
     EXPECT_EQ(c.offset, 9);
 }
 
+TEST(SaveCalibration, LinkedSidecarIsNeverWrittenThrough) {
+    TempDir dir, home;
+    const std::string notes = home.write("notes.txt", "my notes");
+    std::string path = dir.write("ok.srt", kTwoCues);
+    std::filesystem::create_symlink(notes, path + ".sync.json");
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    c.loadSubtitle(path);
+    c.bumpOffset(0.5);
+    c.saveCalibration();
+    EXPECT_EQ(test::readFile(notes), "my notes");
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".sync.json"));
+    EXPECT_EQ(c.offset, 0.5); // kept in memory for the rest of the run
+}
+
 TEST(SaveCalibration, HugeRestoredValuesRoundTripWithoutStopping) {
     TempDir dir;
     std::string path = dir.write("a.srt", kTwoCues);

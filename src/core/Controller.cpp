@@ -42,9 +42,12 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
     buildPanel();
     buildStatusItem();
     if (subtitlePath)
-        loadSubtitle(*subtitlePath);
+        launchFailure = loadSubtitle(*subtitlePath);
 
     showHint(kStartHint);
+    // A launch path that did not load says so after the start hint, not under it.
+    if (launchFailure)
+        nextHint = "Failed to load: " + *launchFailure;
 
     WeakRef<Controller> self = weak();
     timer = platform_.app.scheduleRepeating(kTickInterval, [self] {

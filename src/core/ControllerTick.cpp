@@ -32,6 +32,10 @@ private:
 } // namespace
 
 void runTick(Controller& c, TickCalls& calls) {
+    if (c.nextHint && c.platform().clock.uptime() > c.hintUntil) {
+        c.showHint(*c.nextHint);
+        c.nextHint.reset();
+    }
     const SyncSnapshot snap = c.sync->snapshot();
     const bool issue = c.sync->permissionIssue();
 

@@ -28,7 +28,8 @@ void Controller::maybeAutoPick(const std::string& track) {
         return;
     }
     if (cues.empty())
-        showHint("No subtitle found for \u201c" + track + "\u201d \u2014 press O to choose one");
+        showHint("No subtitle found for \u201c" + isolatedTitle(track) +
+                 "\u201d \u2014 press O to choose one");
 }
 
 std::optional<std::string> Controller::findEpisodeSubtitle(long long episodeNumber) const {

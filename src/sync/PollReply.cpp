@@ -1,6 +1,7 @@
 #include "sync/PollReply.h"
 
 #include "sync/ScriptText.h"
+#include "sync/TrackTitle.h"
 
 #include <algorithm>
 #include <cctype>
@@ -52,7 +53,7 @@ std::optional<PollReply> parsePollReply(std::string_view out) {
     PollReply reply;
     reply.playing = trimWhitespace(out.substr(0, first)) == "true";
     reply.position = *position;
-    reply.name = trimWhitespace(out.substr(second + 1));
+    reply.name = boundedTitle(trimWhitespace(out.substr(second + 1)));
     return reply;
 }
 

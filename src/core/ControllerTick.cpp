@@ -64,8 +64,10 @@ void runTick(Controller& c, TickCalls& calls) {
 
         if (c.platform().clock.uptime() <= c.hintUntil)
             return; // a status hint is showing
-        c.statusLabel->setText(
-            statusLine(snap.playing, snap.track, position, c.subPath, c.offset, c.scale));
+        // A held position with a status: the player does not answer.
+        c.statusLabel->setText(snap.status.empty() ? statusLine(snap.playing, snap.track, position,
+                                                                c.subPath, c.offset, c.scale)
+                                                   : "\u25cc " + snap.status);
         return;
     }
 

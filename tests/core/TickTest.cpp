@@ -348,6 +348,16 @@ TEST_F(TickTest, WordmarkStateWithoutPosition) {
     EXPECT_EQ(labelView->displayRequests, 3);
 }
 
+// A player that does not answer: the held position keeps its cue, and the
+// status says so instead of the running status line.
+TEST_F(TickTest, HeldPositionWithAStatusShowsTheStatus) {
+    setCues({{1, 2, "one"}, {3, 4, "three"}});
+    src.snap = SyncSnapshot{1.5, true, "Show", "mpv is not answering", false, true};
+    tick();
+    EXPECT_EQ(shown(), "one");
+    EXPECT_EQ(status(), "\u25cc mpv is not answering");
+}
+
 TEST_F(TickTest, WordmarkPhaseStaysBelowOne) {
     play(std::nullopt);
     for (double now : {1000.0, 1004.999999, 1005.0, 123456.789}) {

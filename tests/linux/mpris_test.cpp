@@ -7,6 +7,7 @@
 #include "platform/linux/MprisBus.h"
 #include "platform/linux/MprisRunningApps.h"
 #include "platform/linux/MprisScriptRunner.h"
+#include "support/SyncFakes.h"
 
 #include <QDBusObjectPath>
 #include <QThread>
@@ -179,18 +180,26 @@ TEST(LinuxPlayerDirectory, ListsThePlayersByNameAndTheOneFollowed) {
     EXPECT_TRUE(anyPlayer.players().empty());
     EXPECT_EQ(anyPlayer.followedPlayer(), std::nullopt);
 
+    // The list comes from the directory's own thread: asking never waits on
+    // the bus, and a fresh list follows the asking at once.
+    auto sortedPlayers = [&] {
+        auto players = anyPlayer.players();
+        std::sort(players.begin(), players.end());
+        return players;
+    };
     FakePlayer mpv, vlc;
     ASSERT_TRUE(mpv.start("mpv"));
     ASSERT_TRUE(vlc.start("vlc.instance_1_58"));
-    auto players = anyPlayer.players();
-    std::sort(players.begin(), players.end());
-    EXPECT_EQ(players, (std::vector<std::string>{"mpv", "vlc"}));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return sortedPlayers() == std::vector<std::string>{"mpv", "vlc"};
+    }));
 
     MprisScriptRunner runner(bus, named);
     EXPECT_EQ(parse(reply(runner)).state, "false"); // the paused vlc is chosen
     EXPECT_EQ(anyPlayer.followedPlayer(), "org.mpris.MediaPlayer2.vlc.instance_1_58");
     vlc.stop();
-    EXPECT_EQ(anyPlayer.players(), std::vector<std::string>{"mpv"});
+    EXPECT_TRUE(
+        test::waitUntil([&] { return sortedPlayers() == std::vector<std::string>{"mpv"}; }));
 }
 
 TEST(MprisBus, RunnerThreadsAndMainThreadAtOnce) {

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,6 +249,30 @@ TEST(SRTParserFiles, OnlyRegularFilesOfASaneSizeAreRead) {
     auto over = readFileBuffer(ten, 9);
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error(), FileReadError(FileReadError::Refusal::tooLarge, "ten.srt"));
+}
+
+// Running out of memory while loading is a load error, never an abort: a
+// child process with little address space loads a large (sparse) file.
+TEST(SRTParserFiles, AllocationFailureIsALoadError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory needs the address space this test limits";
+#else
+    test::TempDir dir;
+    const std::string big = dir.file("big.srt");
+    { std::ofstream(big, std::ios::binary) << ""; }
+    ASSERT_EQ(::truncate(big.c_str(), off_t{300} << 20), 0);
+    const auto loadWithLittleMemory = [&] {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t{200} << 20;
+        ::setrlimit(RLIMIT_AS, &limit);
+        const ParseResult r = SRTParser::parse(big);
+        const bool outOfMemory = !r.hasValue() &&
+                                 r.error() == ParseFailure{FileReadError{ENOMEM}} &&
+                                 localizedDescription(r.error()) == std::strerror(ENOMEM);
+        std::_Exit(outOfMemory ? 0 : 1);
+    };
+    EXPECT_EXIT(loadWithLittleMemory(), testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(SRTParserFiles, PathologicalInputsParse) {

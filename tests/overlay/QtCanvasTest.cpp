@@ -4,10 +4,12 @@
 #include "platform/qt/QtCanvas.h"
 
 #include "QtTestApp.h"
+#include "core/StatusLine.h"
 #include "platform/qt/QtText.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace caplumina {
@@ -221,6 +223,27 @@ TEST(QtCanvas, PicturesRecordOffTheCanvasAndDrawBackTheSamePixels) {
         EXPECT_TRUE(same.canDraw(*whole));
     }
     EXPECT_EQ(other, paint(QSize(150, 100), [](Canvas&) {}));
+}
+
+// The status line as Qt lays it out: a title holding U+202E (RIGHT-TO-LEFT
+// OVERRIDE) cannot mirror the clock after it, "05:45" never reads "54:50".
+TEST(StatusLineLayout, TitleCannotReorderTheRestOfTheLine) {
+    test::qtTestApp();
+    auto clockAdvancesRightwards = [](const std::string& line) {
+        const QString text = QString::fromStdString(line);
+        QTextLayout layout(text, QFont(test::kTestFamily, 13));
+        layout.beginLayout();
+        const QTextLine row = layout.createLine();
+        layout.endLayout();
+        const int at = text.indexOf("05:45");
+        return row.cursorToX(at) < row.cursorToX(at + 1) &&
+               row.cursorToX(at + 3) < row.cursorToX(at + 4);
+    };
+    const std::string evil = "\u202eevil";
+    EXPECT_FALSE(clockAdvancesRightwards("\u21c4 " + evil + "  05:45 \u00b7 a.srt")); // the fault
+    EXPECT_TRUE(clockAdvancesRightwards(statusLine(true, evil, 345, std::nullopt, 0, 1)));
+    EXPECT_TRUE(clockAdvancesRightwards(
+        statusLine(true, "\u05e9\u05dc\u05d5\u05dd 2", 345, std::string("/s/a.srt"), 0, 1)));
 }
 
 TEST(TextOutlineCache, SameTextComesBackAndOtherTextIsLaidOutAfresh) {

@@ -7,12 +7,15 @@
 #include "platform/linux/MprisBus.h"
 #include "platform/linux/MprisRunningApps.h"
 #include "platform/linux/MprisScriptRunner.h"
+#include "platform/posix/SystemClock.h"
 #include "support/SyncFakes.h"
+#include "sync/TVSync.h"
 
 #include <QDBusObjectPath>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -121,6 +124,41 @@ TEST(MprisScriptRunner, APlayerThatDoesNotAnswerGivesNoReplyInTime) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(runOnThread(runner, 0.5), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+}
+
+// A player stopped by SIGSTOP, followed as "any player": the poller says so
+// with the player's name and holds the position; once it runs again the
+// position follows it again.
+TEST(TVSync, StoppedPlayerIsNotAnsweringAndThePositionHolds) {
+    FakePlayer mpv;
+    ASSERT_TRUE(mpv.start("mpv", {"--playing", "--position", "10"}));
+    struct Resumer { // the player runs again whatever happens
+        int pid;
+        ~Resumer() { ::kill(pid, SIGCONT); }
+    } resumer{mpv.pid()};
+    mpris::MprisBus bus;
+    MprisScriptRunner runner(bus, "*");
+    MprisRunningApps apps(bus);
+    LinuxAutomationConsent consent(bus);
+    SystemClock clock;
+    TVSyncConfig config;
+    config.scriptTimeout = 2.0;
+    TVSync tv(clock, runner, apps, consent, config);
+    tv.start();
+    ASSERT_TRUE(waitUntil([&] { return tv.snapshot().position.has_value(); }));
+
+    ASSERT_EQ(::kill(mpv.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(waitUntil([&] { return tv.snapshot().status == "mpv is not answering"; }));
+    const SyncSnapshot held = tv.snapshot();
+    EXPECT_TRUE(held.holding);
+    QThread::msleep(2500); // past a poll's time limit: still held, not running on
+    EXPECT_EQ(tv.snapshot().position, held.position);
+    EXPECT_EQ(tv.snapshot().status, "mpv is not answering");
+
+    ASSERT_EQ(::kill(mpv.pid(), SIGCONT), 0);
+    ASSERT_TRUE(waitUntil([&] { return tv.snapshot().status.empty(); }));
+    EXPECT_GT(*tv.snapshot().position, *held.position);
+    tv.cancel();
 }
 
 TEST(MprisRunningApps, PidOfThePlayerAndConsent) {

@@ -10,7 +10,8 @@ function(caplumina_warnings target)
 endfunction()
 
 # caplumina_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [QT] [LABELS l...])
-# Registers one GoogleTest executable; QT tests run on the offscreen platform.
+# Registers one GoogleTest executable; QT tests run on the offscreen platform
+# and carry the label "qt" (scripts/test-font-sets.sh runs them per font set).
 function(caplumina_add_test name)
   cmake_parse_arguments(ARG "QT" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   # A portable-only build has no Qt layer: tests of it, or through it, go.
@@ -33,6 +34,7 @@ function(caplumina_add_test name)
   set(env "")
   if(ARG_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND ARG_LABELS qt)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     LABELS "${ARG_LABELS}" ENVIRONMENT "${env}")

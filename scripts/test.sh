@@ -7,3 +7,5 @@ rm -rf build/debug
 cmake --preset debug
 cmake --build --preset debug
 QT_QPA_PLATFORM=offscreen ctest --preset debug
+# The Qt tests again with each set of system fonts alone.
+scripts/test-font-sets.sh debug

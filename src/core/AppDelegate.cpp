@@ -3,9 +3,15 @@
 #include "platform/Defaults.h"
 #include "sync/SyncSource.h"
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace caplumina {
+
+void writeStandardErrorLine(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
 
 bool fileExistsAtPath(const std::string& path) {
     struct stat st {};
@@ -22,8 +28,10 @@ AppDelegate::launchSubtitlePath(const std::vector<std::string>& arguments,
 
 void AppDelegate::applicationDidFinishLaunching(Platform& platform,
                                                 const std::vector<std::string>& arguments) {
-    controller =
-        std::make_unique<Controller>(platform, launchSubtitlePath(arguments, fileExistsAtPath));
+    const std::optional<std::string> path = launchSubtitlePath(arguments, fileExistsAtPath);
+    controller = std::make_unique<Controller>(platform, path);
+    if (path && controller->launchFailure)
+        errorLine_("caplumina: cannot load " + *path + ": " + *controller->launchFailure);
     if (!platform.defaults.boolForKey("DidOnboard")) {
         platform.defaults.setBool("DidOnboard", true);
         controller->showOnboarding();

@@ -40,9 +40,12 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
     buildPanel();
     buildStatusItem();
     if (subtitlePath)
-        loadSubtitle(*subtitlePath);
+        launchFailure = loadSubtitle(*subtitlePath);
 
     showHint(platform_.texts.startHint);
+    // A launch path that did not load says so after the start hint, not under it.
+    if (launchFailure)
+        nextHint = "Failed to load: " + *launchFailure;
 
     WeakRef<Controller> self = weak();
     timer = platform_.app.scheduleRepeating(kTickInterval, [self] {

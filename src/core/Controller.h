@@ -96,7 +96,9 @@ public:
     void bumpFont(double step);
 
     // ---- loading and sidecar (subtitles/ControllerLoading.cpp)
-    void loadSubtitle(const std::string& path);
+    /// Loads the file and shows the outcome; on failure returns why (the
+    /// text after "Failed to load: "), and everything loaded before stays.
+    std::optional<std::string> loadSubtitle(const std::string& path);
     void saveCalibration();
 
     // ---- auto-pick (subtitles/ControllerAutoPick.cpp)
@@ -177,6 +179,8 @@ public:
     long long bgMode = 0;
     std::unique_ptr<PreferencesWindow> prefsWindow;
     double hintUntil = 0;
+    std::optional<std::string> nextHint;      // shown by the tick once the current hint ends
+    std::optional<std::string> launchFailure; // why the launch path did not load
     std::optional<std::string> curText;
     std::optional<RenderStyle> curStyle;
     std::optional<std::string> lastTrack;

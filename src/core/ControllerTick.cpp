@@ -32,6 +32,10 @@ private:
 } // namespace
 
 void runTick(Controller& c, TickCalls& calls) {
+    if (c.nextHint && c.platform().clock.uptime() > c.hintUntil) {
+        c.showHint(*c.nextHint);
+        c.nextHint.reset();
+    }
     const SyncSnapshot snap = c.sync->snapshot();
     const bool issue = c.sync->permissionIssue();
 
@@ -60,8 +64,10 @@ void runTick(Controller& c, TickCalls& calls) {
 
         if (c.holdsStatusHint())
             return; // a status hint is showing
-        c.statusLabel->setText(
-            statusLine(snap.playing, snap.track, position, c.subPath, c.offset, c.scale));
+        // A held position with a status: the player does not answer.
+        c.statusLabel->setText(snap.status.empty() ? statusLine(snap.playing, snap.track, position,
+                                                                c.subPath, c.offset, c.scale)
+                                                   : "\u25cc " + snap.status);
         return;
     }
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace caplumina {
 
@@ -10,7 +11,13 @@ namespace caplumina {
 /// ("/a/b.srt" gives "b.srt", "/a/b/" gives "b", "/" stays "/").
 std::string lastPathComponent(const std::string& path);
 
-/// "⇄" or "⏸", the track, the clock of the raw position, " · ", the file name
+/// A title made safe to show inside a line of other text: without the bidi
+/// embedding, override and isolate controls, and, when it holds right-to-left
+/// text, between FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE, so that
+/// nothing in it can reorder the rest of the line ("05:45" never reads "54:50").
+std::string isolatedTitle(std::string_view title);
+
+/// "⇄" or "⏸", the track (isolated), the clock of the raw position, " · ", the file name
 /// (or the hint to press O), then the offset and rate when they are not neutral.
 std::string statusLine(bool playing, const std::string& track, double position,
                        const std::optional<std::string>& subPath, double offset, double scale);

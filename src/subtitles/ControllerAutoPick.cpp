@@ -7,6 +7,8 @@
 #include "subtitles/EpisodeNames.h"
 #include "subtitles/PathRules.h"
 
+#include <sys/stat.h>
+
 namespace caplumina {
 
 void Controller::maybeAutoPick(const std::string& track) {
@@ -26,7 +28,8 @@ void Controller::maybeAutoPick(const std::string& track) {
         return;
     }
     if (cues.empty())
-        showHint("No subtitle found for \u201c" + track + "\u201d \u2014 press O to choose one");
+        showHint("No subtitle found for \u201c" + isolatedTitle(track) +
+                 "\u201d \u2014 press O to choose one");
 }
 
 std::optional<std::string> Controller::findEpisodeSubtitle(long long episodeNumber) const {
@@ -38,9 +41,16 @@ std::optional<std::string> Controller::findEpisodeSubtitle(long long episodeNumb
         return std::nullopt;
     episode::sortNames(*names);
     const episode::EpisodeMatcher matcher(episodeNumber);
-    for (const std::string& name : *names)
-        if (matcher.matches(name))
-            return path::appendingPathComponent(*folder, name);
+    for (const std::string& name : *names) {
+        if (!matcher.matches(name))
+            continue;
+        // Only a regular file (or a link to one) can load: a pipe named like
+        // an episode would block the reading, a folder cannot be read.
+        std::string path = path::appendingPathComponent(*folder, name);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return path;
+    }
     return std::nullopt;
 }
 

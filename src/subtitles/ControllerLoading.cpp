@@ -26,12 +26,13 @@ std::string restoredSuffix(double offset, double scale) {
 
 } // namespace
 
-void Controller::loadSubtitle(const std::string& path) {
+std::optional<std::string> Controller::loadSubtitle(const std::string& path) {
     ParseResult parsed = SRTParser::parse(path);
     if (!parsed) {
         // The previous file, cues, timing and folder all stay.
-        showHint("Failed to load: " + localizedDescription(parsed.error()));
-        return;
+        std::string reason = localizedDescription(parsed.error());
+        showHint("Failed to load: " + reason);
+        return reason;
     }
 
     cues = std::move(parsed).value();
@@ -47,7 +48,8 @@ void Controller::loadSubtitle(const std::string& path) {
     defaults.setString("SubtitleFolder", path::deletingLastPathComponent(path));
 
     std::string suffix;
-    if (auto bytes = readFileBuffer(sidecar::pathFor(path))) {
+    // A sidecar that is not a regular file, or is far too large, is ignored.
+    if (auto bytes = readFileBuffer(sidecar::pathFor(path), sidecar::kMaxBytes)) {
         if (auto timing = sidecar::readTiming(bytes->view())) {
             offset = timing->offset;
             scale = timing->scale;
@@ -58,6 +60,7 @@ void Controller::loadSubtitle(const std::string& path) {
 
     showHint("Loaded " + lastPathComponent(path) + " \u00b7 " + std::to_string(cues.size()) +
              " cues" + suffix);
+    return std::nullopt;
 }
 
 void Controller::saveCalibration() {

@@ -60,9 +60,10 @@ std::optional<long long> episodeNumber(std::string_view track) {
         if (U_SUCCESS(err) && m->find()) {
             std::string digits;
             m->group(1, err).toUTF8String(digits);
+            // An episode too large to hold is no episode: taking another
+            // number of the name instead would pick the wrong file.
             if (U_SUCCESS(err))
-                if (std::optional<long long> n = firstNumber(digits))
-                    return n;
+                return firstNumber(digits);
         }
     }
     return firstNumber(track);

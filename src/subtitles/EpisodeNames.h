@@ -17,8 +17,9 @@ std::optional<long long> firstNumber(std::string_view track);
 
 /// The episode a track name stands for: the episode of its first season and
 /// episode code ("Show.S01E05.mkv", "show s1e5": 5), so that the season is
-/// not taken for the episode in the file names players report; without such a
-/// code, the first number of the name (`firstNumber`).
+/// not taken for the episode in the file names players report; none when
+/// that episode passes a signed 64-bit integer; without such a code, the
+/// first number of the name (`firstNumber`).
 std::optional<long long> episodeNumber(std::string_view track);
 
 /// Sorts names by code point after canonical composition (NFC), no locale:

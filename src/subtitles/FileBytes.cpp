@@ -1,5 +1,8 @@
 #include "subtitles/FileBytes.h"
 
+#include "core/StatusLine.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -59,36 +62,51 @@ struct Fd {
 };
 } // namespace
 
-Expected<ByteBuffer, FileReadError> readFileBuffer(const std::string& path) {
-    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+Expected<ByteBuffer, FileReadError> readFileBuffer(const std::string& path, std::size_t limit) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever.
+    Fd f{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (f.fd < 0)
         return unexpected(FileReadError{errno});
     struct stat st {};
     if (::fstat(f.fd, &st) != 0)
         return unexpected(FileReadError{errno});
+    if (S_ISDIR(st.st_mode))
+        return unexpected(FileReadError{EISDIR});
+    using Refusal = FileReadError::Refusal;
+    if (!S_ISREG(st.st_mode))
+        return unexpected(FileReadError(Refusal::notRegularFile, lastPathComponent(path)));
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > limit)
+        return unexpected(FileReadError(Refusal::tooLarge, lastPathComponent(path)));
 
-    // The size is a hint: files that grow or are not regular (pipes) still read whole.
-    std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
-    ByteBuffer buf = ByteBuffer::uninitialized(capacity);
-    for (;;) {
-        if (buf.size == capacity) {
-            ByteBuffer bigger = ByteBuffer::uninitialized(capacity * 2);
-            std::memcpy(bigger.data.get(), buf.data.get(), buf.size);
-            bigger.size = buf.size;
-            buf = std::move(bigger);
-            capacity *= 2;
+    try {
+        // The size is a hint: a file that grows still reads whole, up to the limit.
+        std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+        ByteBuffer buf = ByteBuffer::uninitialized(capacity);
+        for (;;) {
+            if (buf.size == capacity) {
+                if (capacity > limit)
+                    return unexpected(FileReadError(Refusal::tooLarge, lastPathComponent(path)));
+                const std::size_t grown = std::min(capacity * 2, limit + 1);
+                ByteBuffer bigger = ByteBuffer::uninitialized(grown);
+                std::memcpy(bigger.data.get(), buf.data.get(), buf.size);
+                bigger.size = buf.size;
+                buf = std::move(bigger);
+                capacity = grown;
+            }
+            ssize_t n = ::read(f.fd, buf.data.get() + buf.size, capacity - buf.size);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return unexpected(FileReadError{errno});
+            }
+            if (n == 0)
+                break;
+            buf.size += static_cast<std::size_t>(n);
         }
-        ssize_t n = ::read(f.fd, buf.data.get() + buf.size, capacity - buf.size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return unexpected(FileReadError{errno});
-        }
-        if (n == 0)
-            break;
-        buf.size += static_cast<std::size_t>(n);
+        return buf;
+    } catch (const std::bad_alloc&) {
+        return unexpected(FileReadError{ENOMEM});
     }
-    return buf;
 }
 
 } // namespace caplumina

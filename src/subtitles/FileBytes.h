@@ -29,7 +29,15 @@ struct ByteBuffer {
 /// pages one by one costs more than the work done in them.
 void adviseHugePages(const void* p, std::size_t size);
 
-/// The file's bytes, or the operating system's error (a folder reads as EISDIR).
-Expected<ByteBuffer, FileReadError> readFileBuffer(const std::string& path);
+/// More than any subtitle file holds: larger files are refused unread.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
+
+/// The bytes of the regular file at `path` (links followed), or why not: the
+/// operating system's error (a folder reads as EISDIR, an allocation failure
+/// as ENOMEM), or a refusal of anything else that is not a regular file
+/// (opened without blocking, so a pipe without a writer cannot hang it) and
+/// of a file of more than `limit` bytes.
+Expected<ByteBuffer, FileReadError> readFileBuffer(const std::string& path,
+                                                   std::size_t limit = kMaxFileBytes);
 
 } // namespace caplumina

@@ -9,6 +9,14 @@ std::string localizedDescription(SRTParseError) {
 }
 
 std::string localizedDescription(const FileReadError& error) {
+    switch (error.refusal) {
+    case FileReadError::Refusal::notRegularFile:
+        return error.name + " is not a regular file";
+    case FileReadError::Refusal::tooLarge:
+        return error.name + " is too large";
+    case FileReadError::Refusal::none:
+        break;
+    }
     // strerror's text is read before anything else can change it.
     return std::string(std::strerror(error.code));
 }

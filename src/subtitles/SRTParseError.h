@@ -3,6 +3,7 @@
 // read it, or none of the text encodings accepted its bytes.
 
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace caplumina {
@@ -13,13 +14,25 @@ enum class SRTParseError { unreadable };
 /// "Cannot read subtitle file (unsupported encoding)".
 std::string localizedDescription(SRTParseError error);
 
-/// The operating system's error from reading a file, passed through as it came.
+/// Why a file was not read: the operating system's error, passed through as
+/// it came, or a refusal of a file that no subtitle file can be.
 struct FileReadError {
-    int code = 0; // errno
+    enum class Refusal {
+        none,           // `code` says why
+        notRegularFile, // a pipe, a device, a socket: reading it could block or never end
+        tooLarge,       // larger than any subtitle file (see kMaxFileBytes)
+    };
+    explicit FileReadError(int errorCode = 0) : code(errorCode) {}
+    FileReadError(Refusal why, std::string fileName) : refusal(why), name(std::move(fileName)) {}
+
+    int code = 0; // errno, when nothing was refused
+    Refusal refusal = Refusal::none;
+    std::string name; // the file's name, for a refusal
     bool operator==(const FileReadError&) const = default;
 };
 
-/// The system's own message for the error (strerror).
+/// The system's own message for the error (strerror), or for a refusal
+/// "NAME is not a regular file" / "NAME is too large".
 std::string localizedDescription(const FileReadError& error);
 
 /// What `SRTParser::parse` reports instead of cues.

@@ -6,9 +6,11 @@
 #include "subtitles/TextRules.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace caplumina {
 
@@ -143,7 +145,12 @@ ParseResult SRTParser::parse(const std::string& path) {
     auto bytes = readFileBuffer(path);
     if (!bytes)
         return unexpected(ParseFailure{bytes.error()});
-    return parseBuffer(std::move(bytes).value());
+    try {
+        return parseBuffer(std::move(bytes).value());
+    } catch (const std::bad_alloc&) {
+        // A file near the size limit can need more memory than there is.
+        return unexpected(ParseFailure{FileReadError{ENOMEM}});
+    }
 }
 
 ParseResult SRTParser::parseBytes(std::string bytes) {

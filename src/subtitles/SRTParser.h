@@ -20,8 +20,9 @@ class SRTParser {
 public:
     SRTParser() = delete;
 
-    /// Reads the file at `path` whole and parses it. Fails with the system's
-    /// read error, or with SRTParseError::unreadable when no encoding fits.
+    /// Reads the file at `path` whole and parses it. Fails with the read's
+    /// error (see readFileBuffer; running out of memory is ENOMEM), or with
+    /// SRTParseError::unreadable when no encoding fits.
     static ParseResult parse(const std::string& path);
 
     /// Parses a file's bytes, as `parse` does after reading them.

@@ -1,12 +1,12 @@
 #include "subtitles/Sidecar.h"
 
-#include "core/StatusLine.h"
 #include "subtitles/PathRules.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
@@ -80,60 +80,66 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// A name beside the target that no one else uses; hidden so that folder
-// listings and the episode search pass over it while it exists.
-std::string temporaryName(const std::string& target, int attempt) {
-    auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::string folder = path::deletingLastPathComponent(target);
-    std::string name = "." + lastPathComponent(target) + ".tmp" + std::to_string(::getpid()) + "-" +
-                       std::to_string(ticks) + "-" + std::to_string(attempt);
-    return path::appendingPathComponent(folder, name);
+// A name beside the target that no one else uses, short and of one length so
+// that every folder that can hold the sidecar can hold it too; hidden, so that
+// folder listings and the episode search pass over it while it exists.
+std::string temporaryName(const std::string& target, unsigned attempt) {
+    static std::atomic<unsigned> counter{0};
+    const auto ticks = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    unsigned long long mix = ticks ^ (static_cast<unsigned long long>(::getpid()) << 32) ^
+                             (static_cast<unsigned long long>(counter++) << 16) ^ attempt;
+    mix *= 0x9E3779B97F4A7C15ULL; // spreads the bits over the digits kept
+    char name[24];
+    std::snprintf(name, sizeof name, ".caplumina-%08llx", (mix >> 32) & 0xFFFFFFFFULL);
+    return path::appendingPathComponent(path::deletingLastPathComponent(target), name);
 }
 
 } // namespace
 
 bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
-    std::string target = path;
-    struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        // A linked sidecar is updated where the link points, as a plain write would.
-        char resolved[PATH_MAX];
-        if (!::realpath(path.c_str(), resolved))
-            return false;
-        target = resolved;
-    }
-
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
     if (exists) {
+        // A link (which could point anywhere, into the user's notes) or
+        // anything else that is not a regular file is left alone.
         if (!S_ISREG(st.st_mode))
             return false;
         // Read-only means left alone, also for a user whose access check always passes.
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-            ::access(target.c_str(), W_OK) != 0)
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)
             return false;
+    } else if (errno != ENOENT) {
+        return false;
     }
 
     std::string temp;
     Fd f;
-    for (int attempt = 0; attempt < 16 && f.fd < 0; ++attempt) {
-        temp = temporaryName(target, attempt);
-        f.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    for (unsigned attempt = 0; attempt < 16 && f.fd < 0; ++attempt) {
+        temp = temporaryName(path, attempt);
+        f.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (f.fd < 0 && errno != EEXIST)
             return false;
     }
     if (f.fd < 0)
         return false;
 
-    bool ok = (!exists || ::fchmod(f.fd, st.st_mode & 07777) == 0) && writeAll(f.fd, bytes) &&
-              ::fsync(f.fd) == 0;
+    // The new file keeps what the user set on the old one: its owner and
+    // group where this user may give them (failing that, its own), then its
+    // mode (after the owner, whose change can clear set-id bits).
+    bool ok = true;
+    if (exists) {
+        if (::fchown(f.fd, st.st_uid, st.st_gid) != 0)
+            (void)::fchown(f.fd, static_cast<uid_t>(-1), st.st_gid);
+        ok = ::fchmod(f.fd, st.st_mode & 07777) == 0;
+    }
+    ok = ok && writeAll(f.fd, bytes) && ::fsync(f.fd) == 0;
     ok = f.close() && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
     // Make the rename itself durable; the new content is already on disk.
-    std::string folder = path::deletingLastPathComponent(target);
+    std::string folder = path::deletingLastPathComponent(path);
     Fd dir{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0)
         ::fsync(dir.fd);

@@ -2,11 +2,15 @@
 // The timing sidecar: "<subtitle path>.sync.json", a JSON object with the
 // file's "offset" (seconds, 3 decimals) and "scale" (rate, 6 decimals).
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace caplumina::sidecar {
+
+/// More than a sidecar ever holds: a larger one is ignored, unread.
+inline constexpr std::size_t kMaxBytes = 1 << 20;
 
 /// The sidecar path of a subtitle file: its full path with ".sync.json" appended.
 std::string pathFor(const std::string& subtitlePath);
@@ -31,9 +35,12 @@ double roundTo(double value, int decimals);
 std::optional<std::string> encodeTiming(const Timing& timing);
 
 /// Replaces the file at `path` with `bytes` so that readers see the old or
-/// the new content, never a torn one: a temporary file in the same folder is
-/// written, flushed to disk and renamed over it. An existing file without
-/// write permission is left alone. False on any failure, with the old file intact.
+/// the new content, never a torn one: a temporary file of a short name in
+/// the same folder is written, flushed to disk and renamed over it, with the
+/// old file's mode (and owner, where permitted). An existing file without
+/// write permission, a symbolic link (never written through) and anything
+/// else that is not a regular file are left alone. False on any failure, with
+/// the old file intact.
 bool replaceFileAtomically(const std::string& path, std::string_view bytes);
 
 } // namespace caplumina::sidecar

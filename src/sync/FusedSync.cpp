@@ -1,6 +1,5 @@
 #include "sync/FusedSync.h"
 
-#include "platform/Clock.h"
 #include "platform/RunningApps.h"
 #include "platform/Screens.h"
 #include "platform/WindowList.h"
@@ -19,6 +18,10 @@ constexpr double kBiasWeight = 0.2;              // share of a new sample in the
 
 SyncSnapshot fuseSnapshots(const SyncSnapshot& t, const SyncSnapshot& m, bool fullscreen,
                            std::optional<double>& mrBias) {
+    // A player that stops answering holds the poller's position, whatever the
+    // reader (which asks the same player) still extrapolates.
+    if (t.position && t.holding && !t.status.empty())
+        return t;
     if (!fullscreen) {
         if (t.position) {
             if (m.position && !t.holding && std::abs(*t.position - *m.position) < kBiasWindow) {
@@ -39,29 +42,31 @@ SyncSnapshot fuseSnapshots(const SyncSnapshot& t, const SyncSnapshot& m, bool fu
 
 FusedSync::FusedSync(const FusedSyncServices& s, TVSyncConfig tvConfig,
                      MediaRemoteSyncConfig mrConfig)
-    : clock_(s.clock), runningApps_(s.runningApps), windowList_(s.windowList), screens_(s.screens),
-      tv_(s.clock, s.scriptRunner, s.runningApps, s.automationConsent, std::move(tvConfig)),
-      mr_(s.clock, s.appPaths, s.processLauncher, std::move(mrConfig)) {}
+    : tv_(s.clock, s.scriptRunner, s.runningApps, s.automationConsent, std::move(tvConfig)),
+      mr_(s.clock, s.appPaths, s.processLauncher, std::move(mrConfig)),
+      watch_(
+          [&apps = s.runningApps, &windows = s.windowList, &screens = s.screens,
+           identity = tv_.config().tvIdentity] {
+              return detectFullscreen(apps, windows, screens, identity);
+          },
+          kFullscreenCheckInterval) {}
 
 void FusedSync::start() {
     tv_.start();
     mr_.start();
+    watch_.start();
 }
 
 void FusedSync::cancel() {
     tv_.cancel();
     mr_.cancel();
+    watch_.cancel();
 }
 
 SyncSnapshot FusedSync::snapshot() {
-    const double now = clock_.uptime();
-    if (now - lastFSCheck_ >= kFullscreenCheckInterval) {
-        lastFSCheck_ = now;
-        lastFS_ = detectFullscreen(runningApps_, windowList_, screens_, tv_.config().tvIdentity);
-    }
     const SyncSnapshot t = tv_.snapshot();
     const SyncSnapshot m = mr_.snapshot();
-    return fuseSnapshots(t, m, lastFS_, mrBias_);
+    return fuseSnapshots(t, m, watch_.fullscreen(), mrBias_);
 }
 
 bool FusedSync::permissionIssue() {

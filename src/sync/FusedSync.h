@@ -5,6 +5,7 @@
 // reader's offset from it is learned; in full screen, or while the poller
 // cannot tell, the reader's position corrected by that bias is used.
 
+#include "sync/FullscreenWatch.h"
 #include "sync/MediaRemoteSync.h"
 #include "sync/SyncSource.h"
 #include "sync/TVSync.h"
@@ -55,12 +56,14 @@ public:
     explicit FusedSync(const FusedSyncServices& services, TVSyncConfig tvConfig = {},
                        MediaRemoteSyncConfig mrConfig = {});
 
-    /// Starts the poller's thread, then launches the adapter.
+    /// Starts the poller's thread, launches the adapter, and starts the
+    /// full-screen test's thread.
     void start() override;
-    /// Cancels the poller, then the reader. Never waits.
+    /// Cancels the poller, the reader and the full-screen test. Never waits.
     void cancel() override;
-    /// On the main thread: the chosen snapshot, refreshing the full-screen
-    /// test at most every 0.5 s.
+    /// On the main thread: the chosen snapshot, with the last answer of the
+    /// full-screen test (which runs every 0.5 s on a thread of its own:
+    /// nothing here waits on another process).
     SyncSnapshot snapshot() override;
     bool permissionIssue() override;
 
@@ -73,17 +76,13 @@ public:
     std::optional<double> bias() const { return mrBias_; }
     TVSync& tv() { return tv_; }
     MediaRemoteSync& mr() { return mr_; }
+    FullscreenWatch& fullscreenWatch() { return watch_; }
 
 private:
-    Clock& clock_;
-    const RunningApps& runningApps_;
-    const WindowList& windowList_;
-    const Screens& screens_;
     TVSync tv_;
     MediaRemoteSync mr_;
-    double lastFSCheck_ = 0;
-    bool lastFS_ = false;
     std::optional<double> mrBias_;
+    FullscreenWatch watch_; // last: its thread stops first
 };
 
 } // namespace caplumina

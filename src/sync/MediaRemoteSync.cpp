@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
+#include "sync/TrackTitle.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -250,8 +251,9 @@ void MediaRemoteSync::apply() {
     rate_ = rate;
     anchorUptime_ = u - age;
     playingFlag_ = playing;
-    title_ = titleIt != merged_.end() && titleIt->is_string() ? titleIt->get<std::string>()
-                                                              : std::string();
+    title_ = titleIt != merged_.end() && titleIt->is_string()
+                 ? boundedTitle(titleIt->get_ref<const std::string&>())
+                 : std::string();
     ok_ = true;
     statusText_.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "core/CLocaleScope.h"
 #include "sync/ScriptText.h"
+#include "sync/TrackTitle.h"
 
 #include <algorithm>
 #include <cctype>
@@ -44,7 +45,7 @@ std::optional<PollReply> parsePollReply(std::string_view out) {
     PollReply reply;
     reply.playing = trimWhitespace(out.substr(0, first)) == "true";
     reply.position = *position;
-    reply.name = trimWhitespace(out.substr(second + 1));
+    reply.name = boundedTitle(trimWhitespace(out.substr(second + 1)));
     return reply;
 }
 

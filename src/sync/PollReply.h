@@ -18,8 +18,8 @@ struct PollReply {
 /// Reads "state|position|name" (already trimmed by the runner). None for an
 /// empty reply, "off", anything starting with "err", fewer than three pieces,
 /// or a position that is not one whole finite number in the C locale ("," is
-/// read as the decimal mark). The name may itself contain "|". Only "true"
-/// exactly means playing.
+/// read as the decimal mark). The name may itself contain "|"; it is cut to
+/// kMaxTitleCharacters (see TrackTitle.h). Only "true" exactly means playing.
 std::optional<PollReply> parsePollReply(std::string_view out);
 
 /// The position piece as a number: spaces and tabs trimmed, "," read as ".",

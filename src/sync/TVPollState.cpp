@@ -47,9 +47,25 @@ void TVPollState::applySuccess(const PollReply& reply, double t0, double t1) {
     statusText.clear();
     ok = true;
     failures = 0;
+    pollSince.reset();
+    heldAt.reset();
+}
+
+void TVPollState::beginPoll(double t0, std::string player) {
+    pollSince = t0;
+    playerName = std::move(player);
+}
+
+void TVPollState::applyNoReply() {
+    // Held where it stood when the silence began, also across later polls.
+    const double since = heldAt.value_or(pollSince.value_or(anchorTS));
+    applyFailure("", "");
+    heldAt = since;
 }
 
 void TVPollState::applyFailure(const std::string& out, const std::string& err) {
+    pollSince.reset(); // an answer, if not a usable one
+    heldAt.reset();
     if (err.find("-1743") != std::string::npos || out.find("-1743") != std::string::npos) {
         ok = false;
         permissionDenied = true;
@@ -74,6 +90,13 @@ void TVPollState::applyFailure(const std::string& out, const std::string& err) {
 SyncSnapshot TVPollState::snapshot(double now) const {
     if (!ok)
         return {std::nullopt, playing, track, statusText, idleFlag, false};
+    std::optional<double> silentSince = heldAt;
+    if (!silentSince && pollSince && now - *pollSince >= kAnswerWait)
+        silentSince = pollSince;
+    if (silentSince) {
+        const double held = anchorPos + (playing && !stalled ? *silentSince - anchorTS : 0.0);
+        return {held, playing, track, notAnsweringText(playerName), false, true};
+    }
     const double position = anchorPos + (playing && !stalled ? now - anchorTS : 0.0);
     return {position, playing, track, {}, false, stalled};
 }

@@ -11,6 +11,15 @@
 
 namespace caplumina {
 
+/// "mpv is not answering": `name` is the player's (ScriptRunner::targetName()).
+inline std::string notAnsweringText(const std::string& name) {
+    return name + " is not answering";
+}
+
+/// How long a poll may go unanswered before the position is held and the
+/// player is said not to answer (a poll takes milliseconds when it answers).
+inline constexpr double kAnswerWait = 1.5;
+
 struct TVPollState {
     explicit TVPollState(double constructedAt, SyncTexts statusTexts = {})
         : anchorTS(constructedAt), texts(std::move(statusTexts)), statusText(texts.connecting) {}
@@ -22,13 +31,16 @@ struct TVPollState {
     std::string track;    // name from the last usable reply
     SyncTexts texts;      // the status texts below are taken from
     std::string statusText;
-    bool permissionDenied = false;    // automation was refused
-    bool idleFlag = false;            // the last failure means nothing is playing
-    std::optional<double> lastRawPos; // unsmoothed position of the last usable reply
-    int stallPolls = 0;               // consecutive usable replies repeating the position
-    bool stalled = false;             // position held frozen
-    bool consentGranted = false;      // automation of the TV app is known to be allowed
-    int failures = 0;                 // consecutive polls without a usable reply
+    bool permissionDenied = false;     // automation was refused
+    bool idleFlag = false;             // the last failure means nothing is playing
+    std::optional<double> lastRawPos;  // unsmoothed position of the last usable reply
+    int stallPolls = 0;                // consecutive usable replies repeating the position
+    bool stalled = false;              // position held frozen
+    bool consentGranted = false;       // automation of the TV app is known to be allowed
+    int failures = 0;                  // consecutive polls without a usable reply
+    std::optional<double> pollSince;   // uptime at which the poll in flight began
+    std::optional<double> heldAt;      // since the last poll got no reply: the uptime held
+    std::string playerName = "TV app"; // who is asked, for "… is not answering"
 
     /// A usable reply, run between uptimes t0 and t1: re-anchors at the
     /// mid-poll time, blends small deviations from the prediction and
@@ -38,7 +50,16 @@ struct TVPollState {
     /// nothing): a refusal of automation takes effect at once, anything else
     /// from the third failure in a row.
     void applyFailure(const std::string& out, const std::string& err);
-    /// The state as the controller sees it at uptime `now`.
+    /// A poll asking `player` begins at uptime `t0`.
+    void beginPoll(double t0, std::string player);
+    /// The poll ended without any reply (it timed out or could not run): an
+    /// unusable reply as applyFailure("", "") counts it, and until a reply
+    /// comes the anchored position is held.
+    void applyNoReply();
+    /// The state as the controller sees it at uptime `now`. While the anchor
+    /// is usable but the player does not answer (no reply to the last poll, or
+    /// one in flight for kAnswerWait), the position is held where it stood
+    /// when the silence began, with notAnsweringText() as the status.
     SyncSnapshot snapshot(double now) const;
 };
 

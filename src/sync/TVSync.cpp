@@ -51,19 +51,28 @@ void TVSync::run(StopToken stop) {
 void TVSync::pollOnce() {
     maybeRequestConsent();
     const double t0 = clock_.uptime();
+    {
+        // Published, so that a poll left unanswered shows while it waits.
+        std::string player = runner_.targetName();
+        std::lock_guard lock(lock_);
+        state_.beginPoll(t0, std::move(player));
+    }
     auto output = runner_.run(std::string(kPollScript), config_.scriptTimeout);
     const double t1 = clock_.uptime();
     // A script stopped by cancel() says nothing about the TV app.
     if (cancelled_)
         return;
-    const std::string out = output ? std::move(output->out) : std::string();
-    const std::string err = output ? std::move(output->err) : std::string();
-    const auto reply = parsePollReply(out);
+    if (!output) {
+        std::lock_guard lock(lock_);
+        state_.applyNoReply();
+        return;
+    }
+    const auto reply = parsePollReply(output->out);
     std::lock_guard lock(lock_);
     if (reply)
         state_.applySuccess(*reply, t0, t1);
     else
-        state_.applyFailure(out, err);
+        state_.applyFailure(output->out, output->err);
 }
 
 void TVSync::maybeRequestConsent() {

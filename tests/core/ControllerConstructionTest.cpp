@@ -5,6 +5,8 @@
 #include "overlay/SubtitlePanel.h"
 #include "support/Fakes.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -126,6 +128,35 @@ TEST(ControllerConstruction, AutoPickOffWhenLaunchedWithAPath) {
     TestPlatform tp;
     Controller c(tp.platform(), std::string("/nowhere/x.srt"));
     EXPECT_FALSE(c.autoPick);
+}
+
+// A launch path that cannot be loaded: the start hint first, then why, and
+// the same on standard error.
+TEST(ControllerConstruction, UnloadableLaunchPathIsReportedAfterTheStartHint) {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    TestPlatform tp;
+    std::vector<std::string> errors;
+    AppDelegate d([&](const std::string& line) { errors.push_back(line); });
+    d.applicationDidFinishLaunching(tp.platform(), {"caplumina", folder});
+    ASSERT_TRUE(d.controller);
+    const Controller& c = *d.controller;
+    const std::string reason = std::strerror(EISDIR);
+    EXPECT_EQ(errors, std::vector<std::string>{"caplumina: cannot load " + folder + ": " + reason});
+    EXPECT_NE(c.statusLabel->text().find("Auto-syncing"), std::string::npos);
+    tp.app.advance(2.9);
+    EXPECT_NE(c.statusLabel->text().find("Auto-syncing"), std::string::npos);
+    tp.app.advance(0.2);
+    EXPECT_EQ(c.statusLabel->text(), "Failed to load: " + reason);
+    EXPECT_NEAR(c.hintUntil, tp.clock.now + 2.95, 1e-9); // three seconds from the tick at 3.05
+    tp.app.advance(3.0);
+    EXPECT_EQ(c.statusLabel->text().rfind("\u25cc ", 0), 0u) << c.statusLabel->text();
+
+    // A launch path that loads writes nothing there.
+    TestPlatform tp2;
+    AppDelegate ok([&](const std::string& line) { errors.push_back(line); });
+    ok.applicationDidFinishLaunching(tp2.platform(), {"caplumina"});
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(ok.controller->nextHint);
 }
 
 TEST(ControllerConstruction, TickTimerRunsTwentyTimesASecond) {

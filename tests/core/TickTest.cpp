@@ -198,6 +198,27 @@ TEST(StatusLine, FormatsEveryPart) {
                   k.expected);
 }
 
+// Nothing in a title can reorder the rest of the line: right-to-left text
+// and bidi controls are isolated, the controls themselves dropped.
+TEST(StatusLine, TitleIsIsolatedFromTheRestOfTheLine) {
+    const struct {
+        std::string title, shown;
+    } cases[] = {
+        {"Show", "Show"},
+        {"Caf\u00e9 2024", "Caf\u00e9 2024"},
+        {"\u202eevil", "\u2068evil\u2069"},
+        {"a\u2069\u202eb", "\u2068ab\u2069"}, // a stray PDI cannot end the isolate
+        {"\u2067x", "\u2068x\u2069"},         // nor an isolate of its own swallow it
+        {"\u05e9\u05dc\u05d5\u05dd", "\u2068\u05e9\u05dc\u05d5\u05dd\u2069"}, // Hebrew
+        {"\u0661\u0662", "\u2068\u0661\u0662\u2069"},                         // Arabic-Indic digits
+        {"bad \xff byte", "bad \xff byte"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(isolatedTitle(k.title), k.shown) << k.title;
+    EXPECT_EQ(statusLine(true, "\u202eevil", 345, std::nullopt, 0, 1),
+              "\u21c4 \u2068evil\u2069  05:45 \u00b7 no subtitle loaded (press O)");
+}
+
 TEST(StatusLine, LastPathComponent) {
     struct Case {
         const char* path;
@@ -325,6 +346,16 @@ TEST_F(TickTest, WordmarkStateWithoutPosition) {
     tp.clock.now = 1012.55;
     tick();
     EXPECT_EQ(labelView->displayRequests, 3);
+}
+
+// A player that does not answer: the held position keeps its cue, and the
+// status says so instead of the running status line.
+TEST_F(TickTest, HeldPositionWithAStatusShowsTheStatus) {
+    setCues({{1, 2, "one"}, {3, 4, "three"}});
+    src.snap = SyncSnapshot{1.5, true, "Show", "mpv is not answering", false, true};
+    tick();
+    EXPECT_EQ(shown(), "one");
+    EXPECT_EQ(status(), "\u25cc mpv is not answering");
 }
 
 TEST_F(TickTest, WordmarkPhaseStaysBelowOne) {

@@ -4,12 +4,25 @@
 
 #include <QDBusObjectPath>
 #include <QProcessEnvironment>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace caplumina::test {
+
+void endsWithTheTest(QProcess& p) {
+    const pid_t parent = ::getpid();
+    p.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) // the test ended before the signal was set
+            ::_exit(1);
+    });
+}
 
 bool FakePlayer::start(const QString& name, const QStringList& extra) {
     busName_ = "org.mpris.MediaPlayer2." + name;
     proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endsWithTheTest(proc_);
     proc_.start(CAPLUMINA_FAKE_PLAYER, QStringList{"--name", name} + extra);
     if (!proc_.waitForStarted(5000))
         return false;
@@ -58,6 +71,7 @@ bool AdapterStream::start(const std::string& player) {
     env.insert("CAPLUMINA_PLAYER", QString::fromStdString(player));
     proc_.setProcessEnvironment(env);
     proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endsWithTheTest(proc_);
     proc_.start("/usr/bin/perl", {CAPLUMINA_ADAPTER_SCRIPT, CAPLUMINA_ADAPTER_FRAMEWORK, "stream"});
     return proc_.waitForStarted(5000);
 }

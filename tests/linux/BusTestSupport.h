@@ -19,6 +19,10 @@ inline double wallNow() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
+/// Makes the child that `p` starts die with this test program, also when the
+/// program crashes before any destructor can kill it (the parent-death signal).
+void endsWithTheTest(QProcess& p);
+
 /// The fake MPRIS player (FakeMprisPlayer.cpp), killed when this goes away.
 class FakePlayer {
 public:

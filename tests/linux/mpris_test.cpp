@@ -7,11 +7,15 @@
 #include "platform/linux/MprisBus.h"
 #include "platform/linux/MprisRunningApps.h"
 #include "platform/linux/MprisScriptRunner.h"
+#include "platform/posix/SystemClock.h"
+#include "support/SyncFakes.h"
+#include "sync/TVSync.h"
 
 #include <QDBusObjectPath>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -122,6 +126,41 @@ TEST(MprisScriptRunner, APlayerThatDoesNotAnswerGivesNoReplyInTime) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
 }
 
+// A player stopped by SIGSTOP, followed as "any player": the poller says so
+// with the player's name and holds the position; once it runs again the
+// position follows it again.
+TEST(TVSync, StoppedPlayerIsNotAnsweringAndThePositionHolds) {
+    FakePlayer mpv;
+    ASSERT_TRUE(mpv.start("mpv", {"--playing", "--position", "10"}));
+    struct Resumer { // the player runs again whatever happens
+        int pid;
+        ~Resumer() { ::kill(pid, SIGCONT); }
+    } resumer{mpv.pid()};
+    mpris::MprisBus bus;
+    MprisScriptRunner runner(bus, "*");
+    MprisRunningApps apps(bus);
+    LinuxAutomationConsent consent(bus);
+    SystemClock clock;
+    TVSyncConfig config;
+    config.scriptTimeout = 2.0;
+    TVSync tv(clock, runner, apps, consent, config);
+    tv.start();
+    ASSERT_TRUE(waitUntil([&] { return tv.snapshot().position.has_value(); }));
+
+    ASSERT_EQ(::kill(mpv.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(waitUntil([&] { return tv.snapshot().status == "mpv is not answering"; }));
+    const SyncSnapshot held = tv.snapshot();
+    EXPECT_TRUE(held.holding);
+    QThread::msleep(2500); // past a poll's time limit: still held, not running on
+    EXPECT_EQ(tv.snapshot().position, held.position);
+    EXPECT_EQ(tv.snapshot().status, "mpv is not answering");
+
+    ASSERT_EQ(::kill(mpv.pid(), SIGCONT), 0);
+    ASSERT_TRUE(waitUntil([&] { return tv.snapshot().status.empty(); }));
+    EXPECT_GT(*tv.snapshot().position, *held.position);
+    tv.cancel();
+}
+
 TEST(MprisRunningApps, PidOfThePlayerAndConsent) {
     mpris::MprisBus bus;
     MprisRunningApps apps(bus);
@@ -179,18 +218,26 @@ TEST(LinuxPlayerDirectory, ListsThePlayersByNameAndTheOneFollowed) {
     EXPECT_TRUE(anyPlayer.players().empty());
     EXPECT_EQ(anyPlayer.followedPlayer(), std::nullopt);
 
+    // The list comes from the directory's own thread: asking never waits on
+    // the bus, and a fresh list follows the asking at once.
+    auto sortedPlayers = [&] {
+        auto players = anyPlayer.players();
+        std::sort(players.begin(), players.end());
+        return players;
+    };
     FakePlayer mpv, vlc;
     ASSERT_TRUE(mpv.start("mpv"));
     ASSERT_TRUE(vlc.start("vlc.instance_1_58"));
-    auto players = anyPlayer.players();
-    std::sort(players.begin(), players.end());
-    EXPECT_EQ(players, (std::vector<std::string>{"mpv", "vlc"}));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return sortedPlayers() == std::vector<std::string>{"mpv", "vlc"};
+    }));
 
     MprisScriptRunner runner(bus, named);
     EXPECT_EQ(parse(reply(runner)).state, "false"); // the paused vlc is chosen
     EXPECT_EQ(anyPlayer.followedPlayer(), "org.mpris.MediaPlayer2.vlc.instance_1_58");
     vlc.stop();
-    EXPECT_EQ(anyPlayer.players(), std::vector<std::string>{"mpv"});
+    EXPECT_TRUE(
+        test::waitUntil([&] { return sortedPlayers() == std::vector<std::string>{"mpv"}; }));
 }
 
 TEST(MprisBus, RunnerThreadsAndMainThreadAtOnce) {
@@ -307,6 +354,7 @@ TEST(NowPlayingHelper, AdapterScriptRefusesOtherCommandLines) {
     };
     for (const Case& c : cases) {
         QProcess p;
+        endsWithTheTest(p);
         p.start("/usr/bin/perl", c.args);
         ASSERT_TRUE(p.waitForFinished(5000));
         EXPECT_EQ(p.exitCode(), c.exitCode) << c.args.join(' ').toStdString();

@@ -156,6 +156,7 @@ protected:
         }
         dir_ = new QTemporaryDir();
         QProcess ffmpeg;
+        endsWithTheTest(ffmpeg);
         ffmpeg.start("/usr/bin/ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                                          "testsrc=size=160x120:rate=50:duration=40", "-c:v",
                                          "libx264", "-preset", "ultrafast", "-metadata",
@@ -190,6 +191,7 @@ protected:
         mpv_.setProcessEnvironment(env);
         mpv_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         mpv_.setStandardOutputFile(QProcess::nullDevice());
+        endsWithTheTest(mpv_);
         mpv_.start("/usr/bin/mpv",
                    QStringList{"--no-config", QString("--script=") + MprisPlugin, "--ao=null",
                                "--pause", "--quiet", "--msg-level=all=warn", "--keep-open=yes",
@@ -344,6 +346,7 @@ namespace {
 class XServer {
 public:
     std::string start() {
+        endsWithTheTest(xvfb_);
         xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
         if (!xvfb_.waitForStarted(5000))
             return {};
@@ -356,6 +359,7 @@ public:
         openbox_.setProcessEnvironment(env);
         openbox_.setStandardOutputFile(QProcess::nullDevice());
         openbox_.setStandardErrorFile(QProcess::nullDevice());
+        endsWithTheTest(openbox_);
         openbox_.start("openbox", {"--sm-disable"});
         if (!openbox_.waitForStarted(5000))
             return {};

@@ -6,7 +6,6 @@
 #include "overlay/SubtitlePanel.h"
 #include "overlay/SubtitleTextView.h"
 #include "platform/qt/QtCanvas.h"
-#include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPanelWindow.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtTextMeasure.h"
@@ -32,10 +31,11 @@ QApplication& qapp() {
     return test::qtTestApp();
 }
 
-/// The test fakes with Qt's fonts, text measurement and (optionally) windows.
+/// The test fakes with the shipped test font, Qt's text measurement and
+/// (optionally) windows.
 struct QtFixture {
     test::TestPlatform tp;
-    QtFonts fonts;
+    test::TestFonts fonts;
     QtTextMeasure measure;
     QTemporaryDir dir;
     QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};

@@ -4,10 +4,12 @@
 #include "platform/qt/QtCanvas.h"
 
 #include "QtTestApp.h"
+#include "core/StatusLine.h"
 #include "platform/qt/QtText.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace caplumina {
@@ -78,7 +80,7 @@ TEST(QtCanvas, LinearGradientIsNotExtendedPastItsEnds) {
 
 TEST(QtCanvas, ClippingToTextConfinesLaterDrawingToTheGlyphs) {
     TextAttributes a;
-    a.font = Font{"", 60, FontWeight::Black};
+    a.font = Font{test::kTestFamily, 60, FontWeight::Black};
     a.foregroundFromContext = true;
     const AttributedText line("I", a);
     Rect g;
@@ -104,7 +106,7 @@ TEST(QtCanvas, ClippingToTextConfinesLaterDrawingToTheGlyphs) {
 
 TEST(QtCanvas, StrokeModeOutlinesAndFillModeTakesTheContextColour) {
     TextAttributes a;
-    a.font = Font{"", 60, FontWeight::Black};
+    a.font = Font{test::kTestFamily, 60, FontWeight::Black};
     a.foregroundFromContext = true;
     const AttributedText line("O", a);
     Rect g;
@@ -140,7 +142,7 @@ TEST(QtCanvas, StrokeModeOutlinesAndFillModeTakesTheContextColour) {
 // have been, refused on another surface.
 TEST(QtCanvas, PicturesRecordOffTheCanvasAndDrawBackTheSamePixels) {
     TextAttributes a;
-    a.font = Font{"", 60, FontWeight::Black};
+    a.font = Font{test::kTestFamily, 60, FontWeight::Black};
     a.foregroundFromContext = true;
     const AttributedText line("Ag", a);
     auto scene = [&](Canvas& c) {
@@ -192,8 +194,20 @@ TEST(QtCanvas, PicturesRecordOffTheCanvasAndDrawBackTheSamePixels) {
         c.restore();
     });
     EXPECT_EQ(clipped, clippedDirect);
-    EXPECT_GT(alphaAt(clipped, 40, 50), 0);
-    EXPECT_EQ(alphaAt(clipped, 5, 95), 0);
+    // Ink inside the glyphs' box only (the clip), and plenty of it.
+    Rect g;
+    paint(QSize(1, 1), [&](Canvas& c) { g = c.lineGlyphBounds(line); });
+    int inside = 0, outside = 0;
+    for (int x = 0; x < clipped.width(); ++x)
+        for (int y = 0; y < clipped.height(); ++y) {
+            if (alphaAt(clipped, x, y) == 0)
+                continue;
+            const bool in = x >= 20 + g.x - 1 && x <= 20 + g.x + g.width + 1 && y >= 25 + g.y - 1 &&
+                            y <= 25 + g.y + g.height + 1;
+            ++(in ? inside : outside);
+        }
+    EXPECT_GT(inside, 300);
+    EXPECT_EQ(outside, 0);
 
     // Another size or pixel density: refused, and drawing it paints nothing.
     QImage other(QSize(150, 100), QImage::Format_ARGB32_Premultiplied);
@@ -211,10 +225,31 @@ TEST(QtCanvas, PicturesRecordOffTheCanvasAndDrawBackTheSamePixels) {
     EXPECT_EQ(other, paint(QSize(150, 100), [](Canvas&) {}));
 }
 
+// The status line as Qt lays it out: a title holding U+202E (RIGHT-TO-LEFT
+// OVERRIDE) cannot mirror the clock after it, "05:45" never reads "54:50".
+TEST(StatusLineLayout, TitleCannotReorderTheRestOfTheLine) {
+    test::qtTestApp();
+    auto clockAdvancesRightwards = [](const std::string& line) {
+        const QString text = QString::fromStdString(line);
+        QTextLayout layout(text, QFont(test::kTestFamily, 13));
+        layout.beginLayout();
+        const QTextLine row = layout.createLine();
+        layout.endLayout();
+        const int at = text.indexOf("05:45");
+        return row.cursorToX(at) < row.cursorToX(at + 1) &&
+               row.cursorToX(at + 3) < row.cursorToX(at + 4);
+    };
+    const std::string evil = "\u202eevil";
+    EXPECT_FALSE(clockAdvancesRightwards("\u21c4 " + evil + "  05:45 \u00b7 a.srt")); // the fault
+    EXPECT_TRUE(clockAdvancesRightwards(statusLine(true, evil, 345, std::nullopt, 0, 1)));
+    EXPECT_TRUE(clockAdvancesRightwards(
+        statusLine(true, "\u05e9\u05dc\u05d5\u05dd 2", 345, std::string("/s/a.srt"), 0, 1)));
+}
+
 TEST(TextOutlineCache, SameTextComesBackAndOtherTextIsLaidOutAfresh) {
     test::qtTestApp();
     TextAttributes a;
-    a.font = Font{"", 28};
+    a.font = Font{test::kTestFamily, 28};
     const AttributedText first("first", a), second("second, longer", a);
     TextOutlineCache cache;
     const TextOutline f1 = cache.get(first, std::nullopt);

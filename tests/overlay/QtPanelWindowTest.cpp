@@ -232,6 +232,11 @@ TEST(QtFonts, FindsFamiliesAndPostScriptStyleNames) {
     QtFonts fonts;
     EXPECT_FALSE(fonts.fontNamed("No Such Family Anywhere", 28));
     EXPECT_FALSE(fonts.fontNamed("PingFangSC-Semibold", 28)); // a macOS face
+    // The tests' own font, by family and by PostScript-style name.
+    EXPECT_EQ(fonts.fontNamed("caplumina test sans", 28),
+              (Font{test::kTestFamily, 28, FontWeight::Regular, false}));
+    EXPECT_EQ(fonts.fontNamed("CapluminaTestSans-Bold", 28),
+              (Font{test::kTestFamily, 28, FontWeight::Bold, false}));
     if (auto f = fonts.fontNamed("DejaVuSans-CondensedBold", 44)) {
         EXPECT_EQ(f->weight, FontWeight::Bold);
         EXPECT_TRUE(f->condensed);

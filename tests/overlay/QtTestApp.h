@@ -1,23 +1,57 @@
 #pragma once
-// The one QApplication of a Qt test program, made on first use, and a
-// picture painted through the Qt canvas.
+// The one QApplication of a Qt test program, made on first use, with the
+// font the tests draw with, and a picture painted through the Qt canvas.
 
+#include "platform/Fonts.h"
 #include "platform/qt/QtCanvas.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace caplumina::test {
+
+/// The family of the font file the tests ship (tests/fonts): pixels must not
+/// depend on which fonts the machine has, so every drawn text names it.
+inline constexpr const char* kTestFamily = "Caplumina Test Sans";
 
 inline QApplication& qtTestApp() {
     static int argc = 1;
     static char name[] = "overlay_qt_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Never destroyed: at exit Qt's thread storage goes before a static
+    // application would, and its destructor unloads the application fonts.
+    static QApplication& app = *new QApplication(argc, argv);
+    static const bool fontLoaded = [] {
+        const int id = QFontDatabase::addApplicationFont(CAPLUMINA_TEST_FONT);
+        if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(kTestFamily)) {
+            std::fprintf(stderr, "cannot load the test font %s\n", CAPLUMINA_TEST_FONT);
+            std::abort();
+        }
+        return true;
+    }();
+    (void)fontLoaded;
     return app;
 }
+
+/// The system's fonts as the tests see them: every name and the system font
+/// are the shipped test font, in the weight asked for; a name that says
+/// "Condensed" or "Narrow" gets it condensed, as an installed face would be.
+class TestFonts final : public Fonts {
+public:
+    std::optional<Font> fontNamed(const std::string& name, double pointSize) const override {
+        const bool condensed =
+            name.find("Condensed") != std::string::npos || name.find("Narrow") != std::string::npos;
+        return Font{kTestFamily, pointSize, FontWeight::Regular, condensed};
+    }
+    Font systemFont(double pointSize, FontWeight weight) const override {
+        return Font{kTestFamily, pointSize, weight};
+    }
+};
 
 /// A transparent picture of `size` with what `draw` paints on a canvas over it.
 inline QImage paint(const QSize& size, const std::function<void(Canvas&)>& draw) {

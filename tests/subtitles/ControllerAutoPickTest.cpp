@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace caplumina {
 namespace {
@@ -48,7 +49,7 @@ TEST(EpisodeNames, EpisodeOfTheSeasonCodeElseTheFirstNumber) {
         const char* track;
         std::optional<long long> n;
     } cases[] = {
-        {"Show S01E02", 2},            // not the season
+        {"Show S01E02", 2}, // not the season
         {"Show.S01E02.1080p.mkv", 2},
         {"show.s1e12", 12},
         {"S03E007 Pilot", 7},
@@ -56,20 +57,31 @@ TEST(EpisodeNames, EpisodeOfTheSeasonCodeElseTheFirstNumber) {
         {"Kiss1e2 Live", 1},           // no code standing as a word: the first number
         {"Season 2, Episode 5", 2},    // no code: the first number, as before
         {"Episode 5", 5},
-        {"S2024E01", 2024},            // a four-digit "season" is no code
+        {"S2024E01", 2024}, // a four-digit "season" is no code
         {"No digits", std::nullopt},
-        {"S01E99999999999999999999", 1}, // an episode beyond 64 bits: the first number
+        {"S01E99999999999999999999", std::nullopt}, // an episode beyond 64 bits: none
+        {"Show S01E99999999999999999999", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(episode::episodeNumber(c.track), c.n) << c.track;
 }
 
+/// A folder of entries by name: "x/" a folder, "x|" a FIFO, "x@" a link to a
+/// subtitle file elsewhere, "x@zero" a link to /dev/zero, else a subtitle file.
 struct Folder {
     TempDir dir;
+    TempDir elsewhere;
     explicit Folder(const std::vector<std::string>& names) {
+        const std::string target = elsewhere.write("target.srt", kCue);
         for (const auto& n : names) {
+            const auto at = n.find('@');
             if (n.back() == '/')
                 std::filesystem::create_directory(dir.file(n.substr(0, n.size() - 1)));
+            else if (n.back() == '|')
+                ::mkfifo(dir.file(n.substr(0, n.size() - 1)).c_str(), 0600);
+            else if (at != std::string::npos)
+                std::filesystem::create_symlink(n.substr(at) == "@zero" ? "/dev/zero" : target,
+                                                dir.file(n.substr(0, at)));
             else
                 dir.write(n, kCue);
         }
@@ -93,8 +105,12 @@ TEST(FindEpisodeSubtitle, Table) {
         // macOS metadata files and other hidden entries are not candidates.
         {{"._Show.S01E05.srt", ".Show.S01E05.srt", "Show.S01E05.srt"}, 5, "Show.S01E05.srt"},
         {{"._Show.S01E05.srt"}, 5, std::nullopt},
-        // Folders are listed too, and a folder that sorts first is the pick.
-        {{"A.S01E05.srt/", "B.S01E05.srt"}, 5, "A.S01E05.srt"},
+        // Only regular files (or links to one) are candidates: not a folder,
+        // a FIFO (reading it would block) or a device.
+        {{"A.S01E05.srt/", "B.S01E05.srt"}, 5, "B.S01E05.srt"},
+        {{"A.S01E05.srt|", "B.S01E05.srt@zero", "C.S01E05.srt"}, 5, "C.S01E05.srt"},
+        {{"A.S01E05.srt|"}, 5, std::nullopt},
+        {{"A.S01E05.srt@", "B.S01E05.srt"}, 5, "A.S01E05.srt"},
         // Sorting after composition: "e" + U+0301 is U+00E9, which sorts after "f".
         {{"e\u0301.S01E05.srt", "f.S01E05.srt"}, 5, "f.S01E05.srt"},
         // Unicode lower-casing before the ending test.

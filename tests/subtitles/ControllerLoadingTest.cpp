@@ -2,6 +2,7 @@
 
 #include "TempDir.h"
 #include "core/Controller.h"
+#include "core/StatusLine.h"
 #include "platform/Views.h"
 #include "support/Fakes.h"
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace caplumina {
 namespace {
@@ -113,6 +115,35 @@ TEST(LoadSubtitle, FailedLoadKeepsTheEarlierFileAndTiming) {
     }
 }
 
+// A pipe or a device as the subtitle file is refused at once with its name;
+// as the sidecar it is ignored. Neither may block, nor read without end.
+TEST(LoadSubtitle, OnlyRegularFilesLoadAndOnlyRegularSidecarsAreRead) {
+    TempDir dir;
+    const std::string fifo = dir.file("pipe.srt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.file("zero.srt");
+    std::filesystem::create_symlink("/dev/zero", zero);
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    for (const auto& [path, name] : {std::pair{fifo, "pipe.srt"}, std::pair{zero, "zero.srt"}}) {
+        EXPECT_TRUE(test::returnsWithoutWaitingOn(fifo, [&] { c.loadSubtitle(path); })) << name;
+        EXPECT_EQ(status(c), std::string("Failed to load: ") + name + " is not a regular file");
+        EXPECT_FALSE(c.subPath);
+    }
+
+    const std::string a = dir.write("a.srt", kTwoCues);
+    const std::string b = dir.write("b.srt", kTwoCues);
+    ASSERT_EQ(::mkfifo((a + ".sync.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", b + ".sync.json");
+    for (const std::string& path : {a, b}) {
+        EXPECT_TRUE(test::returnsWithoutWaitingOn(a + ".sync.json", [&] { c.loadSubtitle(path); }))
+            << path;
+        EXPECT_EQ(status(c), "Loaded " + lastPathComponent(path) + " \u00b7 2 cues");
+        EXPECT_EQ(c.offset, 0);
+        EXPECT_EQ(c.scale, 1);
+    }
+}
+
 TEST(LoadSubtitle, ZeroCuesIsASuccessAndReloadRereadsTheSidecar) {
     TempDir dir;
     std::string path = dir.write("empty.vtt", "WEBVTT\n\n01:02.000 --> 01:04.000\nno hours\n");
@@ -185,6 +216,21 @@ TEST(SaveCalibration, ReadOnlySidecarStaysUntouchedAndTimingStaysInMemory) {
     c.saveCalibration();
     EXPECT_EQ(test::readFile(side), R"({"offset":0.5})");
     EXPECT_EQ(c.offset, 9);
+}
+
+TEST(SaveCalibration, LinkedSidecarIsNeverWrittenThrough) {
+    TempDir dir, home;
+    const std::string notes = home.write("notes.txt", "my notes");
+    std::string path = dir.write("ok.srt", kTwoCues);
+    std::filesystem::create_symlink(notes, path + ".sync.json");
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    c.loadSubtitle(path);
+    c.bumpOffset(0.5);
+    c.saveCalibration();
+    EXPECT_EQ(test::readFile(notes), "my notes");
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".sync.json"));
+    EXPECT_EQ(c.offset, 0.5); // kept in memory for the rest of the run
 }
 
 TEST(SaveCalibration, HugeRestoredValuesRoundTripWithoutStopping) {

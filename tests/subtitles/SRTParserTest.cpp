@@ -8,7 +8,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace caplumina {
 namespace {
@@ -207,6 +212,67 @@ TEST(SRTParserFiles, ReadErrorsPassThroughWithTheSystemsMessage) {
     ParseResult folder = SRTParser::parse(dir.path());
     ASSERT_FALSE(folder.hasValue());
     EXPECT_EQ(folder.error(), ParseFailure{FileReadError{EISDIR}});
+}
+
+// What no subtitle file can be is refused unread: a pipe (which would block
+// for ever), a device (which never ends), anything larger than the limit.
+TEST(SRTParserFiles, OnlyRegularFilesOfASaneSizeAreRead) {
+    test::TempDir dir;
+    const std::string fifo = dir.file("pipe.srt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.file("zero.srt");
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    const std::string huge = dir.file("huge.srt");
+    { std::ofstream(huge, std::ios::binary) << ""; }
+    ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(kMaxFileBytes) + 1), 0); // sparse
+
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {fifo, "pipe.srt is not a regular file"},
+        {zero, "zero.srt is not a regular file"},
+        {"/dev/null", "null is not a regular file"},
+        {huge, "huge.srt is too large"},
+    };
+    for (const auto& k : cases) {
+        std::optional<ParseResult> r;
+        EXPECT_TRUE(test::returnsWithoutWaitingOn(fifo, [&] { r = SRTParser::parse(k.path); }))
+            << k.path;
+        ASSERT_TRUE(r && !r->hasValue()) << k.path;
+        EXPECT_EQ(localizedDescription(r->error()), k.message);
+    }
+
+    // The limit itself is still read.
+    const std::string ten = dir.write("ten.srt", "0123456789");
+    EXPECT_TRUE(readFileBuffer(ten, 10));
+    auto over = readFileBuffer(ten, 9);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), FileReadError(FileReadError::Refusal::tooLarge, "ten.srt"));
+}
+
+// Running out of memory while loading is a load error, never an abort: a
+// child process with little address space loads a large (sparse) file.
+TEST(SRTParserFiles, AllocationFailureIsALoadError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory needs the address space this test limits";
+#else
+    test::TempDir dir;
+    const std::string big = dir.file("big.srt");
+    { std::ofstream(big, std::ios::binary) << ""; }
+    ASSERT_EQ(::truncate(big.c_str(), off_t{300} << 20), 0);
+    const auto loadWithLittleMemory = [&] {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t{200} << 20;
+        ::setrlimit(RLIMIT_AS, &limit);
+        const ParseResult r = SRTParser::parse(big);
+        const bool outOfMemory = !r.hasValue() &&
+                                 r.error() == ParseFailure{FileReadError{ENOMEM}} &&
+                                 localizedDescription(r.error()) == std::strerror(ENOMEM);
+        std::_Exit(outOfMemory ? 0 : 1);
+    };
+    EXPECT_EXIT(loadWithLittleMemory(), testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(SRTParserFiles, PathologicalInputsParse) {

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace caplumina {
 namespace {
@@ -121,14 +123,69 @@ TEST(SidecarReplace, FailedWriteKeepsTheOldSidecarIntact) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.srt.sync.json"});
 }
 
-TEST(SidecarReplace, LinkedSidecarIsUpdatedWhereItPoints) {
+// A link is never written through (a subtitle pack can ship one pointing at
+// the user's notes), and nothing else that is not a regular file is replaced.
+TEST(SidecarReplace, LinksAndOtherNonRegularSidecarsAreLeftAlone) {
+    test::TempDir dir, home;
+    const std::string notes = home.write("notes.txt", "my notes");
+    const std::string linked = dir.file("linked.srt.sync.json");
+    ASSERT_EQ(::symlink(notes.c_str(), linked.c_str()), 0);
+    const std::string dangling = dir.file("dangling.srt.sync.json");
+    ASSERT_EQ(::symlink(home.file("new.txt").c_str(), dangling.c_str()), 0);
+    const std::string fifo = dir.file("pipe.srt.sync.json");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.file("folder.srt.sync.json");
+    std::filesystem::create_directory(folder);
+
+    for (const std::string& p : {linked, dangling, fifo, folder}) {
+        bool replaced = true;
+        EXPECT_TRUE(test::returnsWithoutWaitingOn(fifo, [&] {
+            replaced = sidecar::replaceFileAtomically(p, R"({"offset":0.5})");
+        })) << p;
+        EXPECT_FALSE(replaced) << p;
+    }
+    EXPECT_EQ(test::readFile(notes), "my notes");
+    EXPECT_FALSE(std::filesystem::exists(home.file("new.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(linked));
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+    EXPECT_EQ(namesIn(home.path()), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(namesIn(dir.path()).size(), 4u); // no temporary file left
+}
+
+// The temporary name is short and of fixed length: every subtitle name whose
+// sidecar name fits in the folder keeps its timing.
+TEST(SidecarReplace, LongestNamesKeepTheirTiming) {
+    std::string cjk;
+    for (int i = 0; i < 80; ++i)
+        cjk += "\u5b57"; // three bytes each
+    for (const std::string& name : {std::string(245, 'n'), cjk + ".srt"}) {
+        test::TempDir dir;
+        const std::string side = sidecar::pathFor(dir.file(name));
+        ASSERT_LE(lastPathComponent(side).size(), 255u);
+        EXPECT_TRUE(sidecar::replaceFileAtomically(side, "1")) << name.size();
+        EXPECT_TRUE(sidecar::replaceFileAtomically(side, "2")) << name.size();
+        EXPECT_EQ(test::readFile(side), "2");
+        EXPECT_EQ(namesIn(dir.path()).size(), 1u);
+    }
+}
+
+TEST(SidecarReplace, ReplacementKeepsModeAndOwner) {
     test::TempDir dir;
-    std::string real = dir.write("real.json", "old");
-    std::string link = dir.file("a.srt.sync.json");
-    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-    ASSERT_TRUE(sidecar::replaceFileAtomically(link, "new"));
-    EXPECT_EQ(test::readFile(real), "new");
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    const std::string p = dir.write("a.srt.sync.json", "old");
+    ASSERT_EQ(::chmod(p.c_str(), 0604), 0);
+    // Giving a file away takes privilege; without it the owner is this user anyway.
+    const bool privileged = ::geteuid() == 0;
+    if (privileged) {
+        ASSERT_EQ(::chown(p.c_str(), 4321, 4321), 0);
+    }
+    ASSERT_TRUE(sidecar::replaceFileAtomically(p, "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(st.st_uid, privileged ? 4321u : ::geteuid());
+    if (privileged) {
+        EXPECT_EQ(st.st_gid, 4321u);
+    }
 }
 
 TEST(PathRules, Table) {

@@ -2,11 +2,16 @@
 // A fresh folder under the system's temporary folder, removed with everything
 // in it when the test ends.
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace caplumina::test {
@@ -47,6 +52,25 @@ private:
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Runs `f` and tells whether it returned within `seconds`. A call stuck on
+/// the FIFO at `fifo` (opening it, or reading it) is then released by opening
+/// and closing its writing end, so a test of a hang fails instead of hanging.
+inline bool returnsWithoutWaitingOn(const std::string& fifo, const std::function<void()>& f,
+                                    double seconds = 5) {
+    std::packaged_task<void()> task(f);
+    std::future<void> done = task.get_future();
+    std::thread runner(std::move(task));
+    const bool inTime =
+        done.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (w >= 0)
+            ::close(w);
+    }
+    runner.join();
+    return inTime;
 }
 
 } // namespace caplumina::test

@@ -5,7 +5,10 @@
 #include "support/Fakes.h"
 #include "support/SyncFakes.h"
 
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 namespace caplumina {
 namespace {
@@ -180,20 +183,64 @@ TEST(FusedSync, BeforeStartShowsTheAdaptersConnectingStatus) {
     EXPECT_FALSE(fused.permissionIssue());
 }
 
-TEST(FusedSync, FullScreenTestRunsAtMostEveryHalfSecond) {
+/// A window list that answers only once opened (a window system or player
+/// that hangs until then) and remembers which threads asked.
+class GatedWindowList final : public WindowList {
+public:
+    explicit GatedWindowList(std::vector<WindowInfo> windows) : windows_(std::move(windows)) {}
+    std::optional<std::vector<WindowInfo>> onScreenWindows() const override {
+        std::unique_lock lock(mutex_);
+        askers_.push_back(std::this_thread::get_id());
+        opened_.wait(lock, [&] { return open_; });
+        return windows_;
+    }
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    std::vector<std::thread::id> askers() const {
+        std::lock_guard lock(mutex_);
+        return askers_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable opened_;
+    bool open_ = false;
+    mutable std::vector<std::thread::id> askers_;
+    const std::vector<WindowInfo> windows_;
+};
+
+// The full-screen test runs on a thread of its own, every half second: while
+// its questions hang, snapshots still come at once, and its answer, once
+// given, is the one the snapshots use.
+TEST(FusedSync, FullScreenTestRunsOffTheCallersThread) {
     Services s;
     s.apps.set("com.apple.TV", {7});
-    FusedSync fused(s.services());
-    fused.snapshot();
-    EXPECT_EQ(s.windows.queries(), 1);
-    s.clock.now += 0.1;
-    fused.snapshot();
-    s.clock.now += 0.39;
-    fused.snapshot();
-    EXPECT_EQ(s.windows.queries(), 1);
-    s.clock.now += 0.01;
-    fused.snapshot();
-    EXPECT_EQ(s.windows.queries(), 2);
+    s.screens.all = {Rect{0, 0, 1440, 900}};
+    GatedWindowList windows({{7, Rect{0, 0, 1440, 900}}});
+    FusedSync fused(
+        {s.clock, s.runner, s.apps, s.consent, s.paths, s.launcher, windows, s.screens});
+    struct Opener { // before `fused` joins its threads, whatever happens
+        GatedWindowList& w;
+        ~Opener() { w.open(); }
+    } opener{windows};
+    fused.start();
+    ASSERT_TRUE(test::waitUntil([&] { return !windows.askers().empty(); }));
+    for (int i = 0; i < 20; ++i)
+        fused.snapshot(); // answered from the last result, without asking
+    EXPECT_FALSE(fused.fullscreenWatch().fullscreen());
+    windows.open();
+    ASSERT_TRUE(test::waitUntil([&] { return fused.fullscreenWatch().fullscreen(); }));
+    // In full screen the reader's state counts: here the helper is missing.
+    EXPECT_EQ(fused.snapshot().status, "Sync helper is missing from the app bundle");
+    ASSERT_TRUE(test::waitUntil([&] { return windows.askers().size() >= 3; }));
+    for (const std::thread::id asker : windows.askers())
+        EXPECT_NE(asker, std::this_thread::get_id());
+    fused.cancel();
 }
 
 TEST(FusedSync, PartsAreStartedAndCancelledTogether) {

@@ -71,6 +71,13 @@ TEST(MediaRemoteLines, DiffKeepsEarlierPropertiesAndFullReplaces) {
     EXPECT_EQ(r.mr.snapshot(), (SyncSnapshot{5.0, false, "", "", false, false}));
 }
 
+TEST(MediaRemoteLines, TitleIsBounded) {
+    Reader r;
+    r.line(tvData(R"("bundleIdentifier":"com.apple.TV","elapsedTime":1,"title":")" +
+                  std::string(1'000'000, 'x') + "\""));
+    EXPECT_EQ(r.mr.snapshot().track, std::string(256, 'x'));
+}
+
 TEST(MediaRemoteLines, StatesOfTheMergedProperties) {
     struct Case {
         const char* what;

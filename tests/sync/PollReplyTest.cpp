@@ -4,6 +4,7 @@
 #include "support/CommaLocale.h"
 #include "sync/ScriptText.h"
 #include "sync/TVScripts.h"
+#include "sync/TrackTitle.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -119,6 +120,40 @@ TEST(ParsePosition, ReadsAsStrtodInTheCLocaleWhateverTheThreadsLocale) {
         // The thread's own locale is back afterwards.
         EXPECT_EQ(*::localeconv()->decimal_point, ',');
     }).join();
+}
+
+// A title of any length comes in cut to 256 characters, never inside one.
+TEST(TrackTitle, BoundedOnACharacterBoundary) {
+    const std::string e = "\u00e9", cjk = "\u5b57", emoji = "\U0001F600";
+    auto times = [](const std::string& unit, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i)
+            out += unit;
+        return out;
+    };
+    const struct {
+        std::string title, bounded;
+    } cases[] = {
+        {"", ""},
+        {"Show", "Show"},
+        {std::string(256, 'a'), std::string(256, 'a')},
+        {std::string(257, 'a'), std::string(256, 'a')},
+        {times(e, 300), times(e, 256)},
+        {times(cjk, 300), times(cjk, 256)},
+        {std::string(255, 'a') + emoji + "b", std::string(255, 'a') + emoji},
+        {std::string(1000, 'a') + times(emoji, 10), std::string(256, 'a')},
+        // Not UTF-8: continuation bytes alone start no character, yet are bounded.
+        {std::string(5000, '\x80'), std::string(1024, '\x80')},
+        {"a" + std::string(5000, '\x80'), "a" + std::string(1023, '\x80')},
+        {std::string(1023, '\x80') + emoji, std::string(1023, '\x80')},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(boundedTitle(k.title), k.bounded) << k.title.size();
+
+    // The 10 MB title of a misbehaving player, through the poll reply.
+    const auto reply = parsePollReply("true|5|" + std::string(10'000'000, 'x'));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->name, std::string(256, 'x'));
 }
 
 TEST(ScriptText, DecodingAndTrimming) {

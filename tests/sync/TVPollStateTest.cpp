@@ -32,6 +32,42 @@ TEST(TVPollState, FirstReplyAnchorsAtMidPoll) {
     EXPECT_FALSE(snap.holding);
 }
 
+// A player that stops answering: from kAnswerWait into a poll in flight, and
+// after a poll without any reply, the position is held where it stood when
+// the silence began, with the player's name in the status; a reply ends it.
+TEST(TVPollState, SilentPlayerHoldsThePositionAndSaysSo) {
+    TVPollState s(0);
+    s.beginPoll(100, "mpv");
+    s.applySuccess(reply(true, 10, "Ep 3"), 100, 100);
+    s.beginPoll(101, "mpv");
+    EXPECT_EQ(s.snapshot(102), (SyncSnapshot{12.0, true, "Ep 3", "", false, false}));
+    const SyncSnapshot held{11.0, true, "Ep 3", "mpv is not answering", false, true};
+    EXPECT_EQ(s.snapshot(102.5), held);
+    EXPECT_EQ(s.snapshot(110), held);
+    s.applyNoReply(); // the poll timed out
+    EXPECT_EQ(s.snapshot(120), held);
+    s.beginPoll(121, "mpv"); // the next one: still held where it began
+    EXPECT_EQ(s.snapshot(121.1), held);
+    s.applyNoReply();
+    EXPECT_EQ(s.snapshot(126), held);
+    s.beginPoll(127, "mpv");
+    s.applyNoReply(); // the third failure in a row gives up as any failure does
+    EXPECT_EQ(s.snapshot(130),
+              (SyncSnapshot{std::nullopt, true, "Ep 3", kTVCannotRead, false, false}));
+    s.beginPoll(131, "mpv");
+    s.applySuccess(reply(true, 40, "Ep 3"), 131, 131);
+    EXPECT_EQ(s.snapshot(132), (SyncSnapshot{41.0, true, "Ep 3", "", false, false}));
+
+    // A paused player is held where it paused; any answer ends the silence.
+    TVPollState p(0);
+    p.applySuccess(reply(false, 10), 100, 100);
+    p.beginPoll(101, "TV app");
+    EXPECT_EQ(p.snapshot(105).status, "TV app is not answering");
+    EXPECT_EQ(p.snapshot(105).position, 10.0);
+    p.applyFailure("off", "");
+    EXPECT_EQ(p.snapshot(106), (SyncSnapshot{10.0, false, "Ep", "", false, false}));
+}
+
 TEST(TVPollState, BlendsOnlyCloseRepliesOfTheSameState) {
     struct Case {
         const char* what;

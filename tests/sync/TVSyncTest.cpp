@@ -64,6 +64,34 @@ TEST(TVSync, FailedRunsCountAsUnusableReplies) {
     EXPECT_EQ(p.tv->snapshot().status, kTVCannotRead);
 }
 
+// While a poll waits for a player that does not answer, the snapshot (taken
+// here from inside the run, as the main thread would) holds the position
+// after kAnswerWait and names the player.
+TEST(TVSync, UnansweredPollHoldsThePositionWhileItWaits) {
+    Poller p;
+    p.runner.pushOut("true|10|Ep");
+    p.tv->pollOnce();
+    std::vector<SyncSnapshot> seen;
+    p.runner.onRun = [&] {
+        for (double step : {1.0, 0.6, 3.0}) {
+            p.clock.now = p.clock.now + step;
+            seen.push_back(p.tv->snapshot());
+        }
+    };
+    p.runner.push(std::nullopt); // ends in a time-out
+    p.tv->pollOnce();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], (SyncSnapshot{11.0, true, "Ep", "", false, false}));
+    const SyncSnapshot held{10.0, true, "Ep", "TV app is not answering", false, true};
+    EXPECT_EQ(seen[1], held);
+    EXPECT_EQ(seen[2], held);
+    EXPECT_EQ(p.tv->snapshot(), held);
+    p.runner.onRun = nullptr;
+    p.runner.pushOut("true|20|Ep");
+    p.tv->pollOnce();
+    EXPECT_EQ(p.tv->snapshot(), (SyncSnapshot{20.0, true, "Ep", "", false, false}));
+}
+
 TEST(TVSync, RefusalInTheErrorStreamRaisesThePermissionIssue) {
     Poller p;
     p.runner.push(ScriptOutput{"", "execution error: Not authorized to send Apple events (-1743)"});

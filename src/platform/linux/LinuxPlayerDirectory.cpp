@@ -2,15 +2,44 @@
 
 #include "platform/linux/MprisBus.h"
 
+#include <chrono>
+#include <pthread.h>
+
 namespace caplumina {
 
+LinuxPlayerDirectory::LinuxPlayerDirectory(mpris::MprisBus& bus, const std::string& identity)
+    : bus_(bus), identity_(identity), thread_([this](std::stop_token stop) { run(stop); }) {}
+
+LinuxPlayerDirectory::~LinuxPlayerDirectory() {
+    thread_.request_stop(); // wakes the wait; the join follows
+}
+
 std::vector<std::string> LinuxPlayerDirectory::players() {
+    std::lock_guard lock(mutex_);
+    refreshWanted_ = true;
+    wake_.notify_one();
+    return players_;
+}
+
+std::vector<std::string> LinuxPlayerDirectory::listNow() {
     std::vector<std::string> identities;
     if (const auto names = bus_.playerBusNames(kListTimeoutMs))
         for (const std::string& n : *names)
             if (const auto id = mpris::identityOfBusName(n))
                 identities.push_back(*id);
     return identities;
+}
+
+void LinuxPlayerDirectory::run(std::stop_token stop) {
+    pthread_setname_np(pthread_self(), "PlayerList");
+    while (!stop.stop_requested()) {
+        std::vector<std::string> listed = listNow();
+        std::unique_lock lock(mutex_);
+        players_ = std::move(listed);
+        wake_.wait_for(lock, stop, std::chrono::duration<double>(kRefreshInterval),
+                       [this] { return refreshWanted_; });
+        refreshWanted_ = false;
+    }
 }
 
 std::string LinuxPlayerDirectory::playerInUse() const {

@@ -5,8 +5,9 @@
 namespace caplumina {
 
 namespace {
-// Asked on the main thread by the full-screen test: a player that hangs must
-// not hold up the interface for long. The bus daemon itself answers at once.
+// Asked by the full-screen test's thread every half second: a player that
+// hangs must not hold up the next answers for long. The bus daemon itself
+// answers at once.
 constexpr int TimeoutMs = 300;
 } // namespace
 

@@ -109,16 +109,40 @@ public:
     /// The manual choice: arm auto-pick, record the playing track, load.
     void chooseSubtitle(const std::string& path);
 
+    // ---- the second track (subtitles/ControllerSecondTrack.cpp)
+    /// Loads `path` as the second track with its own extra offset; the
+    /// previous second track stays when it cannot be loaded. `announce`
+    /// shows the result as a hint.
+    bool loadSecondSubtitle(const std::string& path, bool announce = true);
+    void openSecondFileDialog();
+    void removeSecondSubtitle();
+    void bumpSecondOffset(double step);
+    void saveSecondTiming();
+    /// After auto-pick found `episode`'s first file: the second track follows
+    /// to the paired file of the same episode, by its language tag.
+    void followEpisodeWithSecond(long long episode);
+    /// Turns drawing the second track on or off, keeping it loaded.
+    void setSecondShown(bool shown);
+    /// The second track's size as a share of the first's (0.4 to 1.2).
+    void setSecondSizeRatio(double ratio);
+    /// The names of `episode`'s files in the subtitle folder, in its order.
+    std::vector<std::string> episodeFileNames(long long episode) const;
+
     // ---- panel, render, visibility (overlay/Controller*.cpp)
     void buildPanel();
-    std::vector<AttributedText> attributedLayers(const std::string& text, bool brand) const;
-    void render(const std::string& text, bool brand);
+    /// The text layers of a cue; `second` (the second track's cue, drawn
+    /// above it at its own size) may be empty.
+    std::vector<AttributedText> attributedLayers(const std::string& text, bool brand,
+                                                 const std::string& second = {}) const;
+    void render(const std::string& text, bool brand, const std::string& second = {});
     void updateFrameVisibility();
     void resize(double dw, double dh);
 
     // ---- menu bar and windows (ui/Controller*.cpp)
     void buildStatusItem();
     void menuOpen();
+    void menuOpenSecond();
+    void menuRemoveSecond();
     void menuFontUp();
     void menuFontDown();
     void menuToggleBG();
@@ -172,6 +196,18 @@ public:
     double winH = 190;
     bool lastPermissionIssue = false;
     std::unique_ptr<Timer> debugTimer; // the "DebugLog" timer, when enabled
+
+    // The second track: drawn above the first at `secondSizeRatio` of its
+    // size, at the first track's subtitle time plus `secondOffset`.
+    std::vector<Cue> secondCues;
+    std::vector<double> secondStarts;
+    std::optional<std::string> secondPath;
+    std::optional<std::string> secondTag; // the language tag the auto-pick pairs by
+    double secondOffset = 0;
+    double secondSizeRatio = 0.8;
+    bool secondShown = true;
+    std::string curSecondText; // the second track's part of the render cache
+    double curSecondRatio = 0;
 
 private:
     Platform& platform_;

@@ -62,8 +62,8 @@ std::string upperCased(const std::string& text) {
 
 } // namespace
 
-std::vector<AttributedText> Controller::attributedLayers(const std::string& text,
-                                                         bool brand) const {
+std::vector<AttributedText> Controller::attributedLayers(const std::string& text, bool brand,
+                                                         const std::string& second) const {
     const ParagraphStyle centred{TextAlignment::Center};
     const Fonts& fonts = platform_.fonts;
 
@@ -78,10 +78,25 @@ std::vector<AttributedText> Controller::attributedLayers(const std::string& text
         return {AttributedText(upperCased(text), title)};
     }
 
+    const auto bodyFont = [&](double size) {
+        return firstInstalled(fonts, kBodyFonts, size)
+            .value_or(fonts.systemFont(size, FontWeight::Bold));
+    };
     TextAttributes base;
-    base.font = firstInstalled(fonts, kBodyFonts, fontSize)
-                    .value_or(fonts.systemFont(fontSize, FontWeight::Bold));
+    base.font = bodyFont(fontSize);
     base.paragraph = centred;
+    // The second track's cue sits above the first's as lines of its own, so
+    // the first track's text keeps its place at the bottom.
+    const auto layer = [&](const TextAttributes& attributes) {
+        if (second.empty())
+            return AttributedText(text, attributes);
+        TextAttributes small = attributes;
+        small.font = bodyFont(fontSize * secondSizeRatio);
+        AttributedText both(text.empty() ? second : second + "\n", small);
+        if (!text.empty())
+            both.append(text, attributes);
+        return both;
+    };
 
     std::vector<AttributedText> layers;
     if (bgMode == 0 && strokeWidth > 0) {
@@ -89,30 +104,33 @@ std::vector<AttributedText> Controller::attributedLayers(const std::string& text
         outline.strokeColor = Color::white(0, 1);
         outline.strokeWidth = strokeWidth;
         outline.shadow = Shadow{Color::white(0, 0.7), 2.5, {0, -1}};
-        layers.emplace_back(text, outline);
+        layers.push_back(layer(outline));
     }
     TextAttributes fill = base;
     fill.foreground = Color::white(1, 1);
-    layers.emplace_back(text, fill);
+    layers.push_back(layer(fill));
     return layers;
 }
 
-void Controller::render(const std::string& text, bool brand) {
+void Controller::render(const std::string& text, bool brand, const std::string& second) {
     const RenderStyle style{bgMode, fontSize, strokeWidth, winW, winH, brand};
-    if (curText && *curText == text && curStyle && *curStyle == style)
+    if (curText && *curText == text && curStyle && *curStyle == style && curSecondText == second &&
+        curSecondRatio == secondSizeRatio)
         return;
     curText = text;
     curStyle = style;
+    curSecondText = second;
+    curSecondRatio = secondSizeRatio;
     label->brandMode = brand;
 
-    if (text.empty()) {
+    if (text.empty() && second.empty()) {
         label->layers.clear();
         label->setNeedsDisplay();
         band->setHidden(true);
         return; // the label keeps its frame
     }
 
-    label->layers = attributedLayers(text, brand);
+    label->layers = attributedLayers(text, brand, second);
     label->setNeedsDisplay();
 
     if (brand) {

@@ -23,25 +23,34 @@ void Controller::maybeAutoPick(const std::string& track) {
     if (std::optional<std::string> found = findEpisodeSubtitle(*n)) {
         if (!subPath || *found != *subPath)
             loadSubtitle(*found);
+        followEpisodeWithSecond(*n);
         return;
     }
     if (cues.empty())
         showHint("No subtitle found for \u201c" + track + "\u201d \u2014 press O to choose one");
 }
 
-std::optional<std::string> Controller::findEpisodeSubtitle(long long episodeNumber) const {
+std::vector<std::string> Controller::episodeFileNames(long long episodeNumber) const {
+    std::vector<std::string> out;
     std::optional<std::string> folder = defaults.stringForKey("SubtitleFolder");
     if (!folder)
-        return std::nullopt;
+        return out;
     auto names = episode::visibleEntries(*folder);
     if (!names)
-        return std::nullopt;
+        return out;
     episode::sortNames(*names);
     const episode::EpisodeMatcher matcher(episodeNumber);
-    for (const std::string& name : *names)
+    for (std::string& name : *names)
         if (matcher.matches(name))
-            return path::appendingPathComponent(*folder, name);
-    return std::nullopt;
+            out.push_back(std::move(name));
+    return out;
+}
+
+std::optional<std::string> Controller::findEpisodeSubtitle(long long episodeNumber) const {
+    const std::vector<std::string> names = episodeFileNames(episodeNumber);
+    if (names.empty())
+        return std::nullopt;
+    return path::appendingPathComponent(*defaults.stringForKey("SubtitleFolder"), names.front());
 }
 
 void Controller::applySubtitleFolder(const std::string& path) {

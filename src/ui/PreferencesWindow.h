@@ -45,6 +45,11 @@ public:
     /// Stores the player named in the player field as "PlayerName", or puts
     /// the stored one back when the field holds no player name.
     void playerChanged();
+    void chooseSecondFile();
+    void secondSizeChanged();
+    void secondShownChanged();
+    /// The second subtitle's file row: its name, or how to open one.
+    static constexpr const char* kNoSecondText = "none \u2014 Shift+O opens one";
 
     PreferencesView& view() const { return *view_; }
 

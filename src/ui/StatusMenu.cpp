@@ -16,6 +16,8 @@ MenuEntry separator() {
 const std::vector<MenuEntry>& statusMenuEntries() {
     static const std::vector<MenuEntry> entries{
         item("Open Subtitle\u2026", "o", &Controller::menuOpen),
+        item("Open Second Subtitle\u2026", "O", &Controller::menuOpenSecond),
+        item("Remove Second Subtitle", "", &Controller::menuRemoveSecond),
         item("Re-enable Episode Auto-pick", "a", &Controller::menuAutoPick),
         separator(),
         MenuEntry{"Subtitle Timing",

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <array>
 
+class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -38,6 +39,12 @@ public:
     void setPlayerText(const std::string& text) override;
     std::string playerText() const override;
     void setPlayerNote(const std::string& text) override;
+    void setSecondFileText(const std::string& text) override;
+    double secondSize() const override { return secondExact_; }
+    void setSecondSize(double value) override;
+    void setSecondSizeText(const std::string& text) override;
+    bool secondShown() const override;
+    void setSecondShown(bool shown) override;
     void center() override;
     void makeKeyAndOrderFront() override;
     bool isVisible() const override { return QWidget::isVisible(); }
@@ -54,6 +61,12 @@ public:
     QString playerNoteText() const { return playerNoteText_; }
     /// The folder label's whole text (it shows it truncated in the middle).
     QString folderText() const { return folderText_; }
+    /// The second subtitle's rows.
+    QLabel* secondFileLabel() const { return secondFile_; }
+    QPushButton* secondChooseButton() const { return secondChoose_; }
+    QCheckBox* secondShownBox() const { return secondShown_; }
+    QSlider* secondSizeSlider() const { return secondSize_; }
+    QLabel* secondSizeLabel() const { return secondSizeValue_; }
 
     static int toPosition(double value) { return int(std::lround(value * kStepsPerUnit)); }
     static double fromPosition(int position) { return position / kStepsPerUnit; }
@@ -63,6 +76,7 @@ private:
     void userMoved(PreferenceSlider s, int position);
     void buildPlayerRow(QGridLayout& grid, int row, const PlayerRowSetup& setup);
     void playerCommitted();
+    void buildSecondRows(QGridLayout& grid, int row, const SecondTrackRowSetup& setup);
 
     PreferencesContent content_;
     PreferencesViewActions actions_;
@@ -77,6 +91,12 @@ private:
     QLabel* playerNote_ = nullptr;
     QString playerNoteText_;
     QString playerSettled_; // the field's text when last set or reported
+    QLabel* secondFile_ = nullptr;
+    QPushButton* secondChoose_ = nullptr;
+    QCheckBox* secondShown_ = nullptr;
+    QSlider* secondSize_ = nullptr;
+    QLabel* secondSizeValue_ = nullptr;
+    double secondExact_ = 0;
 };
 
 } // namespace caplumina

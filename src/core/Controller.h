@@ -101,6 +101,8 @@ public:
     // ---- auto-pick (subtitles/ControllerAutoPick.cpp)
     void maybeAutoPick(const std::string& track);
     std::optional<std::string> findEpisodeSubtitle(long long episode) const;
+    /// The names of `episode`'s files in the subtitle folder, in its order.
+    std::vector<std::string> episodeFileNames(long long episode) const;
     void applySubtitleFolder(const std::string& path);
     void menuAutoPick();
 
@@ -125,8 +127,6 @@ public:
     void setSecondShown(bool shown);
     /// The second track's size as a share of the first's (0.4 to 1.2).
     void setSecondSizeRatio(double ratio);
-    /// The names of `episode`'s files in the subtitle folder, in its order.
-    std::vector<std::string> episodeFileNames(long long episode) const;
 
     // ---- panel, render, visibility (overlay/Controller*.cpp)
     void buildPanel();

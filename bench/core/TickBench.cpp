@@ -18,7 +18,7 @@ using test::TestPlatform;
 /// A controller following a playing source with a file of `count` cues,
 /// 3 s long every 4.8 s (about two hours), past the start hint.
 struct Playing {
-    explicit Playing(int count = 1500) : c(tp.platform(), std::nullopt) {
+    explicit Playing(int count = 1500, bool twoTracks = false) : c(tp.platform(), std::nullopt) {
         c.label = std::make_unique<SubtitleTextView>();
         c.label->attach(std::make_unique<test::FakeView>(Rect{30, 26, 740, 40}));
         for (int i = 0; i < count; ++i) {
@@ -28,6 +28,15 @@ struct Playing {
             c.starts.push_back(start);
         }
         c.subPath = "/home/user/Subtitles/Show.S01E02.srt";
+        if (twoTracks) {
+            // The second track: the same timing, other words, a small extra offset.
+            for (const Cue& q : c.cues) {
+                c.secondCues.push_back(Cue{q.start, q.end, "\u7b2c\u4e8c\u884c " + q.text});
+                c.secondStarts.push_back(q.start);
+            }
+            c.secondPath = "/home/user/Subtitles/Show.S01E02.zh.srt";
+            c.secondOffset = 0.2;
+        }
         tp.source->snap = SyncSnapshot{1234.5, true, "Show \u2014 S1, E2: The Episode", ""};
         tp.clock.now += 10;
     }
@@ -43,6 +52,15 @@ void BM_TickSteady(benchmark::State& state) {
     benchmark::DoNotOptimize(p.c.lastShownT);
 }
 BENCHMARK(BM_TickSteady)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_TickSteadyTwoTracks(benchmark::State& state) {
+    Playing p(1500, true);
+    p.c.tick();
+    for (auto _ : state)
+        p.c.tick();
+    benchmark::DoNotOptimize(p.c.lastShownT);
+}
+BENCHMARK(BM_TickSteadyTwoTracks)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_TickCueChange(benchmark::State& state) {
     // Alternates between two cues 10 s apart; the step back is beyond the hold.

@@ -28,19 +28,29 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
     : defaults(platform.defaults), sync(platform.makeSync()), autoPick(!subtitlePath),
       updater(platform.makeUpdater()), platform_(platform) {
     // Registered values answer for keys never written; they are not stored.
-    defaults.registerDefaults(
-        {{"FontSize", 28.0}, {"PanelAlpha", 0.92}, {"BGMode", 0LL}, {"StrokeWidth", 7.0}});
+    defaults.registerDefaults({{"FontSize", 28.0},
+                               {"PanelAlpha", 0.92},
+                               {"BGMode", 0LL},
+                               {"StrokeWidth", 7.0},
+                               {"SecondSubtitleSize", 0.8},
+                               {"SecondSubtitleShown", true}});
     // Stored values are used as read; only the commands clamp.
     fontSize = defaults.doubleForKey("FontSize");
     alpha = defaults.doubleForKey("PanelAlpha");
     bgMode = defaults.integerForKey("BGMode");
     strokeWidth = defaults.doubleForKey("StrokeWidth");
+    secondSizeRatio = defaults.doubleForKey("SecondSubtitleSize");
+    secondShown = defaults.boolForKey("SecondSubtitleShown");
 
     sync->start();
     buildPanel();
     buildStatusItem();
     if (subtitlePath)
         launchFailure = loadSubtitle(*subtitlePath);
+    // The second track chosen last time comes back quietly; a file gone since is forgotten.
+    if (auto second = defaults.stringForKey("SecondSubtitlePath"); second && !second->empty())
+        if (!loadSecondSubtitle(*second, false))
+            defaults.setString("SecondSubtitlePath", "");
 
     showHint(platform_.texts.startHint);
     // A launch path that did not load says so after the start hint, not under it.

@@ -104,6 +104,8 @@ public:
     // ---- auto-pick (subtitles/ControllerAutoPick.cpp)
     void maybeAutoPick(const std::string& track);
     std::optional<std::string> findEpisodeSubtitle(long long episode) const;
+    /// The names of `episode`'s files in the subtitle folder, in its order.
+    std::vector<std::string> episodeFileNames(long long episode) const;
     void applySubtitleFolder(const std::string& path);
     void menuAutoPick();
 
@@ -115,14 +117,34 @@ public:
     /// without one, asked to see the strip: the strip comes to the front.
     void openFromAnotherStart(const std::optional<std::string>& path);
 
+    // ---- the second track (subtitles/ControllerSecondTrack.cpp)
+    /// Loads `path` as the second track with its own extra offset; the
+    /// previous second track stays when it cannot be loaded. `announce`
+    /// shows the result as a hint.
+    bool loadSecondSubtitle(const std::string& path, bool announce = true);
+    void openSecondFileDialog();
+    void removeSecondSubtitle();
+    void bumpSecondOffset(double step);
+    void saveSecondTiming();
+    /// After auto-pick found `episode`'s first file: the second track follows
+    /// to the paired file of the same episode, by its language tag.
+    void followEpisodeWithSecond(long long episode);
+    /// Turns drawing the second track on or off, keeping it loaded.
+    void setSecondShown(bool shown);
+    /// The second track's size as a share of the first's (0.4 to 1.2).
+    void setSecondSizeRatio(double ratio);
+
     // ---- panel, render, visibility (overlay/Controller*.cpp)
     void buildPanel();
-    std::vector<AttributedText> attributedLayers(const std::string& text, bool brand) const;
-    /// The layers with the body font at `bodySize` points instead of `fontSize`
-    /// (a cue set smaller to fit its screen).
+    /// The text layers of a cue with the body font at `bodySize` points (a cue
+    /// set smaller to fit its screen); `second`, the second track's cue, is
+    /// drawn above it at its own share of that size and may be empty.
     std::vector<AttributedText> attributedLayers(const std::string& text, bool brand,
-                                                 double bodySize) const;
-    void render(const std::string& text, bool brand);
+                                                 double bodySize,
+                                                 const std::string& second = {}) const;
+    /// The same at the user's `fontSize`.
+    std::vector<AttributedText> attributedLayers(const std::string& text, bool brand) const;
+    void render(const std::string& text, bool brand, const std::string& second = {});
     void updateFrameVisibility();
     void resize(double dw, double dh);
     /// Moves a panel that no screen shows back onto the nearest one.
@@ -139,6 +161,8 @@ public:
     // ---- menu bar and windows (ui/Controller*.cpp)
     void buildStatusItem();
     void menuOpen();
+    void menuOpenSecond();
+    void menuRemoveSecond();
     void menuFontUp();
     void menuFontDown();
     void menuToggleBG();
@@ -202,6 +226,18 @@ public:
     double winH = 190;
     bool lastPermissionIssue = false;
     std::unique_ptr<Timer> debugTimer; // the "DebugLog" timer, when enabled
+
+    // The second track: drawn above the first at `secondSizeRatio` of its
+    // size, at the first track's subtitle time plus `secondOffset`.
+    std::vector<Cue> secondCues;
+    std::vector<double> secondStarts;
+    std::optional<std::string> secondPath;
+    std::optional<std::string> secondTag; // the language tag the auto-pick pairs by
+    double secondOffset = 0;
+    double secondSizeRatio = 0.8;
+    bool secondShown = true;
+    std::string curSecondText; // the second track's part of the render cache
+    double curSecondRatio = 0;
 
 private:
     Platform& platform_;

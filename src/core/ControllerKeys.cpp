@@ -44,6 +44,12 @@ bool Controller::handleKey(const KeyEvent& event) {
         lastTrack.reset();
         showHint("Episode auto-pick re-enabled");
         break;
+    case KeyAction::OpenSecondFileDialog:
+        openSecondFileDialog();
+        break;
+    case KeyAction::BumpSecondOffset:
+        bumpSecondOffset(cmd->x);
+        break;
     }
     return true;
 }

@@ -17,13 +17,16 @@ namespace {
 // and must not make the subtitle flicker back.
 constexpr double kBackwardHold = 0.4;
 constexpr double kWordmarkCycle = 5.0;
+const std::string kNoText;
 
 class ControllerCalls final : public TickCalls {
 public:
     explicit ControllerCalls(Controller& c) : c_(c) {}
     void presentPermissionAlert() override { c_.presentPermissionAlert(); }
     void maybeAutoPick(const std::string& track) override { c_.maybeAutoPick(track); }
-    void render(const std::string& text, bool brand) override { c_.render(text, brand); }
+    void render(const std::string& text, bool brand, const std::string& second) override {
+        c_.render(text, brand, second);
+    }
 
 private:
     Controller& c_;
@@ -59,19 +62,22 @@ void runTick(Controller& c, TickCalls& calls) {
         c.lastShownT = t;
 
         const Cue* cue = cueAt(c.cues, c.starts, t);
-        static const std::string kNoText;
-        calls.render(cue ? cue->text : kNoText, false);
+        const Cue* second = c.secondShown && !c.secondCues.empty()
+                                ? cueAt(c.secondCues, c.secondStarts, t + c.secondOffset)
+                                : nullptr;
+        calls.render(cue ? cue->text : kNoText, false, second ? second->text : kNoText);
 
         if (c.holdsStatusHint())
             return; // a status hint is showing
         // A held position with a status: the player does not answer.
-        c.statusLabel->setText(snap.status.empty() ? statusLine(snap.playing, snap.track, position,
-                                                                c.subPath, c.offset, c.scale)
-                                                   : "\u25cc " + snap.status);
+        c.statusLabel->setText(snap.status.empty()
+                                   ? statusLine(snap.playing, snap.track, position, c.subPath,
+                                                c.offset, c.scale, c.secondPath, c.secondOffset)
+                                   : "\u25cc " + snap.status);
         return;
     }
 
-    calls.render(kWordmark, true);
+    calls.render(kWordmark, true, kNoText);
     const double now = c.platform().clock.uptime();
     // The panel builder creates the text view; without one there is nothing to animate.
     if (c.label)

@@ -71,6 +71,12 @@ std::optional<KeyCommand> keyCommand(const KeyEvent& event) {
         return KeyCommand{KeyAction::BumpFont, -2};
     case 'o':
         return KeyCommand{KeyAction::OpenFileDialog};
+    case 'O': // Shift+O
+        return KeyCommand{KeyAction::OpenSecondFileDialog};
+    case '<': // Shift+,
+        return KeyCommand{KeyAction::BumpSecondOffset, -0.1};
+    case '>': // Shift+.
+        return KeyCommand{KeyAction::BumpSecondOffset, 0.1};
     case 'a':
         return KeyCommand{KeyAction::ReenableAutoPick};
     case 'q':

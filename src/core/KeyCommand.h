@@ -19,6 +19,8 @@ enum class KeyAction {
     BumpFont,  // by `x` points
     OpenFileDialog,
     ReenableAutoPick,
+    OpenSecondFileDialog,
+    BumpSecondOffset, // by `x` seconds
 };
 
 struct KeyCommand {

@@ -56,7 +56,8 @@ std::string isolatedTitle(std::string_view title) {
 }
 
 std::string statusLine(bool playing, const std::string& track, double position,
-                       const std::optional<std::string>& subPath, double offset, double scale) {
+                       const std::optional<std::string>& subPath, double offset, double scale,
+                       const std::optional<std::string>& secondPath, double secondOffset) {
     std::string s;
     s.reserve(96 + track.size());
     s += playing ? "\u21c4" : "\u23f8";
@@ -66,6 +67,10 @@ std::string statusLine(bool playing, const std::string& track, double position,
     s += fmtTime(position);
     s += " \u00b7 ";
     s += subPath ? lastPathComponent(*subPath) : std::string("no subtitle loaded (press O)");
+    if (secondPath) {
+        s += " + ";
+        s += lastPathComponent(*secondPath);
+    }
     if (offset != 0) {
         s += "  offset ";
         s += signedFixedText(offset, 1);
@@ -74,6 +79,11 @@ std::string statusLine(bool playing, const std::string& track, double position,
     if (std::fabs(scale - 1) > 0.000001) {
         s += "  rate ";
         s += fixedText(scale, 4);
+    }
+    if (secondPath && secondOffset != 0) {
+        s += "  second ";
+        s += signedFixedText(secondOffset, 1);
+        s += 's';
     }
     return s;
 }

@@ -18,8 +18,11 @@ std::string lastPathComponent(const std::string& path);
 std::string isolatedTitle(std::string_view title);
 
 /// "⇄" or "⏸", the track (isolated), the clock of the raw position, " · ", the file name
-/// (or the hint to press O), then the offset and rate when they are not neutral.
+/// (or the hint to press O) with the second track's after " + ", then the
+/// offset and rate when they are not neutral and the second track's extra offset.
 std::string statusLine(bool playing, const std::string& track, double position,
-                       const std::optional<std::string>& subPath, double offset, double scale);
+                       const std::optional<std::string>& subPath, double offset, double scale,
+                       const std::optional<std::string>& secondPath = std::nullopt,
+                       double secondOffset = 0);
 
 } // namespace caplumina

@@ -16,7 +16,8 @@ public:
     virtual ~TickCalls() = default;
     virtual void presentPermissionAlert() = 0;
     virtual void maybeAutoPick(const std::string& track) = 0;
-    virtual void render(const std::string& text, bool brand) = 0;
+    /// `second` is the second track's cue text, empty when it has none.
+    virtual void render(const std::string& text, bool brand, const std::string& second) = 0;
 };
 
 /// The text the panel shows while no playback position is known.

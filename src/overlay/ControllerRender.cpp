@@ -72,7 +72,8 @@ std::vector<AttributedText> Controller::attributedLayers(const std::string& text
 }
 
 std::vector<AttributedText> Controller::attributedLayers(const std::string& text, bool brand,
-                                                         double bodySize) const {
+                                                         double bodySize,
+                                                         const std::string& second) const {
     const ParagraphStyle centred{TextAlignment::Center};
     const Fonts& fonts = platform_.fonts;
 
@@ -87,10 +88,25 @@ std::vector<AttributedText> Controller::attributedLayers(const std::string& text
         return {AttributedText(upperCased(text), title)};
     }
 
+    const auto bodyFont = [&](double size) {
+        return firstInstalled(fonts, kBodyFonts, size)
+            .value_or(fonts.systemFont(size, FontWeight::Bold));
+    };
     TextAttributes base;
-    base.font = firstInstalled(fonts, kBodyFonts, bodySize)
-                    .value_or(fonts.systemFont(bodySize, FontWeight::Bold));
+    base.font = bodyFont(bodySize);
     base.paragraph = centred;
+    // The second track's cue sits above the first's as lines of its own, so
+    // the first track's text keeps its place at the bottom.
+    const auto layer = [&](const TextAttributes& attributes) {
+        if (second.empty())
+            return AttributedText(text, attributes);
+        TextAttributes small = attributes;
+        small.font = bodyFont(bodySize * secondSizeRatio);
+        AttributedText both(text.empty() ? second : second + "\n", small);
+        if (!text.empty())
+            both.append(text, attributes);
+        return both;
+    };
 
     std::vector<AttributedText> layers;
     if (bgMode == 0 && strokeWidth > 0) {
@@ -98,24 +114,27 @@ std::vector<AttributedText> Controller::attributedLayers(const std::string& text
         outline.strokeColor = Color::white(0, 1);
         outline.strokeWidth = strokeWidth;
         outline.shadow = Shadow{Color::white(0, 0.7), 2.5, {0, -1}};
-        layers.emplace_back(text, outline);
+        layers.push_back(layer(outline));
     }
     TextAttributes fill = base;
     fill.foreground = Color::white(1, 1);
-    layers.emplace_back(text, fill);
+    layers.push_back(layer(fill));
     return layers;
 }
 
-void Controller::render(const std::string& text, bool brand) {
+void Controller::render(const std::string& text, bool brand, const std::string& second) {
     const RenderStyle style{bgMode, fontSize, strokeWidth, winW, winH, brand};
-    if (curText && *curText == text && curStyle && *curStyle == style)
+    if (curText && *curText == text && curStyle && *curStyle == style && curSecondText == second &&
+        curSecondRatio == secondSizeRatio)
         return;
     curText = text;
     curStyle = style;
+    curSecondText = second;
+    curSecondRatio = secondSizeRatio;
     label->brandMode = brand;
     PanelWindow& window = panel->window();
 
-    if (text.empty()) {
+    if (text.empty() && second.empty()) {
         label->layers.clear();
         label->setNeedsDisplay();
         band->setHidden(true);
@@ -141,13 +160,13 @@ void Controller::render(const std::string& text, bool brand) {
     const double w = cue_layout::wrapWidth(winW);
     const auto measureAt = [&](double size) {
         const Rect r = platform_.textMeasure.boundingRect(
-            attributedLayers(text, false, size).back(), {w, 2000});
+            attributedLayers(text, false, size, second).back(), {w, 2000});
         return Size{r.width, r.height};
     };
     const CueFit fit =
         fitCue(measureAt, fontSize, winH,
                strip_placement::growthLimit(window.frame(), platform_.screens.visibleFrames()));
-    label->layers = attributedLayers(text, false, fit.fontSize);
+    label->layers = attributedLayers(text, false, fit.fontSize, second);
     label->setNeedsDisplay();
     window.setShownHeight(fit.stripHeight);
 

@@ -34,6 +34,18 @@ struct PlayerRowSetup {
     double noteMaxWidth = 276; // each note line truncates in the middle beyond this
 };
 
+/// The second subtitle's rows, below the others: its file with a button to
+/// choose one and a box to show or hide it, then its size as a share of the
+/// first track's.
+struct SecondTrackRowSetup {
+    std::string label;     // "Second subtitle"
+    std::string sizeLabel; // "Second subtitle size"
+    std::string chooseTitle;
+    std::string shownTitle; // the check box
+    SliderSetup size;       // a share of the first track's size
+    double fileMaxWidth = 150;
+};
+
 /// Everything the view is built from.
 struct PreferencesContent {
     std::string title;
@@ -49,6 +61,7 @@ struct PreferencesContent {
     double columnSpacing = 12;
     std::optional<PlayerRowSetup> playerRow;      // none: the window has no player row
     std::optional<std::string> startAtLoginTitle; // the check box's title; none: no box
+    SecondTrackRowSetup secondRow;
 };
 
 /// What the user did; each handler reads the control's new value back from the view.
@@ -63,6 +76,9 @@ struct PreferencesViewActions {
     std::function<void()> playerChanged;
     /// The "Start at Login" box was ticked or cleared.
     std::function<void()> startAtLoginChanged;
+    std::function<void()> chooseSecondFile;
+    std::function<void()> secondSizeChanged;
+    std::function<void()> secondShownChanged;
 };
 
 class PreferencesView {
@@ -95,6 +111,16 @@ public:
     /// Ticks or clears the box, without reporting a change.
     virtual void setStartAtLogin(bool on) = 0;
     virtual bool startAtLogin() const = 0;
+    // The second subtitle's rows.
+    virtual void setSecondFileText(const std::string& text) = 0;
+    /// The size slider's value, inside its range.
+    virtual double secondSize() const = 0;
+    /// Sets the size slider (clamped to its range) without reporting a change.
+    virtual void setSecondSize(double value) = 0;
+    virtual void setSecondSizeText(const std::string& text) = 0;
+    virtual bool secondShown() const = 0;
+    /// Sets the check box without reporting a change.
+    virtual void setSecondShown(bool shown) = 0;
 
     /// Centres the window on the screen.
     virtual void center() = 0;

@@ -25,6 +25,7 @@ void Controller::maybeAutoPick(const std::string& track) {
     if (std::optional<std::string> found = findEpisodeSubtitle(*n)) {
         if (!subPath || *found != *subPath)
             loadSubtitle(*found);
+        followEpisodeWithSecond(*n);
         return;
     }
     if (cues.empty())
@@ -32,26 +33,34 @@ void Controller::maybeAutoPick(const std::string& track) {
                  "\u201d \u2014 press O to choose one");
 }
 
-std::optional<std::string> Controller::findEpisodeSubtitle(long long episodeNumber) const {
+std::vector<std::string> Controller::episodeFileNames(long long episodeNumber) const {
+    std::vector<std::string> out;
     std::optional<std::string> folder = defaults.stringForKey("SubtitleFolder");
     if (!folder)
-        return std::nullopt;
+        return out;
     auto names = episode::visibleEntries(*folder);
     if (!names)
-        return std::nullopt;
+        return out;
     episode::sortNames(*names);
     const episode::EpisodeMatcher matcher(episodeNumber);
-    for (const std::string& name : *names) {
+    for (std::string& name : *names) {
         if (!matcher.matches(name))
             continue;
         // Only a regular file (or a link to one) can load: a pipe named like
         // an episode would block the reading, a folder cannot be read.
-        std::string path = path::appendingPathComponent(*folder, name);
         struct stat st {};
+        const std::string path = path::appendingPathComponent(*folder, name);
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            return path;
+            out.push_back(std::move(name));
     }
-    return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> Controller::findEpisodeSubtitle(long long episodeNumber) const {
+    const std::vector<std::string> names = episodeFileNames(episodeNumber);
+    if (names.empty())
+        return std::nullopt;
+    return path::appendingPathComponent(*defaults.stringForKey("SubtitleFolder"), names.front());
 }
 
 void Controller::applySubtitleFolder(const std::string& path) {

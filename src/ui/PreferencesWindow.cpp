@@ -1,6 +1,7 @@
 #include "ui/PreferencesWindow.h"
 
 #include "core/Controller.h"
+#include "core/StatusLine.h"
 #include "overlay/SubtitlePanel.h"
 #include "platform/Defaults.h"
 #include "platform/Dialogs.h"
@@ -11,6 +12,7 @@
 #include "platform/Views.h"
 #include "ui/PlayerRow.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace caplumina {
@@ -26,8 +28,8 @@ PreferencesContent PreferencesWindow::viewContent(bool playerChoice, bool startA
     PreferencesContent s;
     s.title = "Caplumina Preferences";
     // The player row and its two-line note take the extra height, and so
-    // does the check box.
-    s.contentSize = {460, (playerChoice ? 320.0 : 240.0) + (startAtLogin ? 36.0 : 0.0)};
+    // does the check box; the second subtitle's two rows come last.
+    s.contentSize = {460, (playerChoice ? 400.0 : 320.0) + (startAtLogin ? 36.0 : 0.0)};
     s.rowLabels = {"Text size", "Outline", "Opacity", "Background", "Subtitle folder"};
     s.sliders = {SliderSetup{12, 60, 28, 220, true}, SliderSetup{0, 12, 7, 220, true},
                  SliderSetup{0.2, 1.0, 0.92, 220, true}};
@@ -42,6 +44,12 @@ PreferencesContent PreferencesWindow::viewContent(bool playerChoice, bool startA
         s.playerRow = PlayerRowSetup{PlayerRow::kLabel, 220, 276};
     if (startAtLogin)
         s.startAtLoginTitle = "Start at Login";
+    s.secondRow = SecondTrackRowSetup{"Second subtitle",
+                                      "Second subtitle size",
+                                      "Choose\u2026",
+                                      "Show",
+                                      SliderSetup{0.4, 1.2, 0.8, 220, true},
+                                      110};
     return s;
 }
 
@@ -56,6 +64,9 @@ PreferencesWindow::PreferencesWindow(Controller& c)
     actions.chooseFolder = [this] { chooseFolder(); };
     actions.playerChanged = [this] { playerChanged(); };
     actions.startAtLoginChanged = [this] { startAtLoginChanged(); };
+    actions.chooseSecondFile = [this] { chooseSecondFile(); };
+    actions.secondSizeChanged = [this] { secondSizeChanged(); };
+    actions.secondShownChanged = [this] { secondShownChanged(); };
     view_ = c.platform().dialogs.createPreferencesView(
         viewContent(players_.hasPlayerChoice(), loginItem_.isAvailable()), std::move(actions));
     syncFromController();
@@ -77,6 +88,9 @@ void PreferencesWindow::syncFromController() {
         syncPlayerRow(*c);
     if (loginItem_.isAvailable())
         view_->setStartAtLogin(loginItem_.isEnabled()); // the entry may have been removed by hand
+    view_->setSecondFileText(c->secondPath ? lastPathComponent(*c->secondPath) : kNoSecondText);
+    view_->setSecondSize(c->secondSizeRatio);
+    view_->setSecondShown(c->secondShown);
     refreshValueLabels();
 }
 
@@ -109,6 +123,25 @@ void PreferencesWindow::refreshValueLabels() {
     view_->setValueText(PreferenceSlider::Stroke, buf);
     view_->setValueText(PreferenceSlider::Alpha,
                         integerPart(view_->sliderValue(PreferenceSlider::Alpha) * 100) + "%");
+    view_->setSecondSizeText(integerPart(std::round(view_->secondSize() * 100)) + "%");
+}
+
+void PreferencesWindow::chooseSecondFile() {
+    if (Controller* c = controller.get()) {
+        c->openSecondFileDialog();
+        syncFromController();
+    }
+}
+
+void PreferencesWindow::secondSizeChanged() {
+    if (Controller* c = controller.get())
+        c->setSecondSizeRatio(view_->secondSize());
+    refreshValueLabels();
+}
+
+void PreferencesWindow::secondShownChanged() {
+    if (Controller* c = controller.get())
+        c->setSecondShown(view_->secondShown());
 }
 
 void PreferencesWindow::fontChanged() {

@@ -50,6 +50,11 @@ public:
     /// Starts the program at login, or stops doing so, as the box says; when
     /// that fails the box shows what is true and the log says why.
     void startAtLoginChanged();
+    void chooseSecondFile();
+    void secondSizeChanged();
+    void secondShownChanged();
+    /// The second subtitle's file row: its name, or how to open one.
+    static constexpr const char* kNoSecondText = "none \u2014 Shift+O opens one";
 
     PreferencesView& view() const { return *view_; }
 

@@ -17,6 +17,8 @@ MenuEntry separator() {
 std::vector<MenuEntry> statusMenuEntries(const PlatformTexts& texts) {
     return {
         item("Open Subtitle\u2026", "o", &Controller::menuOpen),
+        item("Open Second Subtitle\u2026", "O", &Controller::menuOpenSecond),
+        item("Remove Second Subtitle", "", &Controller::menuRemoveSecond),
         item("Re-enable Episode Auto-pick", "a", &Controller::menuAutoPick),
         separator(),
         MenuEntry{"Subtitle Timing",

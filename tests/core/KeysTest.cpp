@@ -65,7 +65,10 @@ TEST(KeyTable, EachKeyAndModifierToItsCommand) {
         {chars("q", kCmd | kOpt | kCtrl), KeyCommand{A::Quit}},
         {chars("fx"), KeyCommand{A::CycleFPS}}, // only the first character counts
         // keys without a command
-        {chars("<", kShift), std::nullopt}, // Shift with the comma key
+        // the second track: Shift with the comma, full stop and O keys
+        {chars("<", kShift), KeyCommand{A::BumpSecondOffset, -0.1}},
+        {chars(">", kShift), KeyCommand{A::BumpSecondOffset, 0.1}},
+        {chars("O", kShift), KeyCommand{A::OpenSecondFileDialog}},
         {chars("T", kShift), std::nullopt},
         {chars("Q", kShift), std::nullopt},
         {chars("F"), std::nullopt},
@@ -123,7 +126,7 @@ TEST_F(KeysTest, CharacterCommandsReachTheController) {
 }
 
 TEST_F(KeysTest, UnhandledKeysArePassedOnAndChangeNothing) {
-    for (const KeyEvent& e : {chars("<", kShift), chars("T", kShift), chars("Q", kShift), chars(""),
+    for (const KeyEvent& e : {chars("x", kShift), chars("T", kShift), chars("Q", kShift), chars(""),
                               code(keycode::Unknown), code(48)}) {
         EXPECT_FALSE(c.handleKey(e));
     }

@@ -27,12 +27,16 @@ struct RecordingCalls final : TickCalls {
             insideAlert();
     }
     void maybeAutoPick(const std::string& track) override { autoPicks.push_back(track); }
-    void render(const std::string& text, bool brand) override { renders.emplace_back(text, brand); }
+    void render(const std::string& text, bool brand, const std::string& second) override {
+        renders.emplace_back(text, brand);
+        seconds.push_back(second);
+    }
 
     int alerts = 0;
     std::function<void()> insideAlert; // runs while the "modal" alert is open
     std::vector<std::string> autoPicks;
     std::vector<std::pair<std::string, bool>> renders;
+    std::vector<std::string> seconds; // the second track's text of each render
 };
 
 class TickTest : public ::testing::Test {

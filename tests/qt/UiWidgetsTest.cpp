@@ -361,7 +361,7 @@ TEST_F(UiWidgets, SymbolsDrawnForTheWelcomeNamesOnly) {
 TEST_F(UiWidgets, PreferencesWindowControlsAndLayout) {
     QtPreferencesView v(PreferencesWindow::viewContent(false), {});
     EXPECT_EQ(v.windowTitle(), "Caplumina Preferences");
-    EXPECT_EQ(v.size(), QSize(460, 240));
+    EXPECT_EQ(v.size(), QSize(460, 320));
     EXPECT_EQ(v.minimumSize(), v.maximumSize()); // not resizable
     EXPECT_FALSE(v.windowFlags() & Qt::WindowMinimizeButtonHint);
     const int ranges[3][2] = {{12000, 60000}, {0, 12000}, {200, 1000}};
@@ -555,7 +555,12 @@ TEST_F(UiWidgets, PlayerRowSitsBelowTheFolderRowInATallerWindow) {
     // Both note lines show, smaller than the row labels, and everything fits.
     EXPECT_EQ(v.playerNote()->text().count('\n'), 1);
     EXPECT_LT(v.playerNote()->font().pointSizeF(), player->font().pointSizeF());
-    QRect all = v.playerNote()->geometry() | label("Text size")->geometry();
+    // The second subtitle's rows come last, below the player's note.
+    EXPECT_GT(v.secondChooseButton()->y(), v.playerNote()->geometry().bottom());
+    EXPECT_GT(v.secondSizeSlider()->y(), v.secondChooseButton()->geometry().bottom());
+    EXPECT_EQ(v.secondSizeSlider()->x(), v.slider(PreferenceSlider::Font)->x());
+    QRect all = v.secondSizeSlider()->geometry() | label("Second subtitle size")->geometry() |
+                v.secondShownBox()->geometry();
     for (std::size_t i = 0; i < 3; ++i)
         all |= v.valueLabel(PreferenceSlider(i))->geometry();
     EXPECT_TRUE(v.rect().contains(all));

@@ -9,6 +9,22 @@ FakePreferencesView::FakePreferencesView(PreferencesContent s, PreferencesViewAc
     for (std::size_t i = 0; i < sliders.size(); ++i)
         sliders[i] = content.sliders[i].value;
     folder = content.folderText;
+    secondSizeValue = content.secondRow.size.value;
+}
+
+void FakePreferencesView::setSecondSize(double v) {
+    secondSizeValue =
+        std::clamp(v, content.secondRow.size.minValue, content.secondRow.size.maxValue);
+}
+
+void FakePreferencesView::dragSecondSize(double v) {
+    setSecondSize(v);
+    actions.secondSizeChanged();
+}
+
+void FakePreferencesView::clickSecondShown() {
+    secondShownValue = !secondShownValue;
+    actions.secondShownChanged();
 }
 
 void FakePreferencesView::setSliderValue(PreferenceSlider s, double v) {

@@ -43,6 +43,12 @@ public:
         if (actions.startAtLoginChanged)
             actions.startAtLoginChanged();
     }
+    void setSecondFileText(const std::string& t) override { secondFile = t; }
+    double secondSize() const override { return secondSizeValue; }
+    void setSecondSize(double v) override;
+    void setSecondSizeText(const std::string& t) override { secondSizeText = t; }
+    bool secondShown() const override { return secondShownValue; }
+    void setSecondShown(bool shown) override { secondShownValue = shown; }
     void center() override { ++centers; }
     void makeKeyAndOrderFront() override {
         visible = true;
@@ -57,6 +63,9 @@ public:
     /// The user picks player item `i`, or types `text` and commits it.
     void pickPlayer(long i);
     void typePlayer(const std::string& text);
+    /// The user drags the second track's size slider, or clicks its check box.
+    void dragSecondSize(double v);
+    void clickSecondShown();
     const std::string& valueText(PreferenceSlider s) const { return values[index(s)]; }
 
     static std::size_t index(PreferenceSlider s) { return static_cast<std::size_t>(s); }
@@ -71,6 +80,10 @@ public:
     long playerSelected = -1; // the selected player item, -1 while typed
     std::string player;       // the player field's text
     std::string playerNote;
+    std::string secondFile;
+    double secondSizeValue = 0;
+    std::string secondSizeText;
+    bool secondShownValue = false;
     int centers = 0;
     int orderFronts = 0;
     int playerFocuses = 0;

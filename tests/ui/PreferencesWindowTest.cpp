@@ -26,7 +26,7 @@ struct PrefsFixture : ::testing::Test {
 TEST_F(PrefsFixture, ViewIsBuiltFromTheWindowsTextsAndRanges) {
     const PreferencesContent& s = open().content;
     EXPECT_EQ(s.title, "Caplumina Preferences");
-    EXPECT_EQ(s.contentSize, (Size{460, 240}));
+    EXPECT_EQ(s.contentSize, (Size{460, 320}));
     EXPECT_EQ(s.rowLabels, (std::array<std::string, 5>{"Text size", "Outline", "Opacity",
                                                        "Background", "Subtitle folder"}));
     const double ranges[3][3] = {{12, 60, 28}, {0, 12, 7}, {0.2, 1.0, 0.92}};
@@ -316,7 +316,7 @@ TEST(StartAtLogin, TheBoxShowsAndSetsTheLoginItem) {
     c.menuPrefs();
     FakePreferencesView& v = *tp.dialogs.preferencesViews.back();
     EXPECT_EQ(v.content.startAtLoginTitle, std::optional<std::string>("Start at Login"));
-    EXPECT_EQ(v.content.contentSize, (Size{460, 276}));
+    EXPECT_EQ(v.content.contentSize, (Size{460, 356}));
     EXPECT_TRUE(v.loginBox);
 
     v.clickStartAtLogin();

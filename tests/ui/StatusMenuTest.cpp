@@ -25,6 +25,8 @@ struct Row {
 TEST(StatusMenu, TitlesOrderKeysAndActions) {
     const Row top[] = {
         {"Open Subtitle\u2026", "o", &Controller::menuOpen},
+        {"Open Second Subtitle\u2026", "O", &Controller::menuOpenSecond},
+        {"Remove Second Subtitle", "", &Controller::menuRemoveSecond},
         {"Re-enable Episode Auto-pick", "a", &Controller::menuAutoPick},
         {"", "", nullptr},
         {"Subtitle Timing", "", nullptr},
@@ -64,9 +66,10 @@ TEST(StatusMenu, TitlesOrderKeysAndActions) {
     };
     const auto entries = statusMenuEntries(macTexts());
     check(entries, top);
-    check(entries[3].submenu, timing);
+    const std::size_t timingRow = 5; // "Subtitle Timing"
+    check(entries[timingRow].submenu, timing);
     for (std::size_t i = 0; i < entries.size(); ++i)
-        EXPECT_EQ(entries[i].submenu.empty(), i != 3) << i;
+        EXPECT_EQ(entries[i].submenu.empty(), i != timingRow) << i;
 }
 
 TEST(StatusMenu, BuiltOnceWithVariableLengthIconAndEnabledItems) {

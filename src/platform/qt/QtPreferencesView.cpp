@@ -97,13 +97,16 @@ QtPreferencesView::QtPreferencesView(const PreferencesContent& content,
     setFolderText(content_.folderText);
     if (content_.playerRow)
         buildPlayerRow(*grid, 5, *content_.playerRow);
+    int row = content_.playerRow ? 6 : 5;
+    buildSecondRows(*grid, row, content_.secondRow);
+    row += 2;
     if (content_.startAtLoginTitle) {
         startAtLogin_ = new QCheckBox(QString::fromStdString(*content_.startAtLoginTitle), this);
         connect(startAtLogin_, &QCheckBox::clicked, this, [this] {
             if (actions_.startAtLoginChanged)
                 actions_.startAtLoginChanged();
         });
-        grid->addWidget(startAtLogin_, content_.playerRow ? 6 : 5, 1, 1, 2, Qt::AlignLeft);
+        grid->addWidget(startAtLogin_, row, 1, 1, 2, Qt::AlignLeft);
     }
 
     // The grid sits in the middle of the window, both ways.
@@ -143,6 +146,80 @@ void QtPreferencesView::buildPlayerRow(QGridLayout& grid, int row, const PlayerR
     column->addWidget(player_, 0, Qt::AlignLeft);
     column->addWidget(playerNote_, 0, Qt::AlignLeft);
     grid.addLayout(column, row, 1, 1, 2);
+}
+
+void QtPreferencesView::buildSecondRows(QGridLayout& grid, int row,
+                                        const SecondTrackRowSetup& setup) {
+    grid.addWidget(new QLabel(QString::fromStdString(setup.label), this), row, 0,
+                   Qt::AlignRight | Qt::AlignVCenter);
+    secondFile_ = new QLabel(this);
+    secondFile_->setMaximumWidth(int(setup.fileMaxWidth));
+    makeSecondary(*secondFile_);
+    secondChoose_ = new QPushButton(QString::fromStdString(setup.chooseTitle), this);
+    connect(secondChoose_, &QPushButton::clicked, this, [this] {
+        if (actions_.chooseSecondFile)
+            actions_.chooseSecondFile();
+    });
+    secondShown_ = new QCheckBox(QString::fromStdString(setup.shownTitle), this);
+    connect(secondShown_, &QCheckBox::toggled, this, [this](bool) {
+        if (actions_.secondShownChanged)
+            actions_.secondShownChanged();
+    });
+    auto* fileRow = new QHBoxLayout;
+    fileRow->setSpacing(8);
+    fileRow->addWidget(secondFile_);
+    fileRow->addWidget(secondChoose_);
+    fileRow->addWidget(secondShown_);
+    fileRow->addStretch(1);
+    grid.addLayout(fileRow, row, 1, 1, 2);
+
+    grid.addWidget(new QLabel(QString::fromStdString(setup.sizeLabel), this), row + 1, 0,
+                   Qt::AlignRight | Qt::AlignVCenter);
+    const SliderSetup& s = setup.size;
+    secondSize_ = new QSlider(Qt::Horizontal, this);
+    secondSize_->setRange(toPosition(s.minValue), toPosition(s.maxValue));
+    secondSize_->setFixedWidth(int(s.width));
+    secondSize_->setTracking(s.continuous);
+    secondExact_ = std::clamp(s.value, s.minValue, s.maxValue);
+    secondSize_->setValue(toPosition(secondExact_));
+    connect(secondSize_, &QSlider::valueChanged, this, [this](int position) {
+        secondExact_ = fromPosition(position);
+        if (actions_.secondSizeChanged)
+            actions_.secondSizeChanged();
+    });
+    grid.addWidget(secondSize_, row + 1, 1);
+    secondSizeValue_ = new QLabel(this);
+    secondSizeValue_->setFixedWidth(int(content_.valueLabelWidth));
+    makeSecondary(*secondSizeValue_);
+    grid.addWidget(secondSizeValue_, row + 1, 2);
+}
+
+void QtPreferencesView::setSecondFileText(const std::string& text) {
+    const QString whole = QString::fromStdString(text);
+    const QString shown = secondFile_->fontMetrics().elidedText(
+        whole, Qt::ElideMiddle, int(content_.secondRow.fileMaxWidth));
+    secondFile_->setText(shown);
+    secondFile_->setToolTip(shown == whole ? QString() : whole);
+}
+
+void QtPreferencesView::setSecondSize(double value) {
+    const SliderSetup& r = content_.secondRow.size;
+    secondExact_ = std::clamp(value, r.minValue, r.maxValue);
+    const QSignalBlocker quiet(secondSize_);
+    secondSize_->setValue(toPosition(secondExact_));
+}
+
+void QtPreferencesView::setSecondSizeText(const std::string& text) {
+    secondSizeValue_->setText(QString::fromStdString(text));
+}
+
+bool QtPreferencesView::secondShown() const {
+    return secondShown_->isChecked();
+}
+
+void QtPreferencesView::setSecondShown(bool shown) {
+    const QSignalBlocker quiet(secondShown_);
+    secondShown_->setChecked(shown);
 }
 
 void QtPreferencesView::playerCommitted() {

@@ -42,6 +42,12 @@ public:
     void focusPlayerRow() override;
     void setStartAtLogin(bool on) override;
     bool startAtLogin() const override;
+    void setSecondFileText(const std::string& text) override;
+    double secondSize() const override { return secondExact_; }
+    void setSecondSize(double value) override;
+    void setSecondSizeText(const std::string& text) override;
+    bool secondShown() const override;
+    void setSecondShown(bool shown) override;
     void center() override;
     void makeKeyAndOrderFront() override;
     bool isVisible() const override { return QWidget::isVisible(); }
@@ -60,6 +66,12 @@ public:
     QString playerNoteText() const { return playerNoteText_; }
     /// The folder label's whole text (it shows it truncated in the middle).
     QString folderText() const { return folderText_; }
+    /// The second subtitle's rows.
+    QLabel* secondFileLabel() const { return secondFile_; }
+    QPushButton* secondChooseButton() const { return secondChoose_; }
+    QCheckBox* secondShownBox() const { return secondShown_; }
+    QSlider* secondSizeSlider() const { return secondSize_; }
+    QLabel* secondSizeLabel() const { return secondSizeValue_; }
 
     static int toPosition(double value) { return int(std::lround(value * kStepsPerUnit)); }
     static double fromPosition(int position) { return position / kStepsPerUnit; }
@@ -69,6 +81,7 @@ private:
     void userMoved(PreferenceSlider s, int position);
     void buildPlayerRow(QGridLayout& grid, int row, const PlayerRowSetup& setup);
     void playerCommitted();
+    void buildSecondRows(QGridLayout& grid, int row, const SecondTrackRowSetup& setup);
 
     PreferencesContent content_;
     PreferencesViewActions actions_;
@@ -84,6 +97,12 @@ private:
     QLabel* playerNote_ = nullptr;
     QString playerNoteText_;
     QString playerSettled_; // the field's text when last set or reported
+    QLabel* secondFile_ = nullptr;
+    QPushButton* secondChoose_ = nullptr;
+    QCheckBox* secondShown_ = nullptr;
+    QSlider* secondSize_ = nullptr;
+    QLabel* secondSizeValue_ = nullptr;
+    double secondExact_ = 0;
 };
 
 } // namespace caplumina

@@ -18,7 +18,10 @@ QColor toQColor(const Color& c) {
 
 QString shortcutText(const std::string& key) {
     // The platform's default modifier: Qt reads "Ctrl" as Command on macOS.
-    return QStringLiteral("Ctrl+") + QString::fromStdString(key).toUpper();
+    // An upper-case letter adds Shift, as a menu's key equivalent means it.
+    const bool shifted = key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z';
+    return QStringLiteral("Ctrl+") + (shifted ? QStringLiteral("Shift+") : QString()) +
+           QString::fromStdString(key).toUpper();
 }
 
 void addItems(QMenu& menu, const std::vector<MenuItem>& items) {

@@ -10,8 +10,11 @@
 #include "platform/AttributedText.h"
 #include "platform/KeyEvent.h"
 #include "subtitles/Cue.h"
+#include "subtitles/SubtitleRead.h"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +41,15 @@ struct CalPoint {
     double v = 0;
     double t = 0;
     bool operator==(const CalPoint&) const = default;
+};
+
+/// A load in flight. Only the newest load started may install its result.
+struct PendingLoad {
+    std::uint64_t ticket = 0;
+    std::string name;                              // the file name, for the status line
+    std::shared_ptr<std::atomic<bool>> superseded; // set once a newer load starts
+    std::unique_ptr<Timer> hintTimer;              // brings up "Loading NAME…" after a moment
+    bool hintShown = false;
 };
 
 /// The style that `render` compares: bgMode, fontSize, strokeWidth, winW, winH, brand.
@@ -95,7 +107,14 @@ public:
     void bumpFont(double step);
 
     // ---- loading and sidecar (subtitles/ControllerLoading.cpp)
+    /// Starts reading `path` on the worker and returns; the outcome is
+    /// installed, or reported, on the main thread once the read is done,
+    /// unless a newer load has started meanwhile.
     void loadSubtitle(const std::string& path);
+    /// Installs (or reports) what the read of `path` found, in one step.
+    void finishLoad(const std::string& path, SubtitleRead read);
+    /// The "Loading NAME…" hint of a load that takes longer than a moment.
+    void showLoadingHint();
     void saveCalibration();
 
     // ---- auto-pick (subtitles/ControllerAutoPick.cpp)
@@ -143,6 +162,9 @@ public:
     std::vector<Cue> cues;
     std::vector<double> starts;
     std::optional<std::string> subPath;
+    SubtitleReader subtitleReader = readSubtitle; // runs on the worker
+    std::optional<PendingLoad> loading;
+    std::uint64_t loadTickets = 0;
     bool autoPick = false;
     double offset = 0;
     double scale = 1.0;

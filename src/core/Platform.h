@@ -22,6 +22,7 @@ class StatusBar;
 class PlayerDirectory;
 class Updater;
 class SyncSource;
+class BackgroundWork;
 
 struct Platform {
     Clock& clock;
@@ -38,6 +39,8 @@ struct Platform {
     StatusBar& statusBar;
     /// The players the user may choose to follow, and the one followed.
     PlayerDirectory& players;
+    /// Runs file reading and parsing off the main thread.
+    BackgroundWork& background;
     /// Builds the application-update controller, already started.
     std::function<std::unique_ptr<Updater>()> makeUpdater;
     /// Builds the playback source (a FusedSync in the program).

@@ -57,6 +57,7 @@ struct QtFixture {
                    tp.workspace,
                    tp.statusBar,
                    tp.players,
+                   tp.background,
                    [] { return std::make_unique<test::FakeUpdater>(); },
                    [] { return std::make_unique<test::ScriptedSource>(); }} {
         qapp();

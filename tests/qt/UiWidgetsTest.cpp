@@ -95,7 +95,7 @@ TEST_F(UiWidgets, ControllersTrayMenuCarriesTheWholeTable) {
     Platform& fp = tp.platform();
     Platform p{fp.clock,     fp.defaults, fp.app,         fp.log,         fp.windows,
                fp.screens,   fp.fonts,    fp.textMeasure, fp.fileChooser, fp.dialogs,
-               fp.workspace, bar,         fp.players,     fp.makeUpdater, fp.makeSync};
+               fp.workspace, bar,         fp.players,     fp.background, fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     auto& item = dynamic_cast<QtStatusItem&>(*c.statusItem);
     const QList<QAction*> actions = item.menu()->actions();
@@ -431,7 +431,7 @@ TEST_F(UiWidgets, ControllerTextSizeSeventyWithTheRealWindow) {
     Platform& fp = tp.platform();
     Platform p{fp.clock,     fp.defaults,  fp.app,         fp.log,         fp.windows,
                fp.screens,   fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
-               fp.workspace, fp.statusBar, fp.players,     fp.makeUpdater, fp.makeSync};
+               fp.workspace, fp.statusBar, fp.players,     fp.background, fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     c.fontSize = 70;
     c.alpha = 0.92;
@@ -572,7 +572,7 @@ TEST_F(UiWidgets, ChoosingAPlayerInTheRealWindowStoresIt) {
     Platform& fp = tp.platform();
     Platform p{fp.clock,     fp.defaults,  fp.app,         fp.log,         fp.windows,
                fp.screens,   fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
-               fp.workspace, fp.statusBar, fp.players,     fp.makeUpdater, fp.makeSync};
+               fp.workspace, fp.statusBar, fp.players,     fp.background, fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     tp.defaults.setString("PlayerName", "mpv");
     c.menuPrefs();

@@ -141,7 +141,7 @@ Rect FakeTextMeasure::boundingRect(const AttributedText& text, const Size& size)
 TestPlatform::TestPlatform()
     : platform_{clock,       defaults,    app,       log,       windows,
                 screens,     fonts,       textMeasure, fileChooser, dialogs,
-                workspace,   statusBar,   players,
+                workspace,   statusBar,   players,     background,
                 [this] {
                     auto u = std::make_unique<FakeUpdater>();
                     updater = u.get();

@@ -5,6 +5,7 @@
 
 #include "core/Platform.h"
 #include "platform/Application.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Dialogs.h"
@@ -96,6 +97,20 @@ public:
 private:
     FakeClock& clock_;
     std::vector<std::shared_ptr<Entry>> timers_;
+};
+
+/// Runs each job and its completion at once, in place: loads finish inside
+/// `loadSubtitle`, as tests of what a load does expect.
+class InlineBackgroundWork final : public BackgroundWork {
+public:
+    void run(std::function<void()> job, std::function<void()> done) override {
+        ++jobs;
+        job();
+        job = nullptr;
+        if (done)
+            done();
+    }
+    int jobs = 0;
 };
 
 class FakeLog final : public SystemLog {
@@ -316,6 +331,7 @@ struct TestPlatform {
     FakeWorkspace workspace;
     FakeStatusBar statusBar;
     FakePlayerDirectory players;
+    InlineBackgroundWork background;
     ScriptedSource* source = nullptr;   // the source the last controller got
     FakeUpdater* updater = nullptr;      // the updater the last controller got
 

@@ -3,6 +3,7 @@
 #include "platform/Updater.h"
 #include "platform/posix/StderrLog.h"
 #include "platform/posix/SystemClock.h"
+#include "platform/posix/WorkerThread.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtDefaults.h"
 #include "platform/qt/QtDialogs.h"
@@ -19,7 +20,7 @@
 namespace caplumina {
 
 struct QtPlatform::Impl {
-    explicit Impl(QSettings& settings) : windows(settings) {}
+    Impl(QSettings& settings, Application& app) : windows(settings), worker(app) {}
     SystemClock clock;
     StderrLog log;
     QtWindowSystem windows;
@@ -30,6 +31,7 @@ struct QtPlatform::Impl {
     QtDialogs dialogs;
     QtWorkspace workspace;
     QtStatusBar statusBar;
+    WorkerThread worker;
 };
 
 QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory& players)
@@ -40,12 +42,12 @@ QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory&
     : defaults_(settingsPath.isEmpty() ? std::make_unique<QtDefaults>()
                                        : std::make_unique<QtDefaults>(settingsPath)),
       app_(std::make_unique<QtApplication>(app)),
-      impl_(std::make_unique<Impl>(defaults_->settings())) {
+      impl_(std::make_unique<Impl>(defaults_->settings(), *app_)) {
     Impl& i = *impl_;
     platform_ = std::unique_ptr<Platform>(
         new Platform{i.clock, *defaults_, *app_, i.log, i.windows, i.screens, i.fonts,
                      i.textMeasure, i.fileChooser, i.dialogs, i.workspace, i.statusBar, players,
-                     [&i] { return makeQtUpdater(i.dialogs); }, std::move(makeSync)});
+                     i.worker, [&i] { return makeQtUpdater(i.dialogs); }, std::move(makeSync)});
 }
 
 QtPlatform::~QtPlatform() = default;

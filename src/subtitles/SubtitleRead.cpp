@@ -1,0 +1,19 @@
+#include "subtitles/SubtitleRead.h"
+
+#include "subtitles/FileBytes.h"
+
+namespace caplumina {
+
+SubtitleRead readSubtitle(const std::string& path) {
+    SubtitleRead read{SRTParser::parse(path), {}, std::nullopt};
+    if (!read.parsed)
+        return read;
+    read.starts.reserve(read.parsed->size());
+    for (const Cue& c : *read.parsed)
+        read.starts.push_back(c.start);
+    if (auto bytes = readFileBuffer(sidecar::pathFor(path)))
+        read.timing = sidecar::readTiming(bytes->view());
+    return read;
+}
+
+} // namespace caplumina

@@ -38,7 +38,8 @@ if [ "${1:-}" = "--inner" ]; then
     fi
     HOME=$work/home XDG_CONFIG_HOME=$work/home/.config "$app" >"$work/caplumina.log" 2>&1 &
     cap=$!; pids="$cap $pids"
-    "$reference" >/dev/null 2>&1 & ref=$!; pids="$ref $pids"
+    # Placed where it covers neither the panel nor the player's picture under it.
+    "$reference" -geometry 612x125+0+0 >/dev/null 2>&1 & ref=$!; pids="$ref $pids"
     sleep 5 # settle: auto-pick, first frames
     ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
     helper=$(pgrep -P "$cap" | head -1 || true)

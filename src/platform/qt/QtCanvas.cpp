@@ -379,7 +379,8 @@ void QtCanvas::pushClipLayer(const QPainterPath& mask) {
         QRectF(yDown.x() * dpr_, yDown.y() * dpr_, yDown.width() * dpr_, yDown.height() * dpr_)
             .toAlignedRect()
             .adjusted(-1, -1, 1, 1)
-            .intersected(QRect(QPoint(0, 0), surfacePixels()));
+            .intersected(limit_ && !openPicture() ? *limit_ & QRect(QPoint(0, 0), surfacePixels())
+                                                  : QRect(QPoint(0, 0), surfacePixels()));
     const QRect area = px.isEmpty() ? QRect(0, 0, 1, 1) : px;
     Layer layer;
     layer.offset = QPointF(area.topLeft()) / dpr_;

@@ -185,9 +185,10 @@ void FrameWidget::setLayerStyle(const LayerStyle& style) {
     update();
 }
 
-void FrameWidget::paintEvent(QPaintEvent*) {
+void FrameWidget::paintEvent(QPaintEvent* event) {
     if (alpha_ <= 0)
         return;
+    painted_ = event->rect();
     QPainter p(this);
     p.setOpacity(std::min(alpha_, 1.0));
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -228,6 +229,12 @@ void DelegateWidget::drawContent(QPainter& painter) {
     if (!delegate_.draw)
         return;
     QtCanvas canvas(painter, QSizeF(size()), devicePixelRatioF(), &textCache_);
+    // A sheen frame repaints a narrow band: what the canvas composites for
+    // the glyph clip stays inside it.
+    const double dpr = devicePixelRatioF();
+    const QRect r = paintedRect();
+    canvas.limitTo(QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr)
+                       .toAlignedRect());
     delegate_.draw(canvas, {0, 0, static_cast<double>(width()), static_cast<double>(height())});
 }
 

@@ -188,6 +188,19 @@ TEST(QtPanelWindow, AStatusLineChangeLeavesTheCueUnpainted) {
     EXPECT_EQ(cueDraws, 2);
 }
 
+TEST(QtPanelWindow, OcclusionSaysVisibleOnlyWhileTheWindowIsExposed) {
+    qapp();
+    Store s;
+    QtPanelWindow w({0, 0, 612, 125}, s.settings);
+    EXPECT_EQ(w.occlusionState() & kOcclusionVisible, 0u); // not shown yet
+    w.orderFrontRegardless();
+    qapp().processEvents();
+    EXPECT_NE(w.occlusionState() & kOcclusionVisible, 0u);
+    w.widget().hide();
+    qapp().processEvents();
+    EXPECT_EQ(w.occlusionState() & kOcclusionVisible, 0u);
+}
+
 TEST(QtFonts, FindsFamiliesAndPostScriptStyleNames) {
     qapp();
     QtFonts fonts;

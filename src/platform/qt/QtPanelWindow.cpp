@@ -563,9 +563,11 @@ bool QtPanelWindow::isOnActiveSpace() const {
 }
 
 unsigned long QtPanelWindow::occlusionState() const {
-    constexpr unsigned long kVisible = 1UL << 1;
     constexpr unsigned long kBase = 1UL << 13;
-    return widget_->isVisible() ? (kBase | kVisible) : kBase;
+    // Not exposed: unmapped, or fully covered where the display server says so.
+    const QWindow* handle = widget_->windowHandle();
+    const bool shows = widget_->isVisible() && handle && handle->isExposed();
+    return shows ? (kBase | kOcclusionVisible) : kBase;
 }
 
 void QtPanelWindow::orderFrontRegardless() {

@@ -142,7 +142,7 @@ TEST(QtCanvas, StrokeModeOutlinesAndFillModeTakesTheContextColour) {
 // have been, refused on another surface.
 TEST(QtCanvas, PicturesRecordOffTheCanvasAndDrawBackTheSamePixels) {
     TextAttributes a;
-    a.font = Font{"", 60, FontWeight::Black};
+    a.font = Font{"DejaVu Sans", 60, FontWeight::Black};
     a.foregroundFromContext = true;
     const AttributedText line("Ag", a);
     auto scene = [&](Canvas& c) {

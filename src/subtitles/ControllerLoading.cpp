@@ -47,7 +47,7 @@ void Controller::loadSubtitle(const std::string& path) {
         [reader = subtitleReader, path, superseded, result] {
             if (superseded->load(std::memory_order_relaxed))
                 return;
-            SubtitleRead read = reader(path);
+            SubtitleRead read = readSubtitleGuarded(reader, path);
             if (!superseded->load(std::memory_order_relaxed))
                 *result = std::move(read); // else it is freed here, on the worker
         },

@@ -2,6 +2,9 @@
 
 #include "subtitles/FileBytes.h"
 
+#include <cerrno>
+#include <new>
+
 namespace caplumina {
 
 SubtitleRead readSubtitle(const std::string& path) {
@@ -14,6 +17,14 @@ SubtitleRead readSubtitle(const std::string& path) {
     if (auto bytes = readFileBuffer(sidecar::pathFor(path)))
         read.timing = sidecar::readTiming(bytes->view());
     return read;
+}
+
+SubtitleRead readSubtitleGuarded(const SubtitleReader& reader, const std::string& path) {
+    try {
+        return reader(path);
+    } catch (const std::bad_alloc&) {
+        return {unexpected(ParseFailure{FileReadError{ENOMEM}}), {}, std::nullopt};
+    }
 }
 
 } // namespace caplumina

@@ -25,4 +25,8 @@ SubtitleRead readSubtitle(const std::string& path);
 /// What a load calls to read a file; tests put slow or scripted readers in its place.
 using SubtitleReader = std::function<SubtitleRead(const std::string& path)>;
 
+/// `reader(path)`, with memory running out (a huge file's cues) reported as
+/// the system's ENOMEM read error: a failed load rather than the end of the program.
+SubtitleRead readSubtitleGuarded(const SubtitleReader& reader, const std::string& path);
+
 } // namespace caplumina

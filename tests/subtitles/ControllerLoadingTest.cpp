@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <new>
 #include <sys/stat.h>
 
 namespace caplumina {
@@ -111,6 +112,20 @@ TEST(LoadSubtitle, FailedLoadKeepsTheEarlierFileAndTiming) {
         EXPECT_EQ(c.scale, 1.01);
         EXPECT_EQ(tp.defaults.stringForKey("SubtitleFolder"), dir.path());
     }
+}
+
+TEST(LoadSubtitle, RunningOutOfMemoryIsAFailedLoad) {
+    TempDir dir;
+    std::string path = dir.write("a.srt", kTwoCues);
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    c.loadSubtitle(path);
+    c.subtitleReader = [](const std::string&) -> SubtitleRead { throw std::bad_alloc(); };
+    c.loadSubtitle(dir.file("huge.srt"));
+    EXPECT_EQ(status(c), std::string("Failed to load: ") + std::strerror(ENOMEM));
+    EXPECT_EQ(c.subPath, path);
+    EXPECT_EQ(c.cues.size(), 2u);
+    EXPECT_FALSE(c.loading);
 }
 
 TEST(LoadSubtitle, ZeroCuesIsASuccessAndReloadRereadsTheSidecar) {

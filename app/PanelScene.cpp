@@ -214,6 +214,9 @@ int runScene(QApplication& app, const SceneOptions& o) {
         d.setDouble("FontSize", *o.fontSize);
 
     Controller c(platform.platform(), o.subtitle);
+    // The subtitle is read on the worker; the scene shows the state once it is in.
+    while (c.loading)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The scene draws its frames itself: the controller's own tick would put
     // the still player's frame over a --text and move a fixed wordmark phase.
     c.timer.reset();

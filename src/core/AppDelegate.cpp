@@ -30,8 +30,10 @@ void AppDelegate::applicationDidFinishLaunching(Platform& platform,
                                                 const std::vector<std::string>& arguments) {
     const std::optional<std::string> path = launchSubtitlePath(arguments, fileExistsAtPath);
     controller = std::make_unique<Controller>(platform, path);
-    if (path && controller->launchFailure)
-        errorLine_("caplumina: cannot load " + *path + ": " + *controller->launchFailure);
+    if (path)
+        controller->onLaunchFailure([this, p = *path](const std::string& reason) {
+            errorLine_("caplumina: cannot load " + p + ": " + reason);
+        });
     if (!platform.defaults.boolForKey("DidOnboard")) {
         platform.defaults.setBool("DidOnboard", true);
         controller->showOnboarding();

@@ -45,17 +45,17 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
     sync->start();
     buildPanel();
     buildStatusItem();
-    if (subtitlePath)
-        launchFailure = loadSubtitle(*subtitlePath);
+    if (subtitlePath) {
+        launching = true;
+        loadSubtitle(*subtitlePath);
+        launching = false;
+    }
     // The second track chosen last time comes back quietly; a file gone since is forgotten.
     if (auto second = defaults.stringForKey("SecondSubtitlePath"); second && !second->empty())
         if (!loadSecondSubtitle(*second, false))
             defaults.setString("SecondSubtitlePath", "");
 
     showHint(platform_.texts.startHint);
-    // A launch path that did not load says so after the start hint, not under it.
-    if (launchFailure)
-        nextHint = "Failed to load: " + *launchFailure;
 
     WeakRef<Controller> self = weak();
     timer = platform_.app.scheduleRepeating(kTickInterval, [self] {

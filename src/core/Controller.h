@@ -10,8 +10,11 @@
 #include "platform/AttributedText.h"
 #include "platform/KeyEvent.h"
 #include "subtitles/Cue.h"
+#include "subtitles/SubtitleRead.h"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +42,16 @@ struct CalPoint {
     double v = 0;
     double t = 0;
     bool operator==(const CalPoint&) const = default;
+};
+
+/// A load in flight. Only the newest load started may install its result.
+struct PendingLoad {
+    std::uint64_t ticket = 0;
+    std::string name;                              // the file name, for the status line
+    std::shared_ptr<std::atomic<bool>> superseded; // set once a newer load starts
+    std::unique_ptr<Timer> hintTimer;              // brings up "Loading NAME…" after a moment
+    bool hintShown = false;
+    bool launch = false; // the file given at launch
 };
 
 /// The style that `render` compares: bgMode, fontSize, strokeWidth, winW, winH, brand.
@@ -96,9 +109,18 @@ public:
     void bumpFont(double step);
 
     // ---- loading and sidecar (subtitles/ControllerLoading.cpp)
-    /// Loads the file and shows the outcome; on failure returns why (the
-    /// text after "Failed to load: "), and everything loaded before stays.
-    std::optional<std::string> loadSubtitle(const std::string& path);
+    /// Starts reading `path` on the worker and returns; the outcome is
+    /// installed, or reported, on the main thread once the read is done,
+    /// unless a newer load has started meanwhile. Everything loaded before
+    /// stays when it fails.
+    void loadSubtitle(const std::string& path);
+    /// Installs (or reports) what the read of `path` found, in one step.
+    void finishLoad(const std::string& path, SubtitleRead read);
+    /// The "Loading NAME…" hint of a load that takes longer than a moment.
+    void showLoadingHint();
+    /// Calls `handler` with the reason once the launch path failed to load
+    /// (at once when it already has).
+    void onLaunchFailure(std::function<void(const std::string&)> handler);
     void saveCalibration();
 
     // ---- auto-pick (subtitles/ControllerAutoPick.cpp)
@@ -126,9 +148,10 @@ public:
     void removeSecondSubtitle();
     void bumpSecondOffset(double step);
     void saveSecondTiming();
-    /// After auto-pick found `episode`'s first file: the second track follows
-    /// to the paired file of the same episode, by its language tag.
-    void followEpisodeWithSecond(long long episode);
+    /// After auto-pick chose `firstPath` for `episode` (its load may still
+    /// run): the second track follows to the paired file of the same
+    /// episode, by its language tag.
+    void followEpisodeWithSecond(long long episode, const std::string& firstPath);
     /// Turns drawing the second track on or off, keeping it loaded.
     void setSecondShown(bool shown);
     /// The second track's size as a share of the first's (0.4 to 1.2).
@@ -191,6 +214,9 @@ public:
     std::vector<Cue> cues;
     std::vector<double> starts;
     std::optional<std::string> subPath;
+    SubtitleReader subtitleReader = readSubtitle; // runs on the worker
+    std::optional<PendingLoad> loading;
+    std::uint64_t loadTickets = 0;
     bool autoPick = false;
     double offset = 0;
     double scale = 1.0;
@@ -205,6 +231,8 @@ public:
     double hintUntil = 0;
     std::optional<std::string> nextHint;      // shown by the tick once the current hint ends
     std::optional<std::string> launchFailure; // why the launch path did not load
+    std::function<void(const std::string&)> launchFailureHandler;
+    bool launching = false; // loads started now are the launch path's
     std::optional<std::string> curText;
     std::optional<RenderStyle> curStyle;
     std::optional<std::string> lastTrack;

@@ -2,6 +2,7 @@
 #include "core/CueLookup.h"
 #include "core/StatusLine.h"
 #include "core/TickLoop.h"
+#include "overlay/SubtitlePanel.h"
 #include "overlay/SubtitleTextView.h"
 #include "platform/Clock.h"
 #include "platform/Views.h"
@@ -79,8 +80,10 @@ void runTick(Controller& c, TickCalls& calls) {
 
     calls.render(kWordmark, true, kNoText);
     const double now = c.platform().clock.uptime();
-    // The panel builder creates the text view; without one there is nothing to animate.
-    if (c.label)
+    // The panel builder creates the text view; without one there is nothing
+    // to animate. A panel that shows nowhere (hidden, covered, its screen off)
+    // is not asked for sheen frames; its next frame on screen shows the phase of then.
+    if (c.label && c.panel && (c.panel->window().occlusionState() & kOcclusionVisible))
         c.label->setBrandPhase(std::fmod(now, kWordmarkCycle) / kWordmarkCycle);
     if (!c.holdsStatusHint())
         c.statusLabel->setText("\u25cc " + snap.status);

@@ -24,6 +24,7 @@ class LoginItem;
 struct PlatformTexts;
 class Updater;
 class SyncSource;
+class BackgroundWork;
 
 struct Platform {
     Clock& clock;
@@ -44,6 +45,8 @@ struct Platform {
     const PlatformTexts& texts;
     /// Starting the program at login, where the platform offers it.
     LoginItem& loginItem;
+    /// Runs file reading and parsing off the main thread.
+    BackgroundWork& background;
     /// Builds the application-update controller, already started.
     std::function<std::unique_ptr<Updater>()> makeUpdater;
     /// Builds the playback source (a FusedSync in the program).

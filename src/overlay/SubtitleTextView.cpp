@@ -18,6 +18,30 @@ void SubtitleTextView::draw(Canvas& canvas, const Rect& bounds) const {
             drawBrandReusing(canvas, layers[0], bounds);
         return;
     }
+    drawLayersReusing(canvas, bounds);
+}
+
+void SubtitleTextView::drawLayersReusing(Canvas& canvas, const Rect& bounds) const {
+    TextPicture& t = textPicture_;
+    if (layers.empty()) {
+        t = {};
+        return;
+    }
+    // The outline's shadow makes a cue costly to draw; its picture is only
+    // composited when something else (the status line, the hover frame)
+    // repaints across it.
+    if (!(t.picture && t.bounds == bounds && t.layers == layers && canvas.canDraw(*t.picture))) {
+        t = {};
+        if (canvas.beginPicture()) {
+            for (const AttributedText& layer : layers)
+                canvas.drawText(layer, bounds);
+            t = {bounds, layers, canvas.endPicture()};
+        }
+    }
+    if (t.picture) {
+        canvas.drawPicture(*t.picture);
+        return;
+    }
     for (const AttributedText& layer : layers)
         canvas.drawText(layer, bounds);
 }

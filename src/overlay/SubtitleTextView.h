@@ -2,6 +2,7 @@
 // Draws the subtitle layers back to front, or the wordmark in brand mode.
 // The wordmark changes between frames only while its sheen sweeps, so the view
 // keeps the rest of it as pictures and asks for a redraw only when a frame differs.
+// A cue's layers are kept as one picture too while they and the bounds stay.
 
 #include "overlay/Wordmark.h"
 #include "platform/AttributedText.h"
@@ -40,7 +41,8 @@ public:
     /// Paints the whole bounds: the wordmark from layers[0] in brand mode,
     /// else every layer in order as a block wrapped at the bounds' width. On a
     /// canvas that keeps pictures the wordmark comes from pictures made for the
-    /// same bounds, title and surface, with only the sheen drawn anew.
+    /// same bounds, title and surface, with only the sheen drawn anew, and
+    /// the layers from the picture of the same layers, bounds and surface.
     void draw(Canvas& canvas, const Rect& bounds) const;
     /// The whole wordmark from scratch: rules and finials, outline, base and
     /// face passes, sheen.
@@ -65,6 +67,14 @@ private:
         std::shared_ptr<const CanvasPicture> back, face, still;
     };
 
+    /// A cue's layers as drawn once, for one bounds.
+    struct TextPicture {
+        Rect bounds;
+        std::vector<AttributedText> layers;
+        std::shared_ptr<const CanvasPicture> picture;
+    };
+
+    void drawLayersReusing(Canvas& canvas, const Rect& bounds) const;
     void drawBrandReusing(Canvas& canvas, const AttributedText& title, const Rect& bounds) const;
     /// Makes the pictures on `canvas`; false when it cannot keep pictures.
     bool recordBrand(Canvas& canvas, const AttributedText& title, const Rect& bounds,
@@ -72,6 +82,7 @@ private:
 
     std::unique_ptr<View> view_;
     mutable BrandPictures brandPictures_; // a cache of drawn output, refreshed by draw
+    mutable TextPicture textPicture_;     // the same for a cue
 };
 
 } // namespace caplumina

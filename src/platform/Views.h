@@ -77,6 +77,9 @@ struct ViewDelegate {
     std::function<bool(const DragInfo&)> performDragOperation;
 };
 
+/// The bit of `PanelWindow::occlusionState` for a window that shows.
+inline constexpr unsigned long kOcclusionVisible = 1UL << 1;
+
 /// The floating, borderless, non-activating panel.
 class PanelWindow {
 public:
@@ -102,6 +105,8 @@ public:
     virtual bool isKeyWindow() const = 0;
     virtual bool isVisible() const = 0;
     virtual bool isOnActiveSpace() const = 0;
+    /// Bits as macOS reports them; `kOcclusionVisible` is set while some of
+    /// the window shows on a screen that is on (as far as the system tells).
     virtual unsigned long occlusionState() const = 0;
     /// Shows the panel without activating the application.
     virtual void orderFrontRegardless() = 0;

@@ -25,7 +25,7 @@ void Controller::maybeAutoPick(const std::string& track) {
     if (std::optional<std::string> found = findEpisodeSubtitle(*n)) {
         if (!subPath || *found != *subPath)
             loadSubtitle(*found);
-        followEpisodeWithSecond(*n);
+        followEpisodeWithSecond(*n, *found);
         return;
     }
     if (cues.empty())

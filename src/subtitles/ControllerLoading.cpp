@@ -2,17 +2,24 @@
 
 #include "core/Controller.h"
 #include "core/StatusLine.h"
+#include "platform/Application.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Defaults.h"
+#include "platform/Views.h"
 #include "subtitles/FileBytes.h"
 #include "subtitles/PathRules.h"
 #include "subtitles/SRTParser.h"
 #include "subtitles/Sidecar.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace caplumina {
 
 namespace {
+
+// Loads shorter than this finish without a word in between.
+constexpr double kLoadingHintDelay = 0.2;
 
 std::string restoredSuffix(double offset, double scale) {
     // Restored values may be as large as JSON numbers go (about 1.8e308, 309
@@ -26,20 +33,97 @@ std::string restoredSuffix(double offset, double scale) {
 
 } // namespace
 
-std::optional<std::string> Controller::loadSubtitle(const std::string& path) {
-    ParseResult parsed = SRTParser::parse(path);
-    if (!parsed) {
+void Controller::loadSubtitle(const std::string& path) {
+    if (loading)
+        loading->superseded->store(true, std::memory_order_relaxed);
+    const std::uint64_t ticket = ++loadTickets;
+    auto superseded = std::make_shared<std::atomic<bool>>(false);
+    loading.emplace(
+        PendingLoad{ticket, lastPathComponent(path), superseded, nullptr, false, launching});
+
+    // The read's result travels from the worker to the main thread in this
+    // slot; the queue between them orders the write before the read.
+    auto result = std::make_shared<std::optional<SubtitleRead>>();
+    WeakRef<Controller> self = weak();
+    platform_.background.run(
+        [reader = subtitleReader, path, superseded, result] {
+            if (superseded->load(std::memory_order_relaxed))
+                return;
+            SubtitleRead read = readSubtitleGuarded(reader, path);
+            if (!superseded->load(std::memory_order_relaxed))
+                *result = std::move(read); // else it is freed here, on the worker
+        },
+        [self, ticket, path, result] {
+            Controller* c = self.get();
+            if (c && c->loading && c->loading->ticket == ticket && *result) {
+                c->finishLoad(path, std::move(**result));
+                return;
+            }
+            // A load overtaken after its read: its cues are freed off the main thread.
+            if (c && *result)
+                c->platform_.background.run([dropped = result] { dropped->reset(); }, nullptr);
+        });
+
+    // A worker that finished at once (or a platform that reads in place) has
+    // already installed the file; otherwise the status line says what is going on.
+    if (loading && loading->ticket == ticket)
+        loading->hintTimer = platform_.app.scheduleRepeating(kLoadingHintDelay, [self] {
+            if (Controller* c = self.get())
+                c->showLoadingHint();
+        });
+}
+
+void Controller::showLoadingHint() {
+    if (!loading)
+        return;
+    const std::string text = "Loading " + loading->name + "\u2026";
+    // A long load keeps its line until it ends; another hint that takes the
+    // line meanwhile keeps it for its own time.
+    if (!loading->hintShown || statusLabel->text() == text) {
+        loading->hintShown = true;
+        showHint(text);
+    }
+}
+
+void Controller::onLaunchFailure(std::function<void(const std::string&)> handler) {
+    if (launchFailure)
+        handler(*launchFailure);
+    else
+        launchFailureHandler = std::move(handler);
+}
+
+void Controller::finishLoad(const std::string& path, SubtitleRead read) {
+    // The launch path's outcome comes after the start hint, never under it.
+    const bool atLaunch = loading && loading->launch;
+    const bool loadingShown = loading && loading->hintShown;
+    loading.reset();
+    if (!read.parsed) {
         // The previous file, cues, timing and folder all stay.
-        std::string reason = localizedDescription(parsed.error());
-        showHint("Failed to load: " + reason);
-        return reason;
+        const std::string reason = localizedDescription(read.parsed.error());
+        if (!atLaunch) {
+            showHint("Failed to load: " + reason);
+            return;
+        }
+        nextHint = "Failed to load: " + reason;
+        launchFailure = reason;
+        if (launchFailureHandler)
+            std::exchange(launchFailureHandler, nullptr)(reason);
+        return;
     }
 
-    cues = std::move(parsed).value();
-    starts.clear();
-    starts.reserve(cues.size());
-    for (const Cue& c : cues)
-        starts.push_back(c.start);
+    // One step on the main thread: the lists are moved in, and the old ones
+    // are freed on the worker (a big file's cues take a while to free).
+    auto old = std::make_shared<std::pair<std::vector<Cue>, std::vector<double>>>(
+        std::move(cues), std::move(starts));
+    cues = std::move(read.parsed).value();
+    starts = std::move(read.starts);
+    platform_.background.run(
+        [old = std::move(old)] {
+            old->first = {};
+            old->second = {};
+        },
+        nullptr);
+
     subPath = path;
     curText.reset();
     lastShownT.reset();
@@ -48,19 +132,17 @@ std::optional<std::string> Controller::loadSubtitle(const std::string& path) {
     defaults.setString("SubtitleFolder", path::deletingLastPathComponent(path));
 
     std::string suffix;
-    // A sidecar that is not a regular file, or is far too large, is ignored.
-    if (auto bytes = readFileBuffer(sidecar::pathFor(path), sidecar::kMaxBytes)) {
-        if (auto timing = sidecar::readTiming(bytes->view())) {
-            offset = timing->offset;
-            scale = timing->scale;
-            if (offset != 0 || scale != 1)
-                suffix = restoredSuffix(offset, scale);
-        }
+    if (read.timing) {
+        offset = read.timing->offset;
+        scale = read.timing->scale;
+        if (offset != 0 || scale != 1)
+            suffix = restoredSuffix(offset, scale);
     }
 
-    showHint("Loaded " + lastPathComponent(path) + " \u00b7 " + std::to_string(cues.size()) +
-             " cues" + suffix);
-    return std::nullopt;
+    // At launch the start hint has the line, unless the load took long enough to say so.
+    if (!atLaunch || loadingShown)
+        showHint("Loaded " + lastPathComponent(path) + " \u00b7 " + std::to_string(cues.size()) +
+                 " cues" + suffix);
 }
 
 void Controller::saveCalibration() {

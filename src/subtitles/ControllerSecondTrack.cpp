@@ -108,16 +108,16 @@ void Controller::saveSecondTiming() {
         sidecar::replaceFileAtomically(secondtrack::sidecarPathFor(*secondPath), *bytes);
 }
 
-void Controller::followEpisodeWithSecond(long long episode) {
-    if (!secondPath || !subPath)
+void Controller::followEpisodeWithSecond(long long episode, const std::string& firstPath) {
+    if (!secondPath)
         return;
     const std::vector<std::string> names = episodeFileNames(episode);
     const std::optional<std::string> paired =
-        secondtrack::pairedFile(names, lastPathComponent(*subPath), secondTag);
+        secondtrack::pairedFile(names, lastPathComponent(firstPath), secondTag);
     const std::optional<std::string> keptTag = secondTag;
     if (paired) {
         const std::string found =
-            path::appendingPathComponent(path::deletingLastPathComponent(*subPath), *paired);
+            path::appendingPathComponent(path::deletingLastPathComponent(firstPath), *paired);
         if (found == *secondPath && !secondCues.empty())
             return;
         // Quietly: the first track's own hint says what this episode loaded.

@@ -362,6 +362,21 @@ TEST_F(TickTest, HeldPositionWithAStatusShowsTheStatus) {
     EXPECT_EQ(status(), "\u25cc mpv is not answering");
 }
 
+TEST_F(TickTest, APanelThatShowsNowhereGetsNoSheenFrames) {
+    play(std::nullopt);
+    c.label->brandMode = true;
+    tp.panel().visible = false; // hidden, or covered or off-screen as the system says
+    tp.clock.now = 1010.5;
+    tick();
+    EXPECT_EQ(labelView->displayRequests, 0);
+    EXPECT_EQ(status(), "\u25cc Nothing is playing"); // the rest of the tick goes on
+    tp.panel().visible = true;
+    tp.clock.now = 1010.55;
+    tick();
+    EXPECT_NEAR(c.label->brandPhase, 0.11, 1e-9);
+    EXPECT_EQ(labelView->displayRequests, 1);
+}
+
 TEST_F(TickTest, WordmarkPhaseStaysBelowOne) {
     play(std::nullopt);
     for (double now : {1000.0, 1004.999999, 1005.0, 123456.789}) {

@@ -58,6 +58,7 @@ struct QtPanelFixture {
                    tp.players,
                    tp.texts,
                    tp.loginItem,
+                   tp.background,
                    [] { return std::make_unique<test::FakeUpdater>(); },
                    [] { return std::make_unique<test::ScriptedSource>(); }} {
         test::qtTestApp();

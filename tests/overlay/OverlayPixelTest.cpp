@@ -59,6 +59,7 @@ struct QtFixture {
                    tp.players,
                    tp.platform().texts,
                    tp.platform().loginItem,
+                   tp.background,
                    [] { return std::make_unique<test::FakeUpdater>(); },
                    [] { return std::make_unique<test::ScriptedSource>(); }} {
         qapp();

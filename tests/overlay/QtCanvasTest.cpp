@@ -8,6 +8,8 @@
 #include "platform/qt/QtText.h"
 
 #include <QImage>
+#include <algorithm>
+#include <cstdlib>
 #include <QPainter>
 #include <QTextLayout>
 #include <gtest/gtest.h>
@@ -244,6 +246,65 @@ TEST(StatusLineLayout, TitleCannotReorderTheRestOfTheLine) {
     EXPECT_TRUE(clockAdvancesRightwards(statusLine(true, evil, 345, std::nullopt, 0, 1)));
     EXPECT_TRUE(clockAdvancesRightwards(
         statusLine(true, "\u05e9\u05dc\u05d5\u05dd 2", 345, std::string("/s/a.srt"), 0, 1)));
+}
+
+// A paint that shows only a band of the surface (a sheen frame) may keep the
+// glyph clip's layer to that band: the band's pixels come out the same, and
+// pictures recorded meanwhile still hold everything.
+TEST(QtCanvas, ALimitToShownPixelsKeepsThemAndPicturesWhole) {
+    test::qtTestApp();
+    TextAttributes a;
+    a.font = Font{test::kTestFamily, 60, FontWeight::Bold};
+    a.foregroundFromContext = true;
+    const AttributedText line("Ag", a);
+    auto clipped = [&](Canvas& c) {
+        c.save();
+        c.setTextPosition({20, 25});
+        c.setTextDrawingMode(TextDrawingMode::Clip);
+        c.drawLine(line);
+        c.drawLinearGradient({{0, Color::white(1, 0)}, {1, Color::white(1, 1)}}, {20, 0},
+                             {110, 60});
+        c.restore();
+    };
+    const QSize size(140, 100);
+    const QRect band(30, 0, 24, 100); // y-down pixels
+    auto render = [&](const std::function<void(QtCanvas&)>& draw) {
+        QImage img(size, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        QtCanvas c(p, QSizeF(size), 1.0);
+        draw(c);
+        return img;
+    };
+    const QImage whole = render([&](QtCanvas& c) { clipped(c); });
+    const QImage limited = render([&](QtCanvas& c) {
+        c.limitTo(band);
+        clipped(c);
+    });
+    // Alike to within the rounding of the gradient's steps, which start
+    // where each layer's rows start.
+    int worst = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const QRgb l = limited.pixel(x, y), w = whole.pixel(x, y);
+            worst = std::max({worst, std::abs(qAlpha(l) - qAlpha(w)), std::abs(qRed(l) - qRed(w)),
+                              std::abs(qGreen(l) - qGreen(w)), std::abs(qBlue(l) - qBlue(w))});
+        }
+    EXPECT_LE(worst, 1);
+    int shown = 0;
+    for (int y = 0; y < size.height(); ++y)
+        shown += qAlpha(whole.pixel(40, y)) > 0;
+    EXPECT_GT(shown, 0); // the band crosses the glyphs
+
+    std::shared_ptr<const CanvasPicture> picture;
+    render([&](QtCanvas& c) {
+        c.limitTo(band);
+        ASSERT_TRUE(c.beginPicture());
+        clipped(c);
+        picture = c.endPicture();
+    });
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(render([&](QtCanvas& c) { c.drawPicture(*picture); }), whole);
 }
 
 TEST(TextOutlineCache, SameTextComesBackAndOtherTextIsLaidOutAfresh) {

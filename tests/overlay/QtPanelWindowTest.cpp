@@ -227,6 +227,47 @@ TEST(QtPanelWindow, ADragWhileACueGrowsOrShrinksTheStripMovesOnlyTheFrame) {
     EXPECT_EQ(w.frame(), (Rect{150, 60, 400, 120})); // moved, still the user's size
 }
 
+// The status line's clock changes once a second: that repaints the status
+// line (and what lies under it), never the cue beside it.
+TEST(QtPanelWindow, AStatusLineChangeLeavesTheCueUnpainted) {
+    qapp();
+    Store s;
+    QtPanelWindow w({0, 0, 612, 125}, s.settings);
+    auto backdrop = w.addView({0, 0, 612, 125}, {});
+    backdrop->setAutoresizesWithParent(true);
+    backdrop->setLayerStyle({Color::white(0.1, 0.22), Color::white(1, 0.45), 1.5, 14});
+    int cueDraws = 0;
+    ViewDelegate cue;
+    cue.draw = [&](Canvas&, const Rect&) { ++cueDraws; };
+    auto text = w.addView({30, 26, 552, 70}, cue);
+    auto status = w.addLabel({0, 4, 612, 17});
+    w.orderFrontRegardless();
+    qapp().processEvents();
+    ASSERT_EQ(cueDraws, 1);
+
+    status->setText("\u25b6 Episode 2 \u00b7 00:01");
+    qapp().processEvents();
+    status->setText("\u25b6 Episode 2 \u00b7 00:02");
+    qapp().processEvents();
+    EXPECT_EQ(cueDraws, 1);
+    text->setNeedsDisplay();
+    qapp().processEvents();
+    EXPECT_EQ(cueDraws, 2);
+}
+
+TEST(QtPanelWindow, OcclusionSaysVisibleOnlyWhileTheWindowIsExposed) {
+    qapp();
+    Store s;
+    QtPanelWindow w({0, 0, 612, 125}, s.settings);
+    EXPECT_EQ(w.occlusionState() & kOcclusionVisible, 0u); // not shown yet
+    w.orderFrontRegardless();
+    qapp().processEvents();
+    EXPECT_NE(w.occlusionState() & kOcclusionVisible, 0u);
+    w.widget().hide();
+    qapp().processEvents();
+    EXPECT_EQ(w.occlusionState() & kOcclusionVisible, 0u);
+}
+
 TEST(QtFonts, FindsFamiliesAndPostScriptStyleNames) {
     qapp();
     QtFonts fonts;

@@ -304,6 +304,42 @@ TEST(WordmarkPictures, RemadeWhenTheBoundsTitleOrSurfaceChange) {
     }
 }
 
+// A cue's layers are drawn once into a picture, which later repaints reuse
+// until the layers, the bounds or the surface change.
+TEST(CuePictures, RepaintsOfTheSameCueCompositeOnePicture) {
+    RecordingCanvas canvas;
+    canvas.keepsPictures = true;
+    SubtitleTextView v;
+    v.layers = {AttributedText("outline", {}), AttributedText("fill", {})};
+    Rect bounds{0, 0, 552, 40};
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool remade;
+    } steps[] = {
+        {"first draw", [] {}, true},
+        {"nothing changed", [] {}, false},
+        {"other text", [&] { v.layers[1] = AttributedText("other", {}); }, true},
+        {"other style", [&] { v.layers.pop_back(); }, true},
+        {"resized", [&] { bounds = {0, 0, 552, 80}; }, true},
+        {"surface (size or pixel density)", [&] { canvas.surface = 1; }, true},
+        {"nothing changed again", [] {}, false},
+    };
+    for (Step& step : steps) {
+        step.change();
+        const int before = canvas.picturesMade;
+        canvas.ops.clear();
+        v.draw(canvas, bounds);
+        EXPECT_EQ(canvas.picturesMade - before, step.remade ? 1 : 0) << step.what;
+        ASSERT_EQ(canvas.ops.size(), 1u) << step.what;
+        EXPECT_EQ(canvas.ops[0].name, "drawPicture") << step.what;
+    }
+    canvas.ops.clear();
+    v.layers.clear(); // nothing to show: nothing drawn, nothing kept
+    v.draw(canvas, bounds);
+    EXPECT_TRUE(canvas.ops.empty());
+}
+
 TEST(WordmarkPictures, ACanvasWithoutPicturesGetsEveryPassEveryFrame) {
     RecordingCanvas canvas; // keeps no pictures
     auto v = brandView(0.1);

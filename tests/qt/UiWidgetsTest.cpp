@@ -96,9 +96,10 @@ TEST_F(UiWidgets, ControllersTrayMenuCarriesTheWholeTable) {
     test::TestPlatform tp;
     QtStatusBar bar;
     Platform& fp = tp.platform();
-    Platform p{fp.clock,   fp.defaults,    fp.app,         fp.log,         fp.windows,   fp.screens,
-               fp.fonts,   fp.textMeasure, fp.fileChooser, fp.dialogs,     fp.workspace, bar,
-               fp.players, fp.texts,       fp.loginItem,   fp.makeUpdater, fp.makeSync};
+    Platform p{fp.clock,      fp.defaults,   fp.app,         fp.log,         fp.windows,
+               fp.screens,    fp.fonts,      fp.textMeasure, fp.fileChooser, fp.dialogs,
+               fp.workspace,  bar,  fp.players,     fp.texts,       fp.loginItem,
+               fp.background, fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     auto& item = dynamic_cast<QtStatusItem&>(*c.statusItem);
     const QList<QAction*> actions = item.menu()->actions();
@@ -468,10 +469,10 @@ TEST_F(UiWidgets, ControllerTextSizeSeventyWithTheRealWindow) {
     test::TestPlatform tp;
     QtDialogs qtDialogs;
     Platform& fp = tp.platform();
-    Platform p{fp.clock,       fp.defaults,  fp.app,         fp.log,         fp.windows,
-               fp.screens,     fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
-               fp.workspace,   fp.statusBar, fp.players,     fp.texts,       fp.loginItem,
-               fp.makeUpdater, fp.makeSync};
+    Platform p{fp.clock,      fp.defaults,   fp.app,         fp.log,         fp.windows,
+               fp.screens,    fp.fonts,      fp.textMeasure, fp.fileChooser, qtDialogs,
+               fp.workspace,  fp.statusBar,  fp.players,     fp.texts,       fp.loginItem,
+               fp.background, fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     c.fontSize = 70;
     c.alpha = 0.92;
@@ -639,10 +640,10 @@ TEST_F(UiWidgets, ChoosingAPlayerInTheRealWindowStoresIt) {
     tp.players.followed = "org.mpris.MediaPlayer2.mpv";
     QtDialogs qtDialogs;
     Platform& fp = tp.platform();
-    Platform p{fp.clock,       fp.defaults,  fp.app,         fp.log,         fp.windows,
-               fp.screens,     fp.fonts,     fp.textMeasure, fp.fileChooser, qtDialogs,
-               fp.workspace,   fp.statusBar, fp.players,     fp.texts,       fp.loginItem,
-               fp.makeUpdater, fp.makeSync};
+    Platform p{fp.clock,      fp.defaults,   fp.app,         fp.log,         fp.windows,
+               fp.screens,    fp.fonts,      fp.textMeasure, fp.fileChooser, qtDialogs,
+               fp.workspace,  fp.statusBar,  fp.players,     fp.texts,       fp.loginItem,
+               fp.background, fp.makeUpdater, fp.makeSync};
     Controller c(p, std::nullopt);
     tp.defaults.setString("PlayerName", "mpv");
     c.menuPrefs();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <new>
 #include <sys/stat.h>
 #include <utility>
 
@@ -142,6 +143,20 @@ TEST(LoadSubtitle, OnlyRegularFilesLoadAndOnlyRegularSidecarsAreRead) {
         EXPECT_EQ(c.offset, 0);
         EXPECT_EQ(c.scale, 1);
     }
+}
+
+TEST(LoadSubtitle, RunningOutOfMemoryIsAFailedLoad) {
+    TempDir dir;
+    std::string path = dir.write("a.srt", kTwoCues);
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    c.loadSubtitle(path);
+    c.subtitleReader = [](const std::string&) -> SubtitleRead { throw std::bad_alloc(); };
+    c.loadSubtitle(dir.file("huge.srt"));
+    EXPECT_EQ(status(c), std::string("Failed to load: ") + std::strerror(ENOMEM));
+    EXPECT_EQ(c.subPath, path);
+    EXPECT_EQ(c.cues.size(), 2u);
+    EXPECT_FALSE(c.loading);
 }
 
 TEST(LoadSubtitle, ZeroCuesIsASuccessAndReloadRereadsTheSidecar) {

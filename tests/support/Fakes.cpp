@@ -171,6 +171,7 @@ TestPlatform::TestPlatform()
                 players,
                 texts,
                 loginItem,
+                background,
                 [this] {
                     auto u = std::make_unique<FakeUpdater>();
                     updater = u.get();

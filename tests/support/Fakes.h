@@ -5,6 +5,7 @@
 
 #include "core/Platform.h"
 #include "platform/Application.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Dialogs.h"
@@ -98,6 +99,20 @@ public:
 private:
     FakeClock& clock_;
     std::vector<std::shared_ptr<Entry>> timers_;
+};
+
+/// Runs each job and its completion at once, in place: loads finish inside
+/// `loadSubtitle`, as tests of what a load does expect.
+class InlineBackgroundWork final : public BackgroundWork {
+public:
+    void run(std::function<void()> job, std::function<void()> done) override {
+        ++jobs;
+        job();
+        job = nullptr;
+        if (done)
+            done();
+    }
+    int jobs = 0;
 };
 
 class FakeLog final : public SystemLog {
@@ -337,6 +352,7 @@ struct TestPlatform {
     FakePlayerDirectory players;
     PlatformTexts texts = macTexts(); // a test may put another platform's table here
     FakeLoginItem loginItem;
+    InlineBackgroundWork background;
     ScriptedSource* source = nullptr; // the source the last controller got
     FakeUpdater* updater = nullptr;   // the updater the last controller got
 

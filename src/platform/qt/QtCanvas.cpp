@@ -208,15 +208,16 @@ void QtCanvas::paint(const std::function<void(QPainter&)>& draw, const QRectF& s
             const QPointF origin(std::floor(area.x()), std::floor(area.y()));
             const QSize px(static_cast<int>(std::ceil((area.right() - origin.x()) * dpr_)),
                            static_cast<int>(std::ceil((area.bottom() - origin.y()) * dpr_)));
-            QImage shadow(px.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-            shadow.setDevicePixelRatio(dpr_);
-            shadow.fill(Qt::transparent);
+            QImage shape(px.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+            shape.setDevicePixelRatio(dpr_);
+            shape.fill(Qt::transparent);
             {
-                QPainter mp(&shadow);
+                QPainter mp(&shape);
                 mp.setRenderHint(QPainter::Antialiasing, true);
                 mp.setWorldTransform(flip_ * QTransform::fromTranslate(-origin.x(), -origin.y()));
                 draw(mp);
             }
+            QImage shadow = shape; // shared until the blur writes it
             blurAlpha(shadow, sigma * dpr_);
             {
                 QPainter tp(&shadow);
@@ -226,6 +227,16 @@ void QtCanvas::paint(const std::function<void(QPainter&)>& draw, const QRectF& s
             p.save();
             p.setWorldTransform(surfaceToCurrent());
             p.drawImage(origin + QPointF(st_.shadow->offset.x, -st_.shadow->offset.y), shadow);
+            // The shape itself is in `shape` already: on whole pixels it goes
+            // on as it is instead of being rasterised again (a wide stroke
+            // around a cue's glyphs is the costliest thing the panel draws).
+            const QPointF at = origin * dpr_;
+            if (at.x() == std::floor(at.x()) && at.y() == std::floor(at.y())) {
+                p.drawImage(origin, shape);
+                p.restore();
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                return;
+            }
             p.restore();
         }
     }
@@ -379,7 +390,8 @@ void QtCanvas::pushClipLayer(const QPainterPath& mask) {
         QRectF(yDown.x() * dpr_, yDown.y() * dpr_, yDown.width() * dpr_, yDown.height() * dpr_)
             .toAlignedRect()
             .adjusted(-1, -1, 1, 1)
-            .intersected(QRect(QPoint(0, 0), surfacePixels()));
+            .intersected(limit_ && !openPicture() ? *limit_ & QRect(QPoint(0, 0), surfacePixels())
+                                                  : QRect(QPoint(0, 0), surfacePixels()));
     const QRect area = px.isEmpty() ? QRect(0, 0, 1, 1) : px;
     Layer layer;
     layer.offset = QPointF(area.topLeft()) / dpr_;

@@ -34,6 +34,11 @@ public:
     QtCanvas(const QtCanvas&) = delete;
     QtCanvas& operator=(const QtCanvas&) = delete;
 
+    /// Only these surface pixels (y down) are shown, as when a paint covers
+    /// part of a view: clip layers then cover no more of the surface than
+    /// them, except while a picture records (pictures are drawn whole later).
+    void limitTo(const QRect& pixels) { limit_ = pixels; }
+
     void save() override;
     void restore() override;
     void setFillColor(const Color& color) override { st_.fill = color; }
@@ -111,6 +116,7 @@ private:
     State st_;
     std::vector<State> saved_;
     std::vector<Layer> layers_;
+    std::optional<QRect> limit_; // the pixels shown, when not all of them
 };
 
 /// Blurs the alpha channel of a premultiplied ARGB image with an approximate

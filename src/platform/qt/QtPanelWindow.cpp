@@ -223,6 +223,7 @@ void FrameWidget::paintEvent(QPaintEvent* event) {
             panel->contentChanged();
     if (alpha_ <= 0)
         return;
+    painted_ = event->rect();
     QPainter p(this);
     p.setOpacity(std::min(alpha_, 1.0));
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -263,6 +264,12 @@ void DelegateWidget::drawContent(QPainter& painter) {
     if (!delegate_.draw)
         return;
     QtCanvas canvas(painter, QSizeF(size()), devicePixelRatioF(), &textCache_);
+    // A sheen frame repaints a narrow band: what the canvas composites for
+    // the glyph clip stays inside it.
+    const double dpr = devicePixelRatioF();
+    const QRect r = paintedRect();
+    canvas.limitTo(QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr)
+                       .toAlignedRect());
     delegate_.draw(canvas, {0, 0, static_cast<double>(width()), static_cast<double>(height())});
 }
 
@@ -673,9 +680,11 @@ bool QtPanelWindow::isOnActiveSpace() const {
 }
 
 unsigned long QtPanelWindow::occlusionState() const {
-    constexpr unsigned long kVisible = 1UL << 1;
     constexpr unsigned long kBase = 1UL << 13;
-    return widget_->isVisible() ? (kBase | kVisible) : kBase;
+    // Not exposed: unmapped, or fully covered where the display server says so.
+    const QWindow* handle = widget_->windowHandle();
+    const bool shows = widget_->isVisible() && handle && handle->isExposed();
+    return shows ? (kBase | kOcclusionVisible) : kBase;
 }
 
 void QtPanelWindow::orderFrontRegardless() {

@@ -43,6 +43,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     /// What the widget draws over its layer style, in a painter already faded by alpha.
     virtual void drawContent(QPainter& painter);
+    /// The part of the widget the paint in progress shows (widget points, y down).
+    QRect paintedRect() const { return painted_; }
 
 private:
     void applyAlpha(double alpha);
@@ -52,6 +54,7 @@ private:
     double alpha_ = 1;
     std::optional<LayerStyle> style_;
     QVariantAnimation fade_;
+    QRect painted_;
 };
 
 /// A view that draws through a Canvas and reports pointer and drag events.

@@ -3,6 +3,7 @@
 #include "platform/Updater.h"
 #include "platform/posix/StderrLog.h"
 #include "platform/posix/SystemClock.h"
+#include "platform/posix/WorkerThread.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtDefaults.h"
 #include "platform/qt/QtDialogs.h"
@@ -19,10 +20,10 @@
 namespace caplumina {
 
 struct QtPlatform::Impl {
-    Impl(QSettings& settings, QtNativeHooks& hooks)
+    Impl(QSettings& settings, Application& app, QtNativeHooks& hooks)
         : windows(settings, std::move(hooks.adoptPanel), std::move(hooks.makeWindowShaper)),
           workspace(hooks.makeWorkspace ? hooks.makeWorkspace() : std::make_unique<QtWorkspace>()),
-          makeUpdater(std::move(hooks.makeUpdater)) {}
+          worker(app), makeUpdater(std::move(hooks.makeUpdater)) {}
     SystemClock clock;
     StderrLog log;
     QtWindowSystem windows;
@@ -33,6 +34,7 @@ struct QtPlatform::Impl {
     QtDialogs dialogs;
     std::unique_ptr<Workspace> workspace;
     QtStatusBar statusBar;
+    WorkerThread worker;
     std::function<std::unique_ptr<Updater>(Dialogs&, Workspace&)> makeUpdater;
 };
 
@@ -47,7 +49,7 @@ QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory&
     : defaults_(settingsPath.isEmpty() ? std::make_unique<QtDefaults>()
                                        : std::make_unique<QtDefaults>(settingsPath)),
       app_(std::make_unique<QtApplication>(app)),
-      impl_(std::make_unique<Impl>(defaults_->settings(), hooks)) {
+      impl_(std::make_unique<Impl>(defaults_->settings(), *app_, hooks)) {
     app_->setNativeHooks(std::move(hooks.setAccessoryPolicy),
                          std::move(hooks.activateIgnoringOtherApps),
                          std::move(hooks.observeWillTerminate));
@@ -55,7 +57,7 @@ QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory&
     platform_ = std::unique_ptr<Platform>(
         new Platform{i.clock, *defaults_, *app_, i.log, i.windows, i.screens, i.fonts,
                      i.textMeasure, i.fileChooser, i.dialogs, *i.workspace, i.statusBar, players,
-                     texts, loginItem,
+                     texts, loginItem, i.worker,
                      [&i] {
                          return i.makeUpdater ? i.makeUpdater(i.dialogs, *i.workspace)
                                               : makeQtUpdater(i.dialogs);

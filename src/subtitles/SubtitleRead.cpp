@@ -1,0 +1,31 @@
+#include "subtitles/SubtitleRead.h"
+
+#include "subtitles/FileBytes.h"
+
+#include <cerrno>
+#include <new>
+
+namespace caplumina {
+
+SubtitleRead readSubtitle(const std::string& path) {
+    SubtitleRead read{SRTParser::parse(path), {}, std::nullopt};
+    if (!read.parsed)
+        return read;
+    read.starts.reserve(read.parsed->size());
+    for (const Cue& c : *read.parsed)
+        read.starts.push_back(c.start);
+    // A sidecar that is not a regular file, or is far too large, is ignored.
+    if (auto bytes = readFileBuffer(sidecar::pathFor(path), sidecar::kMaxBytes))
+        read.timing = sidecar::readTiming(bytes->view());
+    return read;
+}
+
+SubtitleRead readSubtitleGuarded(const SubtitleReader& reader, const std::string& path) {
+    try {
+        return reader(path);
+    } catch (const std::bad_alloc&) {
+        return {unexpected(ParseFailure{FileReadError{ENOMEM}}), {}, std::nullopt};
+    }
+}
+
+} // namespace caplumina

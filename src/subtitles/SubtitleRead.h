@@ -1,0 +1,32 @@
+#pragma once
+// Everything a load needs from the disk, gathered in one piece so that it can
+// be done away from the main thread: the parsed cues with their start times,
+// and the timing saved beside the file.
+
+#include "subtitles/SRTParser.h"
+#include "subtitles/Sidecar.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace caplumina {
+
+struct SubtitleRead {
+    ParseResult parsed;
+    std::vector<double> starts;            // the cues' start times, in cue order
+    std::optional<sidecar::Timing> timing; // from a readable, well-formed sidecar
+};
+
+/// Reads and parses the file at `path` and, when that succeeds, its sidecar.
+SubtitleRead readSubtitle(const std::string& path);
+
+/// What a load calls to read a file; tests put slow or scripted readers in its place.
+using SubtitleReader = std::function<SubtitleRead(const std::string& path)>;
+
+/// `reader(path)`, with memory running out (a huge file's cues) reported as
+/// the system's ENOMEM read error: a failed load rather than the end of the program.
+SubtitleRead readSubtitleGuarded(const SubtitleReader& reader, const std::string& path);
+
+} // namespace caplumina

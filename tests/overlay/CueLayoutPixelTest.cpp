@@ -1,7 +1,7 @@
 // Cues on a real Qt panel: every line of a tall cue is drawn whole, and each
 // line runs in its own direction. Fonts are named here and must be installed
-// (scripts/setup-debian.sh installs them): DejaVu Sans, Noto Sans Hebrew,
-// Noto Sans Arabic, and the body face the program picks, Noto Sans CJK SC.
+// (scripts/setup-debian.sh --test installs them): DejaVu Sans, Noto Sans
+// Hebrew, Noto Sans Arabic, and the body face the program picks, Noto Sans CJK SC.
 
 #include "QtTestApp.h"
 #include "core/Controller.h"
@@ -17,17 +17,36 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <map>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace caplumina {
 namespace {
 
+// Where Debian's packages put the faces: a family the system's font
+// configuration does not show (a test run that sees one set of fonts only) is
+// loaded from its files, so the pixels never depend on the configuration.
+const std::map<std::string, std::vector<const char*>> kFontFiles{
+    {"DejaVu Sans",
+     {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+      "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}},
+    {"Noto Sans Hebrew", {"/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf"}},
+    {"Noto Sans Arabic", {"/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf"}},
+    {"Noto Sans CJK SC",
+     {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+      "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"}},
+};
+
 void requireFamilies(std::initializer_list<const char*> families) {
     test::qtTestApp();
-    const QStringList installed = QFontDatabase::families();
-    for (const char* f : families)
-        ASSERT_TRUE(installed.contains(QString::fromUtf8(f)))
-            << f << " is not installed (scripts/setup-debian.sh installs it)";
+    for (const char* f : families) {
+        if (!QFontDatabase::families().contains(QString::fromUtf8(f)))
+            for (const char* file : kFontFiles.at(f))
+                QFontDatabase::addApplicationFont(QString::fromUtf8(file));
+        ASSERT_TRUE(QFontDatabase::families().contains(QString::fromUtf8(f)))
+            << f << " is not installed (scripts/setup-debian.sh --test installs it)";
+    }
 }
 
 /// The controller on a real Qt panel, with fakes for everything but fonts,

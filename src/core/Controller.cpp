@@ -52,8 +52,7 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
     }
     // The second track chosen last time comes back quietly; a file gone since is forgotten.
     if (auto second = defaults.stringForKey("SecondSubtitlePath"); second && !second->empty())
-        if (!loadSecondSubtitle(*second, false))
-            defaults.setString("SecondSubtitlePath", "");
+        loadSecondSubtitle(*second, SecondLoad::Restore);
 
     showHint(platform_.texts.startHint);
 

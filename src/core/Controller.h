@@ -140,10 +140,16 @@ public:
     void openFromAnotherStart(const std::optional<std::string>& path);
 
     // ---- the second track (subtitles/ControllerSecondTrack.cpp)
-    /// Loads `path` as the second track with its own extra offset; the
-    /// previous second track stays when it cannot be loaded. `announce`
-    /// shows the result as a hint.
-    bool loadSecondSubtitle(const std::string& path, bool announce = true);
+    /// How a second track's load ends: chosen by the user (the outcome is a
+    /// hint; a failure keeps the track that works), restored at start (a
+    /// failure forgets the file), or following an episode (quiet; a failure
+    /// empties the track).
+    enum class SecondLoad { Announce, Restore, Follow };
+    /// Starts reading `path` as the second track, with its own extra offset,
+    /// on the worker; a newer load or a removal drops it.
+    void loadSecondSubtitle(const std::string& path, SecondLoad how = SecondLoad::Announce);
+    void finishSecondLoad(const std::string& path, SubtitleRead read, SecondLoad how);
+    void clearSecondCues();
     void openSecondFileDialog();
     void removeSecondSubtitle();
     void bumpSecondOffset(double step);
@@ -264,7 +270,8 @@ public:
     double secondOffset = 0;
     double secondSizeRatio = 0.8;
     bool secondShown = true;
-    std::string curSecondText; // the second track's part of the render cache
+    std::uint64_t secondLoadTicket = 0; // the second track's load that counts
+    std::string curSecondText;          // the second track's part of the render cache
     double curSecondRatio = 0;
 
 private:

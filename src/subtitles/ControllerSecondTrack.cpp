@@ -5,6 +5,7 @@
 #include "core/NumberText.h"
 #include "core/StatusLine.h"
 #include "platform/Application.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Defaults.h"
 #include "platform/FileChooser.h"
 #include "subtitles/PathRules.h"
@@ -13,52 +14,89 @@
 #include "subtitles/Sidecar.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace caplumina {
 
 namespace {
 constexpr const char* kPathKey = "SecondSubtitlePath";
+
+/// The second track's file and its own timing file (only the extra offset counts).
+SubtitleRead readSecondTrack(const std::string& path) {
+    SubtitleRead read{SRTParser::parse(path), {}, std::nullopt};
+    if (!read.parsed)
+        return read;
+    read.starts.reserve(read.parsed->size());
+    for (const Cue& c : *read.parsed)
+        read.starts.push_back(c.start);
+    if (auto bytes = readFileBuffer(secondtrack::sidecarPathFor(path), sidecar::kMaxBytes))
+        read.timing = sidecar::readTiming(bytes->view());
+    return read;
+}
+
 constexpr const char* kTagKey = "SecondSubtitleTag";
 constexpr double kMinRatio = 0.4;
 constexpr double kMaxRatio = 1.2;
 } // namespace
 
-bool Controller::loadSecondSubtitle(const std::string& path, bool announce) {
-    ParseResult parsed = SRTParser::parse(path);
-    if (!parsed) {
-        if (announce)
-            showHint("Failed to load second subtitle: " + localizedDescription(parsed.error()));
-        return false;
-    }
-    if (parsed->empty()) {
-        if (announce)
-            showHint("Failed to load second subtitle: no subtitles found in " +
-                     lastPathComponent(path));
-        return false;
+void Controller::loadSecondSubtitle(const std::string& path, SecondLoad how) {
+    // Read and parsed on the worker, as the first track is; a newer load or
+    // a removal in the meantime drops this one's result.
+    const std::uint64_t ticket = ++secondLoadTicket;
+    auto result = std::make_shared<std::optional<SubtitleRead>>();
+    const WeakRef<Controller> self = weak();
+    platform_.background.run(
+        [path, result] { *result = readSubtitleGuarded(readSecondTrack, path); },
+        [self, ticket, path, how, result] {
+            Controller* c = self.get();
+            if (c && c->secondLoadTicket == ticket && *result)
+                c->finishSecondLoad(path, std::move(**result), how);
+        });
+}
+
+void Controller::finishSecondLoad(const std::string& path, SubtitleRead read, SecondLoad how) {
+    if (!read.parsed || read.parsed->empty()) {
+        const std::string reason = read.parsed ? "no subtitles found in " + lastPathComponent(path)
+                                               : localizedDescription(read.parsed.error());
+        switch (how) {
+        case SecondLoad::Announce: // the track that works stays
+            showHint("Failed to load second subtitle: " + reason);
+            break;
+        case SecondLoad::Restore: // a file gone since the last run is forgotten
+            defaults.setString(kPathKey, "");
+            break;
+        case SecondLoad::Follow: // another episode's text must not stay
+            clearSecondCues();
+            break;
+        }
+        return;
     }
 
-    secondCues = std::move(parsed).value();
-    secondStarts.clear();
-    secondStarts.reserve(secondCues.size());
-    for (const Cue& c : secondCues)
-        secondStarts.push_back(c.start);
+    secondCues = std::move(read.parsed).value();
+    secondStarts = std::move(read.starts);
     secondPath = path;
-    secondTag = secondtrack::languageTag(lastPathComponent(path));
+    // A file without a tag keeps pairing the next episodes by the tag chosen before.
+    if (auto tag = secondtrack::languageTag(lastPathComponent(path));
+        tag || how != SecondLoad::Follow)
+        secondTag = tag;
     curText.reset();
-    secondOffset = 0;
-    if (auto bytes = readFileBuffer(secondtrack::sidecarPathFor(path)))
-        if (auto timing = sidecar::readTiming(bytes->view()))
-            secondOffset = timing->offset;
+    secondOffset = read.timing ? read.timing->offset : 0;
     defaults.setString(kPathKey, path);
     defaults.setString(kTagKey, secondTag.value_or(""));
 
+    if (how != SecondLoad::Announce)
+        return; // the first track's own hint says what this episode loaded
     std::string hint = "Second subtitle " + lastPathComponent(path) + " \u00b7 " +
                        std::to_string(secondCues.size()) + " cues";
     if (secondOffset != 0)
         hint += " (restored extra offset " + signedFixedText(secondOffset, 1) + "s)";
-    if (announce)
-        showHint(hint);
-    return true;
+    showHint(hint);
+}
+
+void Controller::clearSecondCues() {
+    secondCues.clear();
+    secondStarts.clear();
+    curText.reset();
 }
 
 void Controller::openSecondFileDialog() {
@@ -79,12 +117,11 @@ void Controller::removeSecondSubtitle() {
         return;
     }
     const std::string name = lastPathComponent(*secondPath);
-    secondCues.clear();
-    secondStarts.clear();
+    ++secondLoadTicket; // a load still reading is dropped
+    clearSecondCues();
     secondPath.reset();
     secondTag.reset();
     secondOffset = 0;
-    curText.reset();
     defaults.setString(kPathKey, "");
     defaults.setString(kTagKey, "");
     showHint("Second subtitle removed: " + name);
@@ -114,24 +151,17 @@ void Controller::followEpisodeWithSecond(long long episode, const std::string& f
     const std::vector<std::string> names = episodeFileNames(episode);
     const std::optional<std::string> paired =
         secondtrack::pairedFile(names, lastPathComponent(firstPath), secondTag);
-    const std::optional<std::string> keptTag = secondTag;
-    if (paired) {
-        const std::string found =
-            path::appendingPathComponent(path::deletingLastPathComponent(firstPath), *paired);
-        if (found == *secondPath && !secondCues.empty())
-            return;
-        // Quietly: the first track's own hint says what this episode loaded.
-        if (loadSecondSubtitle(found, false)) {
-            if (!secondTag)
-                secondTag = keptTag;
-            return;
-        }
+    if (!paired) {
+        // Another episode's text must not run under this one: the track
+        // empties until a file of a later episode pairs, and keeps its tag.
+        ++secondLoadTicket;
+        clearSecondCues();
+        return;
     }
-    // Another episode's text must not run under this one: the track empties
-    // until a file of a later episode pairs, and keeps its tag for it.
-    secondCues.clear();
-    secondStarts.clear();
-    curText.reset();
+    const std::string found =
+        path::appendingPathComponent(path::deletingLastPathComponent(firstPath), *paired);
+    if (found != *secondPath || secondCues.empty())
+        loadSecondSubtitle(found, SecondLoad::Follow);
 }
 
 void Controller::setSecondShown(bool shown) {

@@ -197,6 +197,30 @@ TEST(BackgroundLoading, ANewerLoadWinsOverAnOlderOne) {
     }
 }
 
+// The second track reads on the worker too: a newer load, or a removal,
+// made while a read is on its way drops that read's result.
+TEST(BackgroundLoading, TheSecondTrackLoadsOffTheMainThreadAndTheNewestCounts) {
+    TempDir dir;
+    const std::string a = dir.write("a.srt", kTwoCues);
+    const std::string b = dir.write("b.srt", kOneCue);
+    Fixture f;
+    f.c.loadSecondSubtitle(a);
+    ASSERT_TRUE(f.main.waitForQueued(1)); // read, not yet installed
+    EXPECT_FALSE(f.c.secondPath);
+    f.c.loadSecondSubtitle(b);
+    ASSERT_TRUE(f.main.runNext());
+    ASSERT_TRUE(f.main.runNext());
+    EXPECT_EQ(f.c.secondPath, b);
+    EXPECT_EQ(f.c.secondCues, (std::vector<Cue>{{3, 4, "other"}}));
+
+    f.c.loadSecondSubtitle(a);
+    ASSERT_TRUE(f.main.waitForQueued(1));
+    f.c.removeSecondSubtitle();
+    ASSERT_TRUE(f.main.runNext());
+    EXPECT_FALSE(f.c.secondPath);
+    EXPECT_TRUE(f.c.secondCues.empty());
+}
+
 TEST(BackgroundLoading, AControllerGoneBeforeTheReadEndsIsNotTouched) {
     TempDir dir;
     const std::string path = dir.write("a.srt", kTwoCues);

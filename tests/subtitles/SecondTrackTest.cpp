@@ -111,7 +111,8 @@ protected:
 
 TEST_F(SecondTrack, BothCuesAtOneTimeSecondAboveAtItsOwnSize) {
     c.loadSubtitle(dir.write("Film.zh.srt", cueFile("\u4f60\u597d", 1, 3)));
-    ASSERT_TRUE(c.loadSecondSubtitle(dir.write("Film.en.srt", cueFile("Hello", 1, 3))));
+    c.loadSecondSubtitle(dir.write("Film.en.srt", cueFile("Hello", 1, 3)));
+    ASSERT_TRUE(c.secondPath);
     EXPECT_EQ(status(), "Second subtitle Film.en.srt \u00b7 1 cues");
     EXPECT_EQ(c.secondTag, "en");
     EXPECT_EQ(tp.defaults.stringForKey("SecondSubtitlePath"), dir.file("Film.en.srt"));
@@ -206,10 +207,11 @@ TEST_F(SecondTrack, WithoutASecondTrackItsKeysOnlySaySo) {
 
 TEST_F(SecondTrack, FilesThatDoNotLoadKeepTheTrackThatWorks) {
     const std::string good = dir.write("b.srt", cueFile("second", 1, 2));
-    ASSERT_TRUE(c.loadSecondSubtitle(good));
-    EXPECT_FALSE(c.loadSecondSubtitle(dir.file("missing.srt")));
+    c.loadSecondSubtitle(good);
+    ASSERT_EQ(c.secondPath, good);
+    c.loadSecondSubtitle(dir.file("missing.srt"));
     EXPECT_EQ(status().rfind("Failed to load second subtitle: ", 0), 0u) << status();
-    EXPECT_FALSE(c.loadSecondSubtitle(dir.write("empty.srt", "")));
+    c.loadSecondSubtitle(dir.write("empty.srt", ""));
     EXPECT_EQ(status(), "Failed to load second subtitle: no subtitles found in empty.srt");
     EXPECT_EQ(c.secondPath, good);
     EXPECT_EQ(c.secondCues.size(), 1u);

@@ -95,7 +95,12 @@ public:
     void bumpFont(double step);
 
     // ---- loading and sidecar (subtitles/ControllerLoading.cpp)
-    void loadSubtitle(const std::string& path);
+    /// How a load ended: the file's cues installed, or the previous file kept.
+    enum class LoadResult { loaded, failed, noSubtitles };
+    /// Loads the file at `path` with its saved timing. A file that cannot be
+    /// read or holds no cues leaves the previous file, cues and timing as
+    /// they were; `reportNoSubtitles` says whether the status line tells so.
+    LoadResult loadSubtitle(const std::string& path, bool reportNoSubtitles = true);
     void saveCalibration();
 
     // ---- auto-pick (subtitles/ControllerAutoPick.cpp)

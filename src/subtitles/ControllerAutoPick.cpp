@@ -21,9 +21,11 @@ void Controller::maybeAutoPick(const std::string& track) {
     if (!n)
         return;
     if (std::optional<std::string> found = findEpisodeSubtitle(*n)) {
-        if (!subPath || *found != *subPath)
-            loadSubtitle(*found);
-        return;
+        if (subPath && *found == *subPath)
+            return;
+        // A file without cues counts as no file at all.
+        if (loadSubtitle(*found, false) != LoadResult::noSubtitles)
+            return;
     }
     if (cues.empty())
         showHint("No subtitle found for \u201c" + track + "\u201d \u2014 press O to choose one");

@@ -26,12 +26,19 @@ std::string restoredSuffix(double offset, double scale) {
 
 } // namespace
 
-void Controller::loadSubtitle(const std::string& path) {
+Controller::LoadResult Controller::loadSubtitle(const std::string& path, bool reportNoSubtitles) {
     ParseResult parsed = SRTParser::parse(path);
     if (!parsed) {
         // The previous file, cues, timing and folder all stay.
         showHint("Failed to load: " + localizedDescription(parsed.error()));
-        return;
+        return LoadResult::failed;
+    }
+    if (parsed->empty()) {
+        // Random bytes, a web page saved as .srt, an empty file: replacing
+        // working subtitles with nothing would be a failure reported as success.
+        if (reportNoSubtitles)
+            showHint("Failed to load: no subtitles found in " + lastPathComponent(path));
+        return LoadResult::noSubtitles;
     }
 
     cues = std::move(parsed).value();
@@ -58,6 +65,7 @@ void Controller::loadSubtitle(const std::string& path) {
 
     showHint("Loaded " + lastPathComponent(path) + " \u00b7 " + std::to_string(cues.size()) +
              " cues" + suffix);
+    return LoadResult::loaded;
 }
 
 void Controller::saveCalibration() {

@@ -48,7 +48,7 @@ TEST(EpisodeNames, EpisodeOfTheSeasonCodeElseTheFirstNumber) {
         const char* track;
         std::optional<long long> n;
     } cases[] = {
-        {"Show S01E02", 2},            // not the season
+        {"Show S01E02", 2}, // not the season
         {"Show.S01E02.1080p.mkv", 2},
         {"show.s1e12", 12},
         {"S03E007 Pilot", 7},
@@ -56,7 +56,7 @@ TEST(EpisodeNames, EpisodeOfTheSeasonCodeElseTheFirstNumber) {
         {"Kiss1e2 Live", 1},           // no code standing as a word: the first number
         {"Season 2, Episode 5", 2},    // no code: the first number, as before
         {"Episode 5", 5},
-        {"S2024E01", 2024},            // a four-digit "season" is no code
+        {"S2024E01", 2024}, // a four-digit "season" is no code
         {"No digits", std::nullopt},
         {"S01E99999999999999999999", 1}, // an episode beyond 64 bits: the first number
     };
@@ -182,6 +182,30 @@ TEST(MaybeAutoPick, MissesAreTriedOnceAndReportedOnlyWithoutCues) {
         EXPECT_EQ(status(c), "kept") << track;
         EXPECT_EQ(c.lastTrack, track);
     }
+}
+
+TEST(MaybeAutoPick, AFileWithoutCuesIsAMiss) {
+    Folder f({"Show.S01E05.srt"});
+    f.dir.write("Show.S01E06.srt", "<html><body>not subtitles</body></html>\n");
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    tp.defaults.setString("SubtitleFolder", f.dir.path());
+
+    // Nothing loaded: reported as a miss.
+    c.maybeAutoPick("Episode 6");
+    EXPECT_EQ(status(c),
+              "No subtitle found for \u201cEpisode 6\u201d \u2014 press O to choose one");
+    EXPECT_EQ(c.subPath, std::nullopt);
+
+    // With cues loaded: silent, and the working file stays.
+    c.maybeAutoPick("Episode 5");
+    c.offset = 1.5;
+    c.showHint("kept");
+    c.maybeAutoPick("Episode 6");
+    EXPECT_EQ(status(c), "kept");
+    EXPECT_EQ(c.subPath, f.dir.file("Show.S01E05.srt"));
+    EXPECT_EQ(c.cues.size(), 1u);
+    EXPECT_EQ(c.offset, 1.5);
 }
 
 TEST(MaybeAutoPick, OffOnlyNotesTheTrackUntilReEnabled) {

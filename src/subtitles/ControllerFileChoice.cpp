@@ -4,6 +4,7 @@
 #include "core/Controller.h"
 #include "platform/Application.h"
 #include "platform/FileChooser.h"
+#include "subtitles/SRTParser.h"
 #include "sync/SyncSource.h"
 
 namespace caplumina {
@@ -13,7 +14,7 @@ void Controller::openFileDialog() {
     options.canChooseFiles = true;
     options.canChooseDirectories = false;
     options.allowsMultipleSelection = false;
-    options.allowedExtensions = {"srt", "vtt"};
+    options.allowedExtensions.assign(kSubtitleExtensions.begin(), kSubtitleExtensions.end());
     platform_.app.activateIgnoringOtherApps();
     // The tick keeps running while the dialog is up: its timer fires in modal loops.
     const auto chosen = platform_.fileChooser.runOpenPanel(options);

@@ -10,6 +10,7 @@
 #include "subtitles/FileBytes.h"
 #include "subtitles/SRTParseError.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@
 namespace caplumina {
 
 enum class SubtitleFormat { subrip, webvtt, ass };
+
+/// The file name extensions of subtitle files, lower case: what the open
+/// dialog offers, drops accept and auto-pick looks for.
+inline constexpr std::array<std::string_view, 4> kSubtitleExtensions = {"srt", "vtt", "ass", "ssa"};
 
 /// The format a file name says (".vtt", ".ass", ".ssa", ".srt", any case); none for others.
 std::optional<SubtitleFormat> formatOfName(std::string_view path);

@@ -116,8 +116,12 @@ public:
 
     // ---- panel, render, visibility (overlay/Controller*.cpp)
     void buildPanel();
-    std::vector<AttributedText> attributedLayers(const std::string& text, bool brand) const;
-    void render(const std::string& text, bool brand);
+    /// The text layers of `text`, its runs styled by `spans` (StyleBits).
+    std::vector<AttributedText> attributedLayers(const std::string& text, bool brand,
+                                                 const std::vector<StyleSpan>& spans = {}) const;
+    /// Shows `text` with its spans, at the top of the panel when `top`.
+    void render(const std::string& text, bool brand, const std::vector<StyleSpan>& spans = {},
+                bool top = false);
     void updateFrameVisibility();
     void resize(double dw, double dh);
 
@@ -161,6 +165,8 @@ public:
     std::unique_ptr<PreferencesWindow> prefsWindow;
     double hintUntil = 0;
     std::optional<std::string> curText;
+    std::vector<StyleSpan> curSpans; // the style of curText
+    bool curTop = false;
     std::optional<RenderStyle> curStyle;
     std::optional<std::string> lastTrack;
     std::optional<double> lastShownT;

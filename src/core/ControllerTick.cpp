@@ -23,7 +23,10 @@ public:
     explicit ControllerCalls(Controller& c) : c_(c) {}
     void presentPermissionAlert() override { c_.presentPermissionAlert(); }
     void maybeAutoPick(const std::string& track) override { c_.maybeAutoPick(track); }
-    void render(const std::string& text, bool brand) override { c_.render(text, brand); }
+    void render(const std::string& text, bool brand, const std::vector<StyleSpan>& spans,
+                bool top) override {
+        c_.render(text, brand, spans, top);
+    }
 
 private:
     Controller& c_;
@@ -55,8 +58,9 @@ void runTick(Controller& c, TickCalls& calls) {
         c.lastShownT = t;
 
         const Cue* cue = cueAt(c.cues, c.starts, t);
-        static const std::string kNoText;
-        calls.render(cue ? cue->text : kNoText, false);
+        static const Cue kNoCue;
+        const Cue& shown = cue ? *cue : kNoCue;
+        calls.render(shown.text, false, shown.spans, shown.top);
 
         if (c.platform().clock.uptime() <= c.hintUntil)
             return; // a status hint is showing
@@ -65,7 +69,7 @@ void runTick(Controller& c, TickCalls& calls) {
         return;
     }
 
-    calls.render(kWordmark, true);
+    calls.render(kWordmark, true, {}, false);
     const double now = c.platform().clock.uptime();
     // The panel builder creates the text view; without one there is nothing to animate.
     if (c.label)

@@ -3,7 +3,10 @@
 // alert on its rising edge, let auto-pick see the track, map the position to
 // subtitle time, show the cue and keep the status line current.
 
+#include "subtitles/Cue.h"
+
 #include <string>
+#include <vector>
 
 namespace caplumina {
 
@@ -16,7 +19,9 @@ public:
     virtual ~TickCalls() = default;
     virtual void presentPermissionAlert() = 0;
     virtual void maybeAutoPick(const std::string& track) = 0;
-    virtual void render(const std::string& text, bool brand) = 0;
+    /// Shows `text` (the wordmark when `brand`), styled by a cue's spans and placement.
+    virtual void render(const std::string& text, bool brand, const std::vector<StyleSpan>& spans,
+                        bool top) = 0;
 };
 
 /// The text the panel shows while no playback position is known.

@@ -40,6 +40,11 @@ constexpr FontCandidate kTitleFonts[] = {
     {"DejaVu Sans Condensed", FontWeight::Bold, true},
 };
 
+// Where the text block sits: its bottom above the status line, or its top
+// below the panel's top edge.
+constexpr double kTextBottom = 26;
+constexpr double kTopMargin = 12;
+
 template <std::size_t N>
 std::optional<Font> firstInstalled(const Fonts& fonts, const FontCandidate (&list)[N],
                                    double size) {
@@ -60,10 +65,42 @@ std::string upperCased(const std::string& text) {
     return out;
 }
 
+// `text` as runs in `attributes`, each span's run in its style.
+AttributedText styledRuns(const std::string& text, const std::vector<StyleSpan>& spans,
+                          const TextAttributes& attributes) {
+    if (spans.empty())
+        return AttributedText(text, attributes);
+    AttributedText out;
+    auto plain = [&](std::size_t from, std::size_t to) {
+        if (to > from)
+            out.append(text.substr(from, to - from), attributes);
+    };
+    std::size_t at = 0;
+    for (const StyleSpan& s : spans) {
+        const std::size_t begin = std::min<std::size_t>(s.begin, text.size());
+        const std::size_t end = std::min<std::size_t>(s.end, text.size());
+        if (begin < at || end <= begin)
+            continue;
+        plain(at, begin);
+        TextAttributes styled = attributes;
+        if (styled.font) {
+            styled.font->italic = s.style & kItalic;
+            if (s.style & kBold)
+                styled.font->weight = FontWeight::Heavy;
+        }
+        styled.underline = s.style & kUnderline;
+        out.append(text.substr(begin, end - begin), styled);
+        at = end;
+    }
+    plain(at, text.size());
+    return out;
+}
+
 } // namespace
 
-std::vector<AttributedText> Controller::attributedLayers(const std::string& text,
-                                                         bool brand) const {
+std::vector<AttributedText>
+Controller::attributedLayers(const std::string& text, bool brand,
+                             const std::vector<StyleSpan>& spans) const {
     const ParagraphStyle centred{TextAlignment::Center};
     const Fonts& fonts = platform_.fonts;
 
@@ -89,20 +126,24 @@ std::vector<AttributedText> Controller::attributedLayers(const std::string& text
         outline.strokeColor = Color::white(0, 1);
         outline.strokeWidth = strokeWidth;
         outline.shadow = Shadow{Color::white(0, 0.7), 2.5, {0, -1}};
-        layers.emplace_back(text, outline);
+        layers.push_back(styledRuns(text, spans, outline));
     }
     TextAttributes fill = base;
     fill.foreground = Color::white(1, 1);
-    layers.emplace_back(text, fill);
+    layers.push_back(styledRuns(text, spans, fill));
     return layers;
 }
 
-void Controller::render(const std::string& text, bool brand) {
+void Controller::render(const std::string& text, bool brand, const std::vector<StyleSpan>& spans,
+                        bool top) {
     const RenderStyle style{bgMode, fontSize, strokeWidth, winW, winH, brand};
-    if (curText && *curText == text && curStyle && *curStyle == style)
+    if (curText && *curText == text && curStyle && *curStyle == style && curSpans == spans &&
+        curTop == top)
         return;
     curText = text;
     curStyle = style;
+    curSpans = spans;
+    curTop = top;
     label->brandMode = brand;
 
     if (text.empty()) {
@@ -112,7 +153,7 @@ void Controller::render(const std::string& text, bool brand) {
         return; // the label keeps its frame
     }
 
-    label->layers = attributedLayers(text, brand);
+    label->layers = attributedLayers(text, brand, spans);
     label->setNeedsDisplay();
 
     if (brand) {
@@ -124,11 +165,13 @@ void Controller::render(const std::string& text, bool brand) {
     const double w = winW - 60;
     const Rect measured = platform_.textMeasure.boundingRect(label->layers.back(), {w, 2000});
     const double h = std::ceil(measured.height) + 6;
-    label->setFrame({(winW - w) / 2, 26, w, h});
+    // A sign placed at the top ({\an8}) hangs from the panel's top edge.
+    const double y = top ? std::max(kTextBottom, winH - kTopMargin - h) : kTextBottom;
+    label->setFrame({(winW - w) / 2, y, w, h});
 
     if (bgMode == 1) {
         const double bw = std::ceil(measured.width);
-        band->setFrame({(winW - bw) / 2 - 16, 19, bw + 32, h + 12});
+        band->setFrame({(winW - bw) / 2 - 16, y - 7, bw + 32, h + 12});
         band->setHidden(false);
     } else {
         band->setHidden(true);

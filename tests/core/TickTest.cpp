@@ -27,12 +27,17 @@ struct RecordingCalls final : TickCalls {
             insideAlert();
     }
     void maybeAutoPick(const std::string& track) override { autoPicks.push_back(track); }
-    void render(const std::string& text, bool brand) override { renders.emplace_back(text, brand); }
+    void render(const std::string& text, bool brand, const std::vector<StyleSpan>& spans,
+                bool top) override {
+        renders.emplace_back(text, brand);
+        styles.emplace_back(spans, top);
+    }
 
     int alerts = 0;
     std::function<void()> insideAlert; // runs while the "modal" alert is open
     std::vector<std::string> autoPicks;
     std::vector<std::pair<std::string, bool>> renders;
+    std::vector<std::pair<std::vector<StyleSpan>, bool>> styles;
 };
 
 class TickTest : public ::testing::Test {
@@ -137,6 +142,17 @@ TEST_F(TickTest, ChoosesTheCueAtSubtitleTime) {
         tick();
         EXPECT_EQ(calls.renders.back(), std::make_pair(std::string(k.text), false)) << k.t;
     }
+}
+
+TEST_F(TickTest, TheCuesStyleAndPlacementGoWithItsText) {
+    setCues({{10, 20, "Sign", {{0, 4, kItalic}}, true}, {30, 31, "plain"}});
+    play(12);
+    tick();
+    EXPECT_EQ(calls.styles.back(), std::make_pair(std::vector<StyleSpan>{{0, 4, kItalic}}, true));
+    c.lastShownT.reset();
+    play(30.5);
+    tick();
+    EXPECT_EQ(calls.styles.back(), std::make_pair(std::vector<StyleSpan>{}, false));
 }
 
 TEST_F(TickTest, NoSubtitleLoadedRendersEmptyAndSaysSo) {

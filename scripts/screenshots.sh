@@ -3,7 +3,8 @@
 # (Xvfb) with a window manager (openbox) and a compositor (xcompmgr, for the
 # translucency), over a full-screen picture standing in for the video player.
 # Also prints what the window manager says about the panel (above, sticky,
-# focus). Usage: scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]
+# focus). Usage: [SHOTS="name ..."] scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]
+# (SHOTS: take only the pictures named).
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/debug}
@@ -31,6 +32,7 @@ sleep 1.5
 crop="700x200+370+650"
 shot() { # name, then the scene's options
     name=$1; shift
+    case " ${SHOTS:-$name} " in *" $name "*) ;; *) return 0 ;; esac
     "$bin" --preview "$@" >/dev/null 2>&1 &
     pid=$!
     sleep 2
@@ -63,4 +65,8 @@ REPORT=1 shot wordmark --phase 0.12
 shot two-lines --text "$(printf 'Where were you last night?\n昨晚你去哪儿了？')"
 shot band --bg 1 --text "$(printf 'Where were you last night?\n昨晚你去哪儿了？')"
 HOVER=1 CLICK=1 shot hover --text "I was at the harbour, waiting."
+# Styles the files carry: italics, a sign placed at the top, an ASS fansub's cue.
+shot italic --at 2 docs/pictures/samples/italic.srt
+shot sign --at 2 docs/pictures/samples/sign.srt
+shot ass --at 2 docs/pictures/samples/fansub.ass
 INNER

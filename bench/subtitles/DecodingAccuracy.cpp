@@ -53,7 +53,8 @@ bool rightWith(const CorpusFile& f, std::string name) {
     std::string utf8(static_cast<std::size_t>(n) * 3 + 16, '\0');
     UErrorCode e2 = U_ZERO_ERROR;
     UConverter* out = ucnv_open("UTF-8", &e2);
-    const int32_t m = ucnv_fromUChars(out, utf8.data(), static_cast<int32_t>(utf8.size()), u.data(), n, &e2);
+    const int32_t m =
+        ucnv_fromUChars(out, utf8.data(), static_cast<int32_t>(utf8.size()), u.data(), n, &e2);
     ucnv_close(out);
     if (U_FAILURE(e2))
         return false;
@@ -86,7 +87,8 @@ struct Tally {
 
 std::string pct(int right, int files) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%d/%d (%.0f%%)", right, files, files ? 100.0 * right / files : 0.0);
+    std::snprintf(buf, sizeof buf, "%d/%d (%.0f%%)", right, files,
+                  files ? 100.0 * right / files : 0.0);
     return buf;
 }
 
@@ -129,7 +131,8 @@ int main(int argc, char** argv) {
     }
     std::printf("| all | %d | %s | %s | %s |\n\n", all.files, pct(all.ours, all.files).c_str(),
                 pct(all.uchardet, all.files).c_str(), pct(all.icu, all.files).c_str());
-    std::printf("| language, encoding | files | caplumina | uchardet alone | ICU detector alone |\n");
+    std::printf(
+        "| language, encoding | files | caplumina | uchardet alone | ICU detector alone |\n");
     std::printf("| --- | ---: | ---: | ---: | ---: |\n");
     for (const std::string& g : order) {
         const Tally& t = byGroup[g];

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(caplumina::utf8::isValid(text), "cue text is UTF-8");
         check(i == 0 || !(cues[i].start < cues[i - 1].start), "cues sorted by start");
         std::uint32_t last = 0;
-        for (const caplumina::StyleSpan& s : cues[i].spans) {
+        for (const caplumina::StyleSpan& s : cues[i].style.spans()) {
             check(s.begin >= last && s.begin < s.end && s.end <= text.size() && s.style,
                   "spans in order, inside the text, not empty");
             check(caplumina::utf8::isValid(std::string_view(text).substr(0, s.begin)) &&

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < cues.size(); ++i) {
         check(!cues[i].text.empty(), "cue text is not empty");
         std::uint32_t last = 0;
-        for (const caplumina::StyleSpan& s : cues[i].spans) {
+        for (const caplumina::StyleSpan& s : cues[i].style.spans()) {
             check(s.begin >= last && s.begin < s.end && s.end <= cues[i].text.size() && s.style,
                   "spans in order, inside the text, not empty");
             check(caplumina::utf8::isValid(std::string_view(cues[i].text).substr(0, s.begin)),

@@ -118,9 +118,9 @@ public:
     void buildPanel();
     /// The text layers of `text`, its runs styled by `spans` (StyleBits).
     std::vector<AttributedText> attributedLayers(const std::string& text, bool brand,
-                                                 const std::vector<StyleSpan>& spans = {}) const;
+                                                 std::span<const StyleSpan> spans = {}) const;
     /// Shows `text` with its spans, at the top of the panel when `top`.
-    void render(const std::string& text, bool brand, const std::vector<StyleSpan>& spans = {},
+    void render(const std::string& text, bool brand, std::span<const StyleSpan> spans = {},
                 bool top = false);
     void updateFrameVisibility();
     void resize(double dw, double dh);

@@ -23,7 +23,7 @@ public:
     explicit ControllerCalls(Controller& c) : c_(c) {}
     void presentPermissionAlert() override { c_.presentPermissionAlert(); }
     void maybeAutoPick(const std::string& track) override { c_.maybeAutoPick(track); }
-    void render(const std::string& text, bool brand, const std::vector<StyleSpan>& spans,
+    void render(const std::string& text, bool brand, std::span<const StyleSpan> spans,
                 bool top) override {
         c_.render(text, brand, spans, top);
     }
@@ -60,7 +60,7 @@ void runTick(Controller& c, TickCalls& calls) {
         const Cue* cue = cueAt(c.cues, c.starts, t);
         static const Cue kNoCue;
         const Cue& shown = cue ? *cue : kNoCue;
-        calls.render(shown.text, false, shown.spans, shown.top);
+        calls.render(shown.text, false, shown.style.spans(), shown.style.top());
 
         if (c.platform().clock.uptime() <= c.hintUntil)
             return; // a status hint is showing

@@ -5,8 +5,8 @@
 
 #include "subtitles/Cue.h"
 
+#include <span>
 #include <string>
-#include <vector>
 
 namespace caplumina {
 
@@ -20,7 +20,7 @@ public:
     virtual void presentPermissionAlert() = 0;
     virtual void maybeAutoPick(const std::string& track) = 0;
     /// Shows `text` (the wordmark when `brand`), styled by a cue's spans and placement.
-    virtual void render(const std::string& text, bool brand, const std::vector<StyleSpan>& spans,
+    virtual void render(const std::string& text, bool brand, std::span<const StyleSpan> spans,
                         bool top) = 0;
 };
 

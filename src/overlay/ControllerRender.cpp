@@ -66,7 +66,7 @@ std::string upperCased(const std::string& text) {
 }
 
 // `text` as runs in `attributes`, each span's run in its style.
-AttributedText styledRuns(const std::string& text, const std::vector<StyleSpan>& spans,
+AttributedText styledRuns(const std::string& text, std::span<const StyleSpan> spans,
                           const TextAttributes& attributes) {
     if (spans.empty())
         return AttributedText(text, attributes);
@@ -98,9 +98,8 @@ AttributedText styledRuns(const std::string& text, const std::vector<StyleSpan>&
 
 } // namespace
 
-std::vector<AttributedText>
-Controller::attributedLayers(const std::string& text, bool brand,
-                             const std::vector<StyleSpan>& spans) const {
+std::vector<AttributedText> Controller::attributedLayers(const std::string& text, bool brand,
+                                                         std::span<const StyleSpan> spans) const {
     const ParagraphStyle centred{TextAlignment::Center};
     const Fonts& fonts = platform_.fonts;
 
@@ -134,15 +133,15 @@ Controller::attributedLayers(const std::string& text, bool brand,
     return layers;
 }
 
-void Controller::render(const std::string& text, bool brand, const std::vector<StyleSpan>& spans,
+void Controller::render(const std::string& text, bool brand, std::span<const StyleSpan> spans,
                         bool top) {
     const RenderStyle style{bgMode, fontSize, strokeWidth, winW, winH, brand};
-    if (curText && *curText == text && curStyle && *curStyle == style && curSpans == spans &&
-        curTop == top)
+    if (curText && *curText == text && curStyle && *curStyle == style &&
+        std::equal(curSpans.begin(), curSpans.end(), spans.begin(), spans.end()) && curTop == top)
         return;
     curText = text;
     curStyle = style;
-    curSpans = spans;
+    curSpans.assign(spans.begin(), spans.end());
     curTop = top;
     label->brandMode = brand;
 

@@ -206,7 +206,7 @@ private:
             if (auto it = styles_.find(name); it != styles_.end())
                 base = it->second;
         }
-        Cue cue{*start, *end, {}, {}, false};
+        Cue cue{*start, *end, {}};
         marks_.clear();
         readText(f[*textAt], cue.text);
         // Trimmed as the other formats' texts are; marks move with the text.
@@ -218,7 +218,7 @@ private:
         cue.text = std::string(kept);
         if (cue.text.empty())
             return;
-        marks_.apply(cue.text.size(), base.bits, base.top, cue.spans, cue.top);
+        cue.style = marks_.apply(cue.text.size(), base.bits, base.top);
         cues_.push_back(std::move(cue));
     }
 

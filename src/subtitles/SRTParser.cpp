@@ -149,10 +149,9 @@ private:
         }
         if (result.empty())
             return;
-        Cue cue{start_, end_, std::move(result), {}, false};
+        out_.push_back(Cue{start_, end_, std::move(result)});
         if (!marks_.empty())
-            marks_.apply(cue.text.size(), 0, false, cue.spans, cue.top);
-        out_.push_back(std::move(cue));
+            out_.back().style = marks_.apply(out_.back().text.size(), 0, false);
     }
 
     // The tags of both passes at their places in the final text: a place in

@@ -84,8 +84,8 @@ std::uint8_t applyOverrides(std::string_view block, std::uint8_t style, std::uin
 
 } // namespace
 
-void StyleMarks::apply(std::size_t size, std::uint8_t baseStyle, bool baseTop,
-                       std::vector<StyleSpan>& spans, bool& top) const {
+CueStyle StyleMarks::apply(std::size_t size, std::uint8_t baseStyle, bool baseTop) const {
+    std::vector<StyleSpan>& spans = spans_;
     spans.clear();
     std::optional<bool> placedTop;
     std::uint8_t style = baseStyle;
@@ -112,7 +112,7 @@ void StyleMarks::apply(std::size_t size, std::uint8_t baseStyle, bool baseTop,
         style = next;
     }
     close(size);
-    top = placedTop.value_or(baseTop);
+    return CueStyle(spans, placedTop.value_or(baseTop));
 }
 
 } // namespace caplumina

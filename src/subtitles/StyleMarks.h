@@ -29,11 +29,11 @@ public:
     /// The spans of a text of `size` bytes, and whether it is placed at the
     /// top. `baseStyle` and `baseTop` hold where no mark says otherwise (an
     /// ASS style's italics and alignment).
-    void apply(std::size_t size, std::uint8_t baseStyle, bool baseTop,
-               std::vector<StyleSpan>& spans, bool& top) const;
+    CueStyle apply(std::size_t size, std::uint8_t baseStyle, bool baseTop) const;
 
 private:
     std::vector<RemovedMark> marks_;
+    mutable std::vector<StyleSpan> spans_; // reused between cues
 };
 
 } // namespace caplumina

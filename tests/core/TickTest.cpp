@@ -27,10 +27,10 @@ struct RecordingCalls final : TickCalls {
             insideAlert();
     }
     void maybeAutoPick(const std::string& track) override { autoPicks.push_back(track); }
-    void render(const std::string& text, bool brand, const std::vector<StyleSpan>& spans,
+    void render(const std::string& text, bool brand, std::span<const StyleSpan> spans,
                 bool top) override {
         renders.emplace_back(text, brand);
-        styles.emplace_back(spans, top);
+        styles.emplace_back(std::vector<StyleSpan>(spans.begin(), spans.end()), top);
     }
 
     int alerts = 0;
@@ -145,7 +145,7 @@ TEST_F(TickTest, ChoosesTheCueAtSubtitleTime) {
 }
 
 TEST_F(TickTest, TheCuesStyleAndPlacementGoWithItsText) {
-    setCues({{10, 20, "Sign", {{0, 4, kItalic}}, true}, {30, 31, "plain"}});
+    setCues({{10, 20, "Sign", {{{0, 4, kItalic}}, true}}, {30, 31, "plain"}});
     play(12);
     tick();
     EXPECT_EQ(calls.styles.back(), std::make_pair(std::vector<StyleSpan>{{0, 4, kItalic}}, true));

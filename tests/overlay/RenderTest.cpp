@@ -218,7 +218,8 @@ TEST(Render, TopPlacedCuesHangFromThePanelsTopEdge) {
     EXPECT_EQ(f.label().frame().y, 26);
     // A change of spans alone draws again.
     const int displays = f.label().displayRequests;
-    f.c->render("1\n2\n3\n4", false, {{0, 1, kItalic}}, true);
+    const std::vector<StyleSpan> italic{{0, 1, kItalic}};
+    f.c->render("1\n2\n3\n4", false, italic, true);
     EXPECT_GT(f.label().displayRequests, displays);
 }
 

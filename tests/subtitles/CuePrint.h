@@ -4,14 +4,20 @@
 #include "subtitles/Cue.h"
 
 #include <ostream>
+#include <vector>
 
 namespace caplumina {
 
+/// The spans of a cue as a list, to compare with expected ones.
+inline std::vector<StyleSpan> spansOf(const Cue& c) {
+    return {c.style.spans().begin(), c.style.spans().end()};
+}
+
 inline void PrintTo(const Cue& c, std::ostream* os) {
     *os << "{" << c.start << ", " << c.end << ", \"" << c.text << "\"";
-    for (const StyleSpan& s : c.spans)
+    for (const StyleSpan& s : c.style.spans())
         *os << " [" << s.begin << "," << s.end << ")" << int(s.style);
-    if (c.top)
+    if (c.style.top())
         *os << " top";
     *os << "}";
 }

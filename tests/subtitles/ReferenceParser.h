@@ -19,8 +19,7 @@ namespace caplumina::reference {
 /// The cues with their style left out: what the grammar defines.
 inline std::vector<Cue> withoutStyle(std::vector<Cue> cues) {
     for (Cue& c : cues) {
-        c.spans.clear();
-        c.top = false;
+        c.style = {};
     }
     return cues;
 }

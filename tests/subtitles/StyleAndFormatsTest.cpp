@@ -47,8 +47,8 @@ TEST(StyleSpans, MarksBecomeSpansOfThePlainText) {
         const auto cues = parse(kTiming + c.input + "\n", SubtitleFormat::subrip);
         ASSERT_EQ(cues.size(), 1u) << c.input;
         EXPECT_EQ(cues[0].text, c.text) << c.input;
-        EXPECT_EQ(cues[0].spans, c.spans) << c.input;
-        EXPECT_EQ(cues[0].top, c.top) << c.input;
+        EXPECT_EQ(spansOf(cues[0]), c.spans) << c.input;
+        EXPECT_EQ(cues[0].style.top(), c.top) << c.input;
     }
 }
 
@@ -82,7 +82,7 @@ TEST(WebVtt, CharacterReferencesAreDecodedAfterTagRemoval) {
         parse("WEBVTT\n\n" + kTiming + "&lt;&lt; <i>Tom &amp; Jerry</i>\n", SubtitleFormat::webvtt);
     ASSERT_EQ(styled.size(), 1u);
     EXPECT_EQ(styled[0].text, "<< Tom & Jerry");
-    EXPECT_EQ(styled[0].spans, (std::vector<StyleSpan>{{3, 14, kItalic}}));
+    EXPECT_EQ(spansOf(styled[0]), (std::vector<StyleSpan>{{3, 14, kItalic}}));
 }
 
 TEST(WebVtt, NoteStyleAndRegionBlocksNeverShow) {
@@ -109,12 +109,12 @@ TEST(Ass, DialogueLinesInTheirFormatOrderWithStylesAndOverrides) {
     ParseResult r = SRTParser::parse(fixture("fansub.ass"));
     ASSERT_TRUE(r.hasValue());
     const std::vector<Cue> expected = {
-        {1, 2.25, "我在想，真的。", {{0, 9, kItalic}}, false},
-        {3.5, 5, "你好，世界\nHello, world", {}, false},
-        {6, 8, "他不会来了", {{0, 15, kItalic}}, false},
-        {6, 8, "咖啡店", {{0, 9, kBold}}, true},
-        {9, 10, "顶部 text, with, commas", {{0, 6, kBold}}, true},
-        {13, 14, "第一行\n第二行\u00A0!", {}, false},
+        {1, 2.25, "我在想，真的。", {{{0, 9, kItalic}}, false}},
+        {3.5, 5, "你好，世界\nHello, world", {{}, false}},
+        {6, 8, "他不会来了", {{{0, 15, kItalic}}, false}},
+        {6, 8, "咖啡店", {{{0, 9, kBold}}, true}},
+        {9, 10, "顶部 text, with, commas", {{{0, 6, kBold}}, true}},
+        {13, 14, "第一行\n第二行\u00A0!", {{}, false}},
     };
     EXPECT_EQ(r.value(), expected);
 }
@@ -123,9 +123,9 @@ TEST(Ass, SsaFilesAndTheirNumbering) {
     ParseResult r = SRTParser::parse(fixture("old.ssa"));
     ASSERT_TRUE(r.hasValue());
     const std::vector<Cue> expected = {
-        {1, 2, "Bold by style", {{0, 13, kBold}}, false},
-        {3, 4, "Moved down again", {}, false},
-        {5, 6, "At the top", {}, true},
+        {1, 2, "Bold by style", {{{0, 13, kBold}}, false}},
+        {3, 4, "Moved down again", {{}, false}},
+        {5, 6, "At the top", {{}, true}},
     };
     EXPECT_EQ(r.value(), expected);
 }

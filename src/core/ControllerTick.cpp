@@ -60,7 +60,8 @@ void runTick(Controller& c, TickCalls& calls) {
         const Cue* cue = cueAt(c.cues, c.starts, t);
         static const Cue kNoCue;
         const Cue& shown = cue ? *cue : kNoCue;
-        calls.render(shown.text, false, shown.style.spans(), shown.style.top());
+        const StyleSpans spans = shown.style.spans();
+        calls.render(shown.text, false, spans.view(), shown.style.top());
 
         if (c.platform().clock.uptime() <= c.hintUntil)
             return; // a status hint is showing

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unicode/translit.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
@@ -12,8 +11,9 @@ namespace caplumina::cjk {
 
 namespace {
 
-// The characters most Chinese dialogue is made of, simplified; their
-// traditional forms are added by ICU's Simplified-Traditional transform.
+// The characters most Chinese dialogue is made of, simplified, and below
+// the traditional forms of those that have one (made with ICU's Hans-Hant
+// transform once: building a transliterator costs more than a file's parse).
 constexpr const char* kFrequentChinese =
     "的一是不了人我在有他这中大来上国个到说们为子和你地出道也时年得就那要下以生会自着去之过家学"
     "对可她里后小么心多天而能好都然没日于起还发成事只作当想看文无开手十用主行方又如前所本见经头面"
@@ -27,6 +27,15 @@ constexpr const char* kFrequentChinese =
     "像找友孩站广改议形委早房音火际则首单据导影失拿网香似斯专石若兵弟谁校读志飞观争究包组造落视济"
     "喜离虽坐集编宝谈府拉黑且随格尽讲布杀微怕母调局根曾准团段终乐切级克精哪官示冷吗吧啊哦嗯谢担朋"
     "晚喂嘿哈妈爸哥姐妹饭喝睡帮忙欢错假等您俩咱别嘛呀哎唉吵闹送接玩停跑坏够该懂忘记抱歉";
+
+constexpr const char* kFrequentChineseTraditional =
+    "這來國個說們為時會著過學對後麼沒於還發當無開見經頭從動兩長樣現將與進實點種聲話兒問機給幾業間電"
+    "門"
+    "東聽氣關並內卻軍產萬體別處總場師書員華報馬張難數車應計親務記邊風戰乾許覺題統請愛讓認論義術結連"
+    "遠"
+    "資隊帶條變聯權該領傳紅決達辦運強區轉眾輕語滿寫識極黃臉錢黨設雙歷廣議際則單據導網專誰讀飛觀爭組"
+    "視"
+    "濟離雖編寶談隨盡講殺調團終樂級嗎謝擔餵媽飯幫歡錯倆鬧壞夠";
 
 // Kanji frequent in Japanese dialogue beyond the Chinese list's shared forms.
 constexpr const char* kFrequentJapanese =
@@ -97,14 +106,7 @@ Table buildTable() {
 
     const icu::UnicodeString simplified = icu::UnicodeString::fromUTF8(kFrequentChinese);
     markList(t, kChineseFrequent, simplified);
-    UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> toTraditional(
-        icu::Transliterator::createInstance("Hans-Hant", UTRANS_FORWARD, err));
-    if (U_SUCCESS(err) && toTraditional) {
-        icu::UnicodeString traditional = simplified;
-        toTraditional->transliterate(traditional);
-        markList(t, kChineseFrequent, traditional);
-    }
+    markList(t, kChineseFrequent, icu::UnicodeString::fromUTF8(kFrequentChineseTraditional));
     markList(t, kJapaneseFrequent, icu::UnicodeString::fromUTF8(kFrequentJapanese));
     markList(t, kJapaneseFrequent, simplified);
     markList(t, kKoreanFrequent, icu::UnicodeString::fromUTF8(kFrequentKorean));

@@ -108,8 +108,7 @@ bool safeCutAfter(unsigned char b) {
 // bytes, at most a few kilobytes, found without copying anything. A long
 // line is cut into pieces at safe points, so a huge file without line feeds
 // costs no more than a small one.
-std::vector<std::string_view> samplePieces(std::string_view bytes) {
-    constexpr std::size_t kSampleBytes = 8 * 1024;
+std::vector<std::string_view> samplePieces(std::string_view bytes, std::size_t kSampleBytes) {
     constexpr std::size_t kPieceBytes = 512;
     constexpr std::size_t kLeadIn = 64;
     std::vector<std::string_view> pieces;
@@ -284,14 +283,26 @@ std::optional<std::string> convertToUtf8(std::string_view bytes, LegacyEncoding 
 }
 
 std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes) {
-    const std::vector<std::string_view> pieces = samplePieces(bytes);
+    // A short sample settles most files; a close call reads a longer one.
+    constexpr std::size_t kFirstSample = 2 * 1024, kFullSample = 8 * 1024;
+    constexpr double kClearLead = 40;
     std::vector<JudgedEncoding> ranked;
-    for (LegacyEncoding e : kLegacy)
-        if (auto text = readSample(pieces, e))
-            ranked.push_back({e, judgeText(*text, info(e).profile)});
-    std::stable_sort(
-        ranked.begin(), ranked.end(),
-        [](const JudgedEncoding& a, const JudgedEncoding& b) { return a.score > b.score; });
+    for (std::size_t sampleBytes : {kFirstSample, kFullSample}) {
+        const std::vector<std::string_view> pieces = samplePieces(bytes, sampleBytes);
+        ranked.clear();
+        for (LegacyEncoding e : kLegacy)
+            if (auto text = readSample(pieces, e))
+                ranked.push_back({e, judgeText(*text, info(e).profile)});
+        std::stable_sort(
+            ranked.begin(), ranked.end(),
+            [](const JudgedEncoding& x, const JudgedEncoding& y) { return x.score > y.score; });
+        std::size_t sampled = 0;
+        for (std::string_view p : pieces)
+            sampled += p.size();
+        const bool whole = sampled < sampleBytes; // every line with evidence is in already
+        if (whole || ranked.size() < 2 || ranked[0].score - ranked[1].score >= kClearLead)
+            break;
+    }
     return ranked;
 }
 

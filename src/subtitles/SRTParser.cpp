@@ -68,9 +68,9 @@ public:
             if (hit && !first && maybeSpaceLine(line) && rules::isRegexSpaceLine(line)) {
                 finishBlock();
             } else {
-                if (!inBlock_) {
+                if (webvtt_ && !inBlock_) {
                     inBlock_ = true;
-                    metadata_ = webvtt_ && webvtt::isMetadataBlock(line);
+                    metadata_ = webvtt::isMetadataBlock(line);
                 }
                 if (!haveTimestamp_ && line.size() >= kShortestTimestampLine)
                     tryTimestamp(line, hit ? end + 1 : end);
@@ -123,7 +123,8 @@ private:
         std::string result;
         const bool html = text.find('<') != std::string_view::npos;
         const bool ass = text.find('{') != std::string_view::npos;
-        marks_.clear();
+        if (html || ass)
+            marks_.clear();
         if (html && ass) {
             stripped_.clear();
             htmlRemoved_.clear();
@@ -150,7 +151,7 @@ private:
         if (result.empty())
             return;
         out_.push_back(Cue{start_, end_, std::move(result)});
-        if (!marks_.empty())
+        if ((html || ass) && !marks_.empty())
             out_.back().style = marks_.apply(out_.back().text.size(), 0, false);
     }
 

@@ -354,6 +354,20 @@ double judgeText(std::u32string_view text, const WritingProfile& profile) {
         wordStart = true;
     };
 
+    // A CJK letter: counts its run and whether it touches a Latin word.
+    auto enterCjk = [&] {
+        if (prevGroup == LetterGroup::latin && prevAscii) {
+            ++cjkBesideAscii;
+            asciiBeforeCjkRun = true;
+            cjkRun = 0;
+        } else if (prevGroup != LetterGroup::cjk) {
+            asciiBeforeCjkRun = false;
+            cjkRun = 0;
+        }
+        ++cjkRun;
+        ++cjkLetters;
+    };
+
     for (char32_t c : text) {
         const bool afterMark = prevMark;
         prevMark = false;
@@ -383,6 +397,19 @@ double judgeText(std::u32string_view text, const WritingProfile& profile) {
             continue;
         }
 
+        // The bulk of CJK text, without the property lookups.
+        if (c >= 0x4E00 && c <= 0x9FFF && isCjk(w)) {
+            if (prevGroup != LetterGroup::none && prevGroup != LetterGroup::cjk && !prevAscii)
+                score += kScriptInsideWord;
+            enterCjk();
+            score += hanPoints(c, w);
+            prevGroup = LetterGroup::cjk;
+            prevLetter = c;
+            prevAscii = prevLower = false;
+            wordStart = false;
+            prevLetterOrMark = true;
+            continue;
+        }
         const auto type = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)));
         if ((c >= 0x80 && c <= 0x9F) || type == U_PRIVATE_USE_CHAR || type == U_UNASSIGNED ||
             type == U_SURROGATE || c == 0xFFFD) {
@@ -451,16 +478,7 @@ double judgeText(std::u32string_view text, const WritingProfile& profile) {
             latin.add(static_cast<char32_t>(u_tolower(ch)));
             ++nonAsciiLatinRun;
         } else if (group == LetterGroup::cjk) {
-            if (prevGroup == LetterGroup::latin && prevAscii) {
-                ++cjkBesideAscii;
-                asciiBeforeCjkRun = true;
-                cjkRun = 0;
-            } else if (prevGroup != LetterGroup::cjk) {
-                asciiBeforeCjkRun = false;
-                cjkRun = 0;
-            }
-            ++cjkRun;
-            ++cjkLetters;
+            enterCjk();
             if (script == USCRIPT_HAN)
                 score += hanPoints(c, w);
             else if (script == USCRIPT_HANGUL) {

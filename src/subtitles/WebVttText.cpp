@@ -64,6 +64,9 @@ std::optional<char32_t> referenced(std::string_view name) {
 } // namespace
 
 bool isMetadataBlock(std::string_view line) {
+    // Nearly every block starts with a digit (a time, a cue number).
+    if (line.empty() || (line[0] != 'N' && line[0] != 'S' && line[0] != 'R'))
+        return false;
     return startsBlock(line, "NOTE") || startsBlock(line, "STYLE") || startsBlock(line, "REGION");
 }
 

@@ -10,7 +10,8 @@ namespace caplumina {
 
 /// The spans of a cue as a list, to compare with expected ones.
 inline std::vector<StyleSpan> spansOf(const Cue& c) {
-    return {c.style.spans().begin(), c.style.spans().end()};
+    const StyleSpans spans = c.style.spans();
+    return {spans.begin(), spans.end()};
 }
 
 inline void PrintTo(const Cue& c, std::ostream* os) {

@@ -153,3 +153,35 @@ TEST(Ass, FormatOrderAndBrokenLines) {
 
 } // namespace
 } // namespace caplumina
+
+namespace caplumina {
+namespace {
+
+TEST(CueStyle, HoldsAnyStyleAsAValue) {
+    const std::vector<std::vector<StyleSpan>> lists = {
+        {},
+        {{0, 5, kItalic}},
+        {{0, 5, kItalic}, {6, 9, kBold | kUnderline}},
+        {{1u << 29, (1u << 29) + 3, kBold}}, // beyond what fits in the word itself
+    };
+    for (const auto& list : lists) {
+        for (bool top : {false, true}) {
+            const CueStyle s(list, top);
+            const StyleSpans spans = s.spans();
+            EXPECT_EQ(std::vector<StyleSpan>(spans.begin(), spans.end()), list);
+            EXPECT_EQ(s.top(), top);
+            CueStyle copy = s;
+            EXPECT_EQ(copy, s);
+            CueStyle moved = std::move(copy);
+            EXPECT_EQ(moved, s);
+            copy = moved; // assigned again after the move
+            EXPECT_EQ(copy, s);
+            EXPECT_EQ(s == CueStyle(), list.empty() && !top);
+        }
+    }
+    EXPECT_NE(CueStyle({{0, 5, kItalic}}, false), CueStyle({{0, 5, kBold}}, false));
+    EXPECT_NE(CueStyle({{0, 5, kItalic}}, false), CueStyle({{0, 5, kItalic}}, true));
+}
+
+} // namespace
+} // namespace caplumina

@@ -169,3 +169,34 @@ TEST(Decoding, EveryCandidateEncodingRoundTrips) {
 
 } // namespace
 } // namespace caplumina
+
+#include "subtitles/CommonCharacters.h"
+
+namespace caplumina {
+namespace {
+
+TEST(CommonCharacters, LevelsOfEverydayText) {
+    using cjk::Commonness;
+    struct Case {
+        char32_t c;
+        Commonness chinese, japanese, korean;
+    } cases[] = {
+        {U'的', Commonness::frequent, Commonness::frequent, Commonness::rare},
+        {U'這', Commonness::frequent, Commonness::everyday, Commonness::rare}, // traditional form
+        {U'謝', Commonness::frequent, Commonness::everyday, Commonness::rare}, // of 谢
+        {U'鑫', Commonness::rare, Commonness::rare, Commonness::rare}, // GB 2312's second level
+        {U'私', Commonness::everyday, Commonness::frequent, Commonness::rare}, // JIS first level
+        {U'이', Commonness::rare, Commonness::rare, Commonness::frequent},
+        {U'괜', Commonness::rare, Commonness::rare, Commonness::frequent},
+        {U'꽃', Commonness::rare, Commonness::rare, Commonness::everyday}, // KS X 1001
+        {U'갂', Commonness::rare, Commonness::rare, Commonness::rare},     // only CP949's extension
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(cjk::chineseHan(k.c), k.chinese) << static_cast<unsigned>(k.c);
+        EXPECT_EQ(cjk::japaneseKanji(k.c), k.japanese) << static_cast<unsigned>(k.c);
+        EXPECT_EQ(cjk::hangulSyllable(k.c), k.korean) << static_cast<unsigned>(k.c);
+    }
+}
+
+} // namespace
+} // namespace caplumina

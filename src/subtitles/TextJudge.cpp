@@ -64,12 +64,15 @@ bool isCyrillicVowel(char32_t lower) {
     }
 }
 
-// The signs and "ы" never start a word, and the signs never follow a vowel.
+// The signs and "ы" never start a word, the signs never follow a vowel,
+// and "й" follows only vowels.
 double cyrillicPlacement(char32_t lower, char32_t prevLower, bool wordStart) {
     const bool sign = lower == U'ъ' || lower == U'ь';
     if ((sign || lower == U'ы') && wordStart)
         return -3;
     if (sign && isCyrillicVowel(prevLower))
+        return -3;
+    if (lower == U'й' && !wordStart && !isCyrillicVowel(prevLower))
         return -3;
     return 0;
 }
@@ -342,8 +345,10 @@ double judgeText(std::u32string_view text, const WritingProfile& profile) {
     bool wordStart = true;
     int cyrillicInWord = 0, cyrillicVowels = 0;
     auto endWord = [&] {
-        // Russian words of three letters or more mix vowels and consonants.
-        if (cyrillicInWord >= 3 && (cyrillicVowels == 0 || cyrillicVowels == cyrillicInWord))
+        // Russian words mix vowels and consonants: none has two letters or
+        // more without a vowel, few three or more with vowels alone.
+        if ((cyrillicInWord >= 2 && cyrillicVowels == 0) ||
+            (cyrillicInWord >= 3 && cyrillicVowels == cyrillicInWord))
             score += kRareSymbol;
         cyrillicInWord = cyrillicVowels = 0;
         if (!wordHasAsciiLetter && nonAsciiLatinRun >= 3)

@@ -3,7 +3,8 @@
 # (Xvfb) with a window manager (openbox) and a compositor (xcompmgr, for the
 # translucency), over a full-screen picture standing in for the video player.
 # Also prints what the window manager says about the panel (above, sticky,
-# focus). Usage: scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]
+# focus). Usage: [SHOTS="name ..."] scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]
+# (SHOTS: take only the pictures named).
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/debug}
@@ -33,6 +34,7 @@ sleep 1.5
 shot() { # name, then the scene's options
     crop=${CROP:-700x200+370+650}
     name=$1; shift
+    case " ${SHOTS:-$name} " in *" $name "*) ;; *) return 0 ;; esac
     "$bin" --preview "$@" >/dev/null 2>&1 &
     pid=$!
     sleep 2
@@ -86,6 +88,10 @@ sleep 4
 import -window root "$tmp/full.png"
 convert "$tmp/full.png" -crop "$crop" +repage "$out/status-mpv.png"
 kill "$pid"; wait "$pid" 2>/dev/null || true
+# Styles the files carry: italics, a sign placed at the top, an ASS fansub's cue.
+shot italic --at 2 docs/pictures/samples/italic.srt
+shot sign --at 2 docs/pictures/samples/sign.srt
+shot ass --at 2 docs/pictures/samples/fansub.ass
 # Without a compositing manager the window is cut to what it draws.
 kill "$compositor" 2>/dev/null || true
 sleep 1.5

@@ -20,11 +20,11 @@ xvfb xauth dbus dbus-x11 perl fonts-noto-cjk fonts-dejavu-core"
 # late, players and media for the sync tests, the desktop-entry and AppStream
 # validators, picture tools, fonts for right-to-left pixel tests, libc++ and
 # GoogleTest's sources for the build with the standard library macOS ships,
-# and locales for the number tests.
+# locales for the number tests, and uchardet for the decoding comparison.
 TEST_PACKAGES="clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
 x11-utils openbox xcompmgr xdotool trayer imagemagick python3 \
 fonts-urw-base35 fonts-dejavu-extra fonts-noto-core mpv mpv-mpris ffmpeg \
-desktop-file-utils appstream libc++-dev libc++abi-dev googletest locales"
+desktop-file-utils appstream libc++-dev libc++abi-dev googletest locales libuchardet-dev"
 
 # The Debian package: dpkg-shlibdeps finds the runtime libraries.
 PACKAGE_PACKAGES="dpkg-dev file"

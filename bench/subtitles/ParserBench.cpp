@@ -3,6 +3,7 @@
 // shapes that must stay linear. Files given in CAPLUMINA_BENCH_FILES
 // (colon-separated) are measured too.
 
+#include "subtitles/Decoding.h"
 #include "subtitles/FileBytes.h"
 #include "subtitles/SRTParser.h"
 
@@ -99,6 +100,22 @@ BENCHMARK(BM_OpenBraces)->Arg(1'000'000)->Arg(8'000'000)->Unit(benchmark::kMilli
 BENCHMARK(BM_WhiteSpace)->Arg(1'000'000)->Arg(8'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WhiteSpaceLines)->Arg(1'000'000)->Arg(8'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DigitsAndColons)->Arg(1'000'000)->Arg(8'000'000)->Unit(benchmark::kMillisecond);
+
+// The choice of a legacy encoding on a file without line feeds: the sample
+// is bounded, so 100 MB costs what a small file costs.
+void BM_EncodingChoiceWithoutLineFeeds(benchmark::State& s) {
+    std::string data;
+    data.reserve(static_cast<std::size_t>(s.range(0)) + 16);
+    while (data.size() < static_cast<std::size_t>(s.range(0)))
+        data += "caf\xE9 cr\xE8me br\xFBl\xE9"
+                "e ";
+    for (auto _ : s)
+        benchmark::DoNotOptimize(caplumina::rankLegacyEncodings(data));
+}
+BENCHMARK(BM_EncodingChoiceWithoutLineFeeds)
+    ->Arg(1'000'000)
+    ->Arg(100'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 void registerFiles() {
     const char* list = std::getenv("CAPLUMINA_BENCH_FILES");

@@ -33,6 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<caplumina::Cue>& cues = r.value();
     for (std::size_t i = 0; i < cues.size(); ++i) {
         check(!cues[i].text.empty(), "cue text is not empty");
+        std::uint32_t last = 0;
+        for (const caplumina::StyleSpan& s : cues[i].style.spans()) {
+            check(s.begin >= last && s.begin < s.end && s.end <= cues[i].text.size() && s.style,
+                  "spans in order, inside the text, not empty");
+            check(caplumina::utf8::isValid(std::string_view(cues[i].text).substr(0, s.begin)),
+                  "spans start on character boundaries");
+            last = s.end;
+        }
         check(caplumina::utf8::isValid(cues[i].text), "cue text is UTF-8");
         check(i == 0 || !(cues[i].start < cues[i - 1].start), "cues sorted by start");
     }
@@ -41,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size <= 4096 && caplumina::utf8::isValid(bytes)) {
         static const caplumina::reference::Parser ref;
         std::string text = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
-        check(ref.parse(text) == cues, "same cues as the reference");
+        if (caplumina::formatOfText(text) == caplumina::SubtitleFormat::subrip)
+            check(ref.parse(text) == caplumina::reference::withoutStyle(cues),
+                  "same cues as the reference");
     }
     return 0;
 }

@@ -51,7 +51,8 @@ struct PendingLoad {
     std::shared_ptr<std::atomic<bool>> superseded; // set once a newer load starts
     std::unique_ptr<Timer> hintTimer;              // brings up "Loading NAME…" after a moment
     bool hintShown = false;
-    bool launch = false; // the file given at launch
+    bool launch = false;                  // the file given at launch
+    std::optional<std::string> pickedFor; // the track auto-pick chose the file for
 };
 
 /// The style that `render` compares: bgMode, fontSize, strokeWidth, winW, winH, brand.
@@ -112,8 +113,11 @@ public:
     /// Starts reading `path` on the worker and returns; the outcome is
     /// installed, or reported, on the main thread once the read is done,
     /// unless a newer load has started meanwhile. Everything loaded before
-    /// stays when it fails.
-    void loadSubtitle(const std::string& path);
+    /// stays when it fails, and a file without cues fails too. `pickedFor`:
+    /// the track auto-pick loads the file for, for which a file without
+    /// cues counts as no file at all.
+    void loadSubtitle(const std::string& path,
+                      std::optional<std::string> pickedFor = std::nullopt);
     /// Installs (or reports) what the read of `path` found, in one step.
     void finishLoad(const std::string& path, SubtitleRead read);
     /// The "Loading NAME…" hint of a load that takes longer than a moment.
@@ -126,6 +130,8 @@ public:
     // ---- auto-pick (subtitles/ControllerAutoPick.cpp)
     void maybeAutoPick(const std::string& track);
     std::optional<std::string> findEpisodeSubtitle(long long episode) const;
+    /// The hint when the folder has no usable file for `track`.
+    static std::string noSubtitleFoundHint(const std::string& track);
     /// The names of `episode`'s files in the subtitle folder, in its order.
     std::vector<std::string> episodeFileNames(long long episode) const;
     void applySubtitleFolder(const std::string& path);
@@ -165,15 +171,20 @@ public:
 
     // ---- panel, render, visibility (overlay/Controller*.cpp)
     void buildPanel();
-    /// The text layers of a cue with the body font at `bodySize` points (a cue
-    /// set smaller to fit its screen); `second`, the second track's cue, is
-    /// drawn above it at its own share of that size and may be empty.
+    /// The text layers of a cue, its runs styled by `spans` (StyleBits), with
+    /// the body font at `bodySize` points (a cue set smaller to fit its
+    /// screen); `second`, the second track's cue, is drawn above it at its
+    /// own share of that size and may be empty.
     std::vector<AttributedText> attributedLayers(const std::string& text, bool brand,
                                                  double bodySize,
+                                                 std::span<const StyleSpan> spans = {},
                                                  const std::string& second = {}) const;
-    /// The same at the user's `fontSize`.
+    /// The same at the user's `fontSize`, without styles.
     std::vector<AttributedText> attributedLayers(const std::string& text, bool brand) const;
-    void render(const std::string& text, bool brand, const std::string& second = {});
+    /// Shows `text` with its spans, at the top of the panel when `top`, and
+    /// the second track's `second` above it.
+    void render(const std::string& text, bool brand, std::span<const StyleSpan> spans = {},
+                bool top = false, const std::string& second = {});
     void updateFrameVisibility();
     void resize(double dw, double dh);
     /// Moves a panel that no screen shows back onto the nearest one.
@@ -240,6 +251,8 @@ public:
     std::function<void(const std::string&)> launchFailureHandler;
     bool launching = false; // loads started now are the launch path's
     std::optional<std::string> curText;
+    std::vector<StyleSpan> curSpans; // the style of curText
+    bool curTop = false;
     std::optional<RenderStyle> curStyle;
     std::optional<std::string> lastTrack;
     std::optional<double> lastShownT;

@@ -25,8 +25,9 @@ public:
     explicit ControllerCalls(Controller& c) : c_(c) {}
     void presentPermissionAlert() override { c_.presentPermissionAlert(); }
     void maybeAutoPick(const std::string& track) override { c_.maybeAutoPick(track); }
-    void render(const std::string& text, bool brand, const std::string& second) override {
-        c_.render(text, brand, second);
+    void render(const std::string& text, bool brand, std::span<const StyleSpan> spans, bool top,
+                const std::string& second) override {
+        c_.render(text, brand, spans, top, second);
     }
 
 private:
@@ -63,10 +64,14 @@ void runTick(Controller& c, TickCalls& calls) {
         c.lastShownT = t;
 
         const Cue* cue = cueAt(c.cues, c.starts, t);
+        static const Cue kNoCue;
+        const Cue& shown = cue ? *cue : kNoCue;
+        const StyleSpans spans = shown.style.spans();
         const Cue* second = c.secondShown && !c.secondCues.empty()
                                 ? cueAt(c.secondCues, c.secondStarts, t + c.secondOffset)
                                 : nullptr;
-        calls.render(cue ? cue->text : kNoText, false, second ? second->text : kNoText);
+        calls.render(shown.text, false, spans.view(), shown.style.top(),
+                     second ? second->text : kNoText);
 
         if (c.holdsStatusHint())
             return; // a status hint is showing
@@ -78,7 +83,7 @@ void runTick(Controller& c, TickCalls& calls) {
         return;
     }
 
-    calls.render(kWordmark, true, kNoText);
+    calls.render(kWordmark, true, {}, false, kNoText);
     const double now = c.platform().clock.uptime();
     // The panel builder creates the text view; without one there is nothing
     // to animate. A panel that shows nowhere (hidden, covered, its screen off)

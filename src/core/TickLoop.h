@@ -3,6 +3,9 @@
 // alert on its rising edge, let auto-pick see the track, map the position to
 // subtitle time, show the cue and keep the status line current.
 
+#include "subtitles/Cue.h"
+
+#include <span>
 #include <string>
 
 namespace caplumina {
@@ -16,8 +19,10 @@ public:
     virtual ~TickCalls() = default;
     virtual void presentPermissionAlert() = 0;
     virtual void maybeAutoPick(const std::string& track) = 0;
-    /// `second` is the second track's cue text, empty when it has none.
-    virtual void render(const std::string& text, bool brand, const std::string& second) = 0;
+    /// Shows `text` (the wordmark when `brand`), styled by a cue's spans and
+    /// placement, with `second`, the second track's cue text (empty when it has none).
+    virtual void render(const std::string& text, bool brand, std::span<const StyleSpan> spans,
+                        bool top, const std::string& second) = 0;
 };
 
 /// The text the panel shows while no playback position is known.

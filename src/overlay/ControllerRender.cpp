@@ -64,6 +64,40 @@ std::string upperCased(const std::string& text) {
     return out;
 }
 
+// `text` as runs in `attributes`, each span's run in its style.
+AttributedText styledRuns(const std::string& text, std::span<const StyleSpan> spans,
+                          const TextAttributes& attributes) {
+    if (spans.empty())
+        return AttributedText(text, attributes);
+    AttributedText out;
+    auto plain = [&](std::size_t from, std::size_t to) {
+        if (to > from)
+            out.append(text.substr(from, to - from), attributes);
+    };
+    std::size_t at = 0;
+    for (const StyleSpan& s : spans) {
+        const std::size_t begin = std::min<std::size_t>(s.begin, text.size());
+        const std::size_t end = std::min<std::size_t>(s.end, text.size());
+        if (begin < at || end <= begin)
+            continue;
+        plain(at, begin);
+        TextAttributes styled = attributes;
+        if (styled.font) {
+            styled.font->italic = s.style & kItalic;
+            if (s.style & kBold)
+                styled.font->weight = FontWeight::Heavy;
+        }
+        styled.underline = s.style & kUnderline;
+        out.append(text.substr(begin, end - begin), styled);
+        at = end;
+    }
+    plain(at, text.size());
+    return out;
+}
+
+// Room kept above a sign placed at the top ({\an8}).
+constexpr double kTopMargin = 12;
+
 } // namespace
 
 std::vector<AttributedText> Controller::attributedLayers(const std::string& text,
@@ -73,6 +107,7 @@ std::vector<AttributedText> Controller::attributedLayers(const std::string& text
 
 std::vector<AttributedText> Controller::attributedLayers(const std::string& text, bool brand,
                                                          double bodySize,
+                                                         std::span<const StyleSpan> spans,
                                                          const std::string& second) const {
     const ParagraphStyle centred{TextAlignment::Center};
     const Fonts& fonts = platform_.fonts;
@@ -98,13 +133,14 @@ std::vector<AttributedText> Controller::attributedLayers(const std::string& text
     // The second track's cue sits above the first's as lines of its own, so
     // the first track's text keeps its place at the bottom.
     const auto layer = [&](const TextAttributes& attributes) {
+        AttributedText first = styledRuns(text, spans, attributes);
         if (second.empty())
-            return AttributedText(text, attributes);
+            return first;
         TextAttributes small = attributes;
         small.font = bodyFont(bodySize * secondSizeRatio);
         AttributedText both(text.empty() ? second : second + "\n", small);
-        if (!text.empty())
-            both.append(text, attributes);
+        for (AttributedRun& run : first.runs)
+            both.runs.push_back(std::move(run));
         return both;
     };
 
@@ -122,13 +158,17 @@ std::vector<AttributedText> Controller::attributedLayers(const std::string& text
     return layers;
 }
 
-void Controller::render(const std::string& text, bool brand, const std::string& second) {
+void Controller::render(const std::string& text, bool brand, std::span<const StyleSpan> spans,
+                        bool top, const std::string& second) {
     const RenderStyle style{bgMode, fontSize, strokeWidth, winW, winH, brand};
     if (curText && *curText == text && curStyle && *curStyle == style && curSecondText == second &&
-        curSecondRatio == secondSizeRatio)
+        curSecondRatio == secondSizeRatio &&
+        std::equal(curSpans.begin(), curSpans.end(), spans.begin(), spans.end()) && curTop == top)
         return;
     curText = text;
     curStyle = style;
+    curSpans.assign(spans.begin(), spans.end());
+    curTop = top;
     curSecondText = second;
     curSecondRatio = secondSizeRatio;
     label->brandMode = brand;
@@ -160,23 +200,26 @@ void Controller::render(const std::string& text, bool brand, const std::string& 
     const double w = cue_layout::wrapWidth(winW);
     const auto measureAt = [&](double size) {
         const Rect r = platform_.textMeasure.boundingRect(
-            attributedLayers(text, false, size, second).back(), {w, 2000});
+            attributedLayers(text, false, size, spans, second).back(), {w, 2000});
         return Size{r.width, r.height};
     };
     const CueFit fit =
         fitCue(measureAt, fontSize, winH,
                strip_placement::growthLimit(window.frame(), platform_.screens.visibleFrames()));
-    label->layers = attributedLayers(text, false, fit.fontSize, second);
+    label->layers = attributedLayers(text, false, fit.fontSize, spans, second);
     label->setNeedsDisplay();
     window.setShownHeight(fit.stripHeight);
 
     const double h = cue_layout::labelHeight(fit.text.height);
-    label->setFrame({(winW - w) / 2, cue_layout::kLabelBottom, w, h});
+    // A sign placed at the top ({\an8}) hangs from the strip's top edge.
+    const double y = top ? std::max(cue_layout::kLabelBottom, fit.stripHeight - kTopMargin - h)
+                         : cue_layout::kLabelBottom;
+    label->setFrame({(winW - w) / 2, y, w, h});
 
     const double bw = std::ceil(fit.text.width);
     if (bgMode == 1) {
         using namespace cue_layout;
-        const Rect bandFrame{(winW - bw) / 2 - kBandSide, kLabelBottom - kBandBelow,
+        const Rect bandFrame{(winW - bw) / 2 - kBandSide, y - kBandBelow,
                              bw + 2 * kBandSide, h + kBandBelow + kBandAbove};
         band->setFrame(bandFrame);
         band->setHidden(false);
@@ -186,7 +229,7 @@ void Controller::render(const std::string& text, bool brand, const std::string& 
         // The block with room for the outline and its shadow.
         constexpr double kInk = 4;
         drawnParts = {
-            {(winW - bw) / 2 - kInk, cue_layout::kLabelBottom - kInk, bw + 2 * kInk, h + 2 * kInk}};
+            {(winW - bw) / 2 - kInk, y - kInk, bw + 2 * kInk, h + 2 * kInk}};
     }
     updateInputRegion();
 }

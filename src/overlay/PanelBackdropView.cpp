@@ -1,5 +1,7 @@
 #include "overlay/PanelBackdropView.h"
 
+#include "subtitles/SRTParser.h"
+
 #include <cctype>
 
 namespace caplumina {
@@ -42,8 +44,9 @@ std::optional<std::string> PanelBackdropView::subtitleURL(const DragInfo& info) 
         return std::nullopt;
     for (const std::string& url : *info.urls) {
         const std::string ext = lowerExtension(url);
-        if (ext == "srt" || ext == "vtt")
-            return url;
+        for (std::string_view known : kSubtitleExtensions)
+            if (ext == known)
+                return url;
     }
     return std::nullopt;
 }

@@ -25,7 +25,7 @@ public:
     /// outlive the view it is attached to).
     ViewDelegate delegate();
 
-    /// The first URL whose extension, lower-cased, is "srt" or "vtt"; none when
+    /// The first URL whose extension, lower-cased, is a subtitle file's (kSubtitleExtensions); none when
     /// the drag holds no URLs or no such one. Neither existence nor kind is checked.
     static std::optional<std::string> subtitleURL(const DragInfo& info);
 

@@ -15,10 +15,11 @@ enum class FontWeight { Regular = 400, Semibold = 600, Bold = 700, Heavy = 800, 
 
 /// A concrete font: a family the platform has, a size and a weight.
 struct Font {
-    std::string family;   // empty: the platform's system font
+    std::string family; // empty: the platform's system font
     double pointSize = 13;
     FontWeight weight = FontWeight::Regular;
     bool condensed = false;
+    bool italic = false;
     bool operator==(const Font&) const = default;
 };
 
@@ -61,6 +62,7 @@ struct TextAttributes {
     bool foregroundFromContext = false;
     std::optional<ParagraphStyle> paragraph;
     std::optional<TextAttachment> attachment; // the run's text is U+FFFC
+    bool underline = false;
     bool operator==(const TextAttributes&) const = default;
 };
 

@@ -24,13 +24,17 @@ void Controller::maybeAutoPick(const std::string& track) {
         return;
     if (std::optional<std::string> found = findEpisodeSubtitle(*n)) {
         if (!subPath || *found != *subPath)
-            loadSubtitle(*found);
+            loadSubtitle(*found, track);
         followEpisodeWithSecond(*n, *found);
         return;
     }
     if (cues.empty())
-        showHint("No subtitle found for \u201c" + isolatedTitle(track) +
-                 "\u201d \u2014 press O to choose one");
+        showHint(noSubtitleFoundHint(track));
+}
+
+std::string Controller::noSubtitleFoundHint(const std::string& track) {
+    return "No subtitle found for \u201c" + isolatedTitle(track) +
+           "\u201d \u2014 press O to choose one";
 }
 
 std::vector<std::string> Controller::episodeFileNames(long long episodeNumber) const {

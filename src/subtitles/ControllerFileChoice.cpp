@@ -7,6 +7,7 @@
 #include "platform/FileChooser.h"
 #include "platform/SystemLog.h"
 #include "platform/Views.h"
+#include "subtitles/SRTParser.h"
 #include "sync/SyncSource.h"
 
 namespace caplumina {
@@ -16,7 +17,7 @@ void Controller::openFileDialog() {
     options.canChooseFiles = true;
     options.canChooseDirectories = false;
     options.allowsMultipleSelection = false;
-    options.allowedExtensions = {"srt", "vtt"};
+    options.allowedExtensions.assign(kSubtitleExtensions.begin(), kSubtitleExtensions.end());
     platform_.app.activateIgnoringOtherApps();
     // The tick keeps running while the dialog is up: its timer fires in modal loops.
     const auto chosen = platform_.fileChooser.runOpenPanel(options);

@@ -104,7 +104,7 @@ void Controller::openSecondFileDialog() {
     options.canChooseFiles = true;
     options.canChooseDirectories = false;
     options.allowsMultipleSelection = false;
-    options.allowedExtensions = {"srt", "vtt"};
+    options.allowedExtensions.assign(kSubtitleExtensions.begin(), kSubtitleExtensions.end());
     platform_.app.activateIgnoringOtherApps();
     const auto chosen = platform_.fileChooser.runOpenPanel(options);
     if (chosen && !chosen->empty())

@@ -1,6 +1,7 @@
 #include "subtitles/Decoding.h"
 
 #include "subtitles/Gb18030Fast.h"
+#include "subtitles/TextJudge.h"
 #include "subtitles/Utf8.h"
 
 #include <algorithm>
@@ -9,7 +10,8 @@
 #include <iterator>
 #include <memory>
 #include <unicode/ucnv.h>
-#include <unicode/ucsdet.h>
+#include <unicode/utf16.h>
+#include <vector>
 
 namespace caplumina {
 
@@ -18,101 +20,241 @@ namespace {
 struct ConverterCloser {
     void operator()(UConverter* c) const { ucnv_close(c); }
 };
-struct DetectorCloser {
-    void operator()(UCharsetDetector* d) const { ucsdet_close(d); }
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+// The letters beyond ASCII of the languages each Latin code page serves.
+// The letters beyond ASCII of the languages each Latin code page serves,
+// most frequent first.
+constexpr std::string_view kWestern =
+    "éèàçêôùîâûëïüœæÿ|üäöß|éíóáñúü|ãçéáõóêíúâàô|èàòùìéóíî|ëéïöüèáó|åøæéèóô|äöåéü|"
+    "áðíéóúýþæö|àèéíòóúçïü|äöåšž";
+constexpr std::string_view kCentral =
+    "íáěéýčřžšůúňťďó|áíéýčžšôúľňťďäĺŕó|ęąóśłżćńź|éáőöóüíűú|čšžćđ|ăîâșțşţ|ëç|üäöß";
+constexpr std::string_view kBaltic = "ėšąųūįčžę|āēīūšņčžļķģ|äõüöšž";
+constexpr std::string_view kTurkish = "ıüşçğöâîû";
+constexpr std::string_view kVietnamese =
+    "ếạảấầẩẫậắằẳẵặẹẻẽềểễệỉịọỏốồổỗộớờởỡợụủứừửữựỳỵỷỹàáâãèéêìíòóôõùúýăđĩũơư";
+
+struct EncodingInfo {
+    LegacyEncoding encoding;
+    const char* icuName;
+    const char* name;
+    WritingProfile profile;
 };
 
-const char* icuName(LegacyEncoding e) {
-    switch (e) {
-    case LegacyEncoding::gb18030:
-        return "gb18030";
-    case LegacyEncoding::big5:
-        return "Big5"; // ICU's windows-950-2000 table
-    case LegacyEncoding::latin1:
-        return "windows-1252"; // ibm-5348: 1252 punctuation, C1 controls for the 5 gaps
-    }
-    return "";
+constexpr EncodingInfo kEncodings[] = {
+    {LegacyEncoding::gb18030, "gb18030", "GB18030", {Writing::chinese, {}}},
+    {LegacyEncoding::big5, "Big5", "Big5", {Writing::chinese, {}}}, // windows-950-2000
+    // ibm-5348: 1252 punctuation, C1 controls for the five gaps
+    {LegacyEncoding::latin1, "windows-1252", "windows-1252", {Writing::latin, kWestern}},
+    {LegacyEncoding::shiftJis, "windows-31j", "Shift_JIS", {Writing::japanese, {}}},
+    {LegacyEncoding::eucJp, "EUC-JP", "EUC-JP", {Writing::japanese, {}}},
+    {LegacyEncoding::cp949, "windows-949", "CP949", {Writing::korean, {}}},
+    {LegacyEncoding::windows1250, "windows-1250", "windows-1250", {Writing::latin, kCentral}},
+    {LegacyEncoding::iso8859_2, "iso-8859-2", "ISO-8859-2", {Writing::latin, kCentral}},
+    {LegacyEncoding::windows1251, "windows-1251", "windows-1251", {Writing::cyrillic, {}}},
+    {LegacyEncoding::koi8r, "KOI8-R", "KOI8-R", {Writing::cyrillic, {}}},
+    {LegacyEncoding::koi8u, "KOI8-U", "KOI8-U", {Writing::cyrillic, {}}},
+    {LegacyEncoding::windows1253, "windows-1253", "windows-1253", {Writing::greek, {}}},
+    {LegacyEncoding::iso8859_7, "iso-8859-7", "ISO-8859-7", {Writing::greek, {}}},
+    {LegacyEncoding::windows1254, "windows-1254", "windows-1254", {Writing::latin, kTurkish}},
+    {LegacyEncoding::windows1255, "windows-1255", "windows-1255", {Writing::hebrew, {}}},
+    {LegacyEncoding::iso8859_8, "iso-8859-8", "ISO-8859-8", {Writing::hebrew, {}}},
+    {LegacyEncoding::windows1256, "windows-1256", "windows-1256", {Writing::arabic, {}}},
+    {LegacyEncoding::windows1257, "windows-1257", "windows-1257", {Writing::latin, kBaltic}},
+    {LegacyEncoding::windows1258,
+     "windows-1258",
+     "windows-1258",
+     {Writing::vietnamese, kVietnamese}},
+    {LegacyEncoding::iso8859_15, "iso-8859-15", "ISO-8859-15", {Writing::latin, kWestern}},
+    {LegacyEncoding::windows874, "windows-874", "windows-874", {Writing::thai, {}}},
+    {LegacyEncoding::utf16le, "UTF-16LE", "UTF-16LE", {}},
+    {LegacyEncoding::utf16be, "UTF-16BE", "UTF-16BE", {}},
+    {LegacyEncoding::utf32le, "UTF-32LE", "UTF-32LE", {}},
+    {LegacyEncoding::utf32be, "UTF-32BE", "UTF-32BE", {}},
+};
+
+const EncodingInfo& info(LegacyEncoding e) {
+    return kEncodings[static_cast<std::size_t>(e)];
 }
 
-// The detector's judgement looks at text, not at timing lines: lines holding
-// non-ASCII bytes carry all the evidence, so a bounded sample of them keeps
-// detection cheap on big files. Line feeds never occur inside a GB 18030 or
-// Big5 character, so cutting at them keeps characters whole.
-std::string detectionSample(std::string_view bytes) {
-    constexpr std::size_t kSampleBytes = 8 * 1024;
-    std::string sample;
-    std::size_t pos = 0;
-    while (pos < bytes.size() && sample.size() < kSampleBytes) {
-        std::size_t nl = bytes.find('\n', pos);
-        std::size_t end = nl == std::string_view::npos ? bytes.size() : nl + 1;
-        std::string_view line = bytes.substr(pos, end - pos);
-        if (std::any_of(line.begin(), line.end(),
-                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-            sample.append(line);
-        pos = end;
-    }
-    return sample;
+constexpr std::array<LegacyEncoding, 21> kLegacy = [] {
+    std::array<LegacyEncoding, 21> a{};
+    for (std::size_t i = 0; i < a.size(); ++i)
+        a[i] = kEncodings[i].encoding;
+    return a;
+}();
+
+Converter strictConverter(LegacyEncoding e) {
+    UErrorCode err = U_ZERO_ERROR;
+    Converter c(ucnv_open(info(e).icuName, &err));
+    if (U_FAILURE(err))
+        return nullptr;
+    // Strict: stop at the first invalid or unmapped sequence, never substitute.
+    ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    if (U_FAILURE(err))
+        return nullptr;
+    return c;
 }
 
-std::optional<LegacyEncoding> candidateFor(const char* detectorName) {
-    static constexpr std::pair<const char*, LegacyEncoding> names[] = {
-        {"GB18030", LegacyEncoding::gb18030},
-        {"Big5", LegacyEncoding::big5},
-        {"ISO-8859-1", LegacyEncoding::latin1},
-        {"windows-1252", LegacyEncoding::latin1},
-    };
-    for (const auto& [name, enc] : names)
-        if (std::strcmp(name, detectorName) == 0)
-            return enc;
+// No byte below 0x30 is part of a multi-byte character in any of the legacy
+// encodings (their trail bytes start at 0x30 in GB 18030, 0x40 elsewhere),
+// so a cut just after one keeps every character whole.
+bool safeCutAfter(unsigned char b) {
+    return b < 0x30;
+}
+
+// The parts of the file that carry evidence: text around its non-ASCII
+// bytes, at most a few kilobytes, found without copying anything. A long
+// line is cut into pieces at safe points, so a huge file without line feeds
+// costs no more than a small one.
+std::vector<std::string_view> samplePieces(std::string_view bytes, std::size_t kSampleBytes) {
+    constexpr std::size_t kPieceBytes = 512;
+    constexpr std::size_t kLeadIn = 64;
+    std::vector<std::string_view> pieces;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t pos = 0, total = 0;
+    while (pos < n && total < kSampleBytes) {
+        std::size_t i = pos;
+        while (i < n && data[i] < 0x80)
+            ++i;
+        if (i == n)
+            break;
+        // Everything between pos and i is ASCII, so any cut there is safe.
+        std::size_t start = i > pos + kLeadIn ? i - kLeadIn : pos;
+        for (std::size_t k = i; k > start; --k)
+            if (data[k - 1] == '\n') {
+                start = k;
+                break;
+            }
+        const std::size_t limit = std::min(n, i + kPieceBytes);
+        std::size_t end = limit;
+        std::size_t next = limit;
+        if (const void* nl = std::memchr(data + i, '\n', limit - i)) {
+            end = static_cast<std::size_t>(static_cast<const unsigned char*>(nl) - data) + 1;
+            next = end;
+        } else if (limit < n) {
+            std::size_t k = limit;
+            while (k > i && !safeCutAfter(data[k - 1]))
+                --k;
+            if (k > i) {
+                end = next = k;
+            } else {
+                // No safe cut inside: the piece may end inside a character
+                // (the sample's conversion allows that) and the scan goes
+                // on from the next safe point.
+                while (next < n && !safeCutAfter(data[next]))
+                    ++next;
+            }
+        }
+        pieces.push_back(bytes.substr(start, end - start));
+        total += end - start;
+        pos = next;
+    }
+    return pieces;
+}
+
+// The sample read in `e` as code points, pieces separated by line feeds;
+// none when the converter rejects a byte. A character cut at a piece's end
+// is left out.
+std::optional<std::u32string> readSample(const std::vector<std::string_view>& pieces,
+                                         LegacyEncoding e) {
+    Converter cnv = strictConverter(e);
+    if (!cnv)
+        return std::nullopt;
+    std::u32string out;
+    std::vector<UChar> buf;
+    for (std::string_view piece : pieces) {
+        buf.resize(piece.size() + 8);
+        ucnv_reset(cnv.get());
+        UChar* t = buf.data();
+        const char* s = piece.data();
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_toUnicode(cnv.get(), &t, buf.data() + buf.size(), &s, piece.data() + piece.size(),
+                       nullptr, false, &err);
+        if (U_FAILURE(err))
+            return std::nullopt;
+        const auto len = static_cast<int32_t>(t - buf.data());
+        for (int32_t k = 0; k < len;) {
+            UChar32 c;
+            U16_NEXT(buf.data(), k, len, c);
+            out.push_back(static_cast<char32_t>(c));
+        }
+        out.push_back(U'\n');
+    }
+    return out;
+}
+
+// The Unicode encoding a byte-order mark names, and the mark's length.
+std::optional<LegacyEncoding> byteOrderMark(std::string_view b, std::size_t& length) {
+    if (b.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4)) {
+        length = 4;
+        return LegacyEncoding::utf32le;
+    }
+    if (b.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4)) {
+        length = 4;
+        return LegacyEncoding::utf32be;
+    }
+    length = 2;
+    if (b.substr(0, 2) == "\xFF\xFE")
+        return LegacyEncoding::utf16le;
+    if (b.substr(0, 2) == "\xFE\xFF")
+        return LegacyEncoding::utf16be;
     return std::nullopt;
 }
 
-// The candidates ranked by the detector's confidence, highest first; ties and
-// candidates the detector has no opinion on keep the order GB 18030, Big5, Latin-1.
-std::array<LegacyEncoding, 3> rankedCandidates(std::string_view bytes) {
-    std::array<int, 3> confidence{-1, -1, -1};
-    UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<UCharsetDetector, DetectorCloser> det(ucsdet_open(&err));
-    std::string sample = detectionSample(bytes);
-    if (U_SUCCESS(err) && !sample.empty()) {
-        ucsdet_enableInputFilter(det.get(), true); // ignore <i> and similar markup
-        ucsdet_setText(det.get(), sample.data(), static_cast<int32_t>(sample.size()), &err);
-        int32_t count = 0;
-        const UCharsetMatch** matches = ucsdet_detectAll(det.get(), &count, &err);
-        for (int32_t i = 0; U_SUCCESS(err) && i < count; ++i) {
-            UErrorCode e = U_ZERO_ERROR;
-            const char* name = ucsdet_getName(matches[i], &e);
-            int32_t conf = ucsdet_getConfidence(matches[i], &e);
-            if (U_FAILURE(e) || !name)
-                continue;
-            if (auto c = candidateFor(name)) {
-                int& slot = confidence[static_cast<std::size_t>(*c)];
-                slot = std::max(slot, static_cast<int>(conf));
-            }
-        }
+// UTF-16 without a mark: subtitle files are mostly ASCII (times, numbers),
+// which UTF-16 writes with a NUL beside every byte. Text in any other
+// encoding holds no NUL at all.
+std::optional<LegacyEncoding> markLessUtf16(std::string_view b) {
+    const std::size_t len = std::min<std::size_t>(b.size(), 1024) & ~std::size_t{1};
+    if (len < 4 || !std::memchr(b.data(), 0, len))
+        return std::nullopt;
+    std::size_t oddZeros = 0, evenZeros = 0;
+    for (std::size_t i = 0; i < len; i += 2) {
+        const bool evenZero = b[i] == 0, oddZero = b[i + 1] == 0;
+        if (evenZero && oddZero)
+            return std::nullopt; // U+0000 is no text
+        oddZeros += oddZero;
+        evenZeros += evenZero;
     }
-    std::array<LegacyEncoding, 3> order{LegacyEncoding::gb18030, LegacyEncoding::big5,
-                                        LegacyEncoding::latin1};
-    std::stable_sort(order.begin(), order.end(), [&](LegacyEncoding a, LegacyEncoding b) {
-        return confidence[static_cast<std::size_t>(a)] > confidence[static_cast<std::size_t>(b)];
-    });
-    return order;
+    const std::size_t pairs = len / 2;
+    if (oddZeros * 2 >= pairs && evenZeros * 8 < oddZeros)
+        return LegacyEncoding::utf16le;
+    if (evenZeros * 2 >= pairs && oddZeros * 8 < evenZeros)
+        return LegacyEncoding::utf16be;
+    return std::nullopt;
+}
+
+std::optional<DecodedText> converted(std::string_view bytes, LegacyEncoding e) {
+    auto text = convertToUtf8Buffer(bytes, e);
+    if (!text)
+        return std::nullopt;
+    DecodedText t;
+    t.converted = std::move(text);
+    t.encoding = e;
+    return t;
 }
 
 } // namespace
+
+std::span<const LegacyEncoding> legacyCandidates() {
+    return kLegacy;
+}
+
+const char* encodingName(LegacyEncoding encoding) {
+    return info(encoding).name;
+}
 
 std::optional<ByteBuffer> convertToUtf8Buffer(std::string_view bytes, LegacyEncoding encoding) {
     if (encoding == LegacyEncoding::gb18030)
         if (auto fast = decodeGb18030TwoByte(bytes))
             return fast;
+    Converter source = strictConverter(encoding);
     UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterCloser> source(ucnv_open(icuName(encoding), &err));
-    std::unique_ptr<UConverter, ConverterCloser> target(ucnv_open("UTF-8", &err));
-    if (U_FAILURE(err))
-        return std::nullopt;
-    // Strict: stop at the first invalid or unmapped sequence, never substitute.
-    ucnv_setToUCallBack(source.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-    if (U_FAILURE(err))
+    Converter target(ucnv_open("UTF-8", &err));
+    if (!source || U_FAILURE(err))
         return std::nullopt;
 
     // A two-byte character becomes at most three UTF-8 bytes, a single byte
@@ -140,21 +282,50 @@ std::optional<std::string> convertToUtf8(std::string_view bytes, LegacyEncoding 
     return std::string(buf->view());
 }
 
+std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes) {
+    // A short sample settles most files; a close call reads a longer one.
+    constexpr std::size_t kFirstSample = 2 * 1024, kFullSample = 8 * 1024;
+    constexpr double kClearLead = 40;
+    std::vector<JudgedEncoding> ranked;
+    for (std::size_t sampleBytes : {kFirstSample, kFullSample}) {
+        const std::vector<std::string_view> pieces = samplePieces(bytes, sampleBytes);
+        ranked.clear();
+        for (LegacyEncoding e : kLegacy)
+            if (auto text = readSample(pieces, e))
+                ranked.push_back({e, judgeText(*text, info(e).profile)});
+        std::stable_sort(
+            ranked.begin(), ranked.end(),
+            [](const JudgedEncoding& x, const JudgedEncoding& y) { return x.score > y.score; });
+        std::size_t sampled = 0;
+        for (std::string_view p : pieces)
+            sampled += p.size();
+        const bool whole = sampled < sampleBytes; // every line with evidence is in already
+        if (whole || ranked.size() < 2 || ranked[0].score - ranked[1].score >= kClearLead)
+            break;
+    }
+    return ranked;
+}
+
 std::optional<DecodedText> decodeSubtitleBytes(std::string_view bytes) {
+    // A mark counts when NULs follow, as the ASCII of any UTF-16 or UTF-32
+    // subtitle file has them: "ÿþ" can also start a Latin-1 file.
+    std::size_t markLength = 0;
+    if (auto unicode = byteOrderMark(bytes, markLength))
+        if (std::memchr(bytes.data(), 0, std::min<std::size_t>(bytes.size(), 1024)))
+            if (auto t = converted(bytes.substr(markLength), *unicode))
+                return t;
+    if (auto unicode = markLessUtf16(bytes))
+        if (auto t = converted(bytes, *unicode))
+            return t;
     if (utf8::isValid(bytes)) {
         DecodedText t;
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
             t.skip = 3; // exactly one byte-order mark
         return t;
     }
-    for (LegacyEncoding e : rankedCandidates(bytes)) {
-        if (auto text = convertToUtf8Buffer(bytes, e)) {
-            DecodedText t;
-            t.converted = std::move(text);
-            t.encoding = e;
+    for (const JudgedEncoding& j : rankLegacyEncodings(bytes))
+        if (auto t = converted(bytes, j.encoding))
             return t;
-        }
-    }
     return std::nullopt;
 }
 

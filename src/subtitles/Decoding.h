@@ -1,24 +1,64 @@
 #pragma once
 // Turning a subtitle file's bytes into UTF-8 text.
 //
-// UTF-8 is tried first and exactly (one leading byte-order mark removed).
-// Files that are not UTF-8 are read with whichever of GB 18030, Big5 and
-// Latin-1 gives plausible text: every two-byte Big5 sequence is also valid
-// GB 18030 and Latin-1 accepts any byte, so taking the first decoder that
-// accepts the bytes would turn traditional Chinese and European files into
-// nonsense Chinese. ICU's charset detector judges plausibility; a decoder is
-// only chosen when its strict converter accepts every byte.
+// UTF-8 is tried first and exactly (one leading byte-order mark removed). A
+// UTF-16 or UTF-32 byte-order mark decides those encodings, and UTF-16
+// without one is known by the NUL in every other byte of its ASCII text.
+// Other files are read in whichever legacy encoding gives the likeliest
+// text: most legacy encodings accept most byte sequences (every two-byte
+// Big5 sequence is valid GB 18030, and the single-byte code pages take
+// nearly every byte), so taking the first one that accepts would turn most
+// files into nonsense. A bounded sample of the file's non-ASCII lines is
+// read in each candidate and the readings judged as text (TextJudge.h); the
+// best one whose strict converter accepts the whole file wins, and on equal
+// scores the earlier encoding below.
 
 #include "subtitles/FileBytes.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace caplumina {
 
-/// The legacy encodings a subtitle file may be in, in order of preference on ties.
-enum class LegacyEncoding { gb18030, big5, latin1 };
+/// The encodings other than UTF-8 a subtitle file may be in. The legacy
+/// ones come in order of preference on ties.
+enum class LegacyEncoding {
+    gb18030, // and GBK, GB 2312
+    big5,
+    latin1, // Windows-1252: Latin-1 with Windows punctuation
+    shiftJis,
+    eucJp,
+    cp949, // and EUC-KR
+    windows1250,
+    iso8859_2,
+    windows1251,
+    koi8r,
+    koi8u,
+    windows1253,
+    iso8859_7,
+    windows1254,
+    windows1255,
+    iso8859_8,
+    windows1256,
+    windows1257,
+    windows1258,
+    iso8859_15,
+    windows874, // and TIS-620
+    utf16le,
+    utf16be,
+    utf32le,
+    utf32be,
+};
+
+/// The legacy encodings that compete for a file without a byte-order mark,
+/// in order of preference on ties.
+std::span<const LegacyEncoding> legacyCandidates();
+
+/// A short name of `encoding` ("GB18030", "windows-1251", "UTF-16LE").
+const char* encodingName(LegacyEncoding encoding);
 
 /// Strictly converts `bytes` from `encoding` to UTF-8; none when a byte
 /// sequence is invalid or unmapped. Latin-1 reads 0x80-0x9F as Windows-1252
@@ -37,5 +77,16 @@ struct DecodedText {
 
 /// Decodes `bytes`; none when no encoding accepts them.
 std::optional<DecodedText> decodeSubtitleBytes(std::string_view bytes);
+
+/// A legacy encoding that accepts the sample of a file, and how likely its reading judges.
+struct JudgedEncoding {
+    LegacyEncoding encoding;
+    double score;
+};
+
+/// The legacy encodings whose converters accept the sample of `bytes`,
+/// likeliest first (ties in the order of legacyCandidates): the order in
+/// which decodeSubtitleBytes tries them on the whole file.
+std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes);
 
 } // namespace caplumina

@@ -1,5 +1,6 @@
 #include "subtitles/EpisodeNames.h"
 
+#include "subtitles/SRTParser.h"
 #include "subtitles/Utf8.h"
 
 #include <algorithm>
@@ -138,7 +139,10 @@ bool EpisodeMatcher::matches(std::string_view name) const {
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(
         icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
     text.toLower(icu::Locale::getRoot());
-    if (!text.endsWith(u".srt") && !text.endsWith(u".vtt"))
+    bool subtitle = false;
+    for (std::string_view ext : kSubtitleExtensions)
+        subtitle = subtitle || text.endsWith(icu::UnicodeString::fromUTF8("." + std::string(ext)));
+    if (!subtitle)
         return false;
     UErrorCode err = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> m(impl_->pattern->matcher(text, err));

@@ -32,7 +32,7 @@ void sortNames(std::vector<std::string>& names);
 std::optional<std::vector<std::string>> visibleEntries(const std::string& folder);
 
 /// Tests lower-cased names against "s\d{1,2}e0*<n>(\D|$)" (case-insensitive,
-/// ICU semantics) and the ".srt"/".vtt" ending.
+/// ICU semantics) and a subtitle file's ending (kSubtitleExtensions).
 class EpisodeMatcher {
 public:
     explicit EpisodeMatcher(long long episode);

@@ -1,9 +1,12 @@
 #include "subtitles/SRTParser.h"
 
+#include "subtitles/AssParser.h"
 #include "subtitles/Decoding.h"
 #include "subtitles/FileBytes.h"
 #include "subtitles/LineFinder.h"
+#include "subtitles/StyleMarks.h"
 #include "subtitles/TextRules.h"
+#include "subtitles/WebVttText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,7 +55,8 @@ constexpr std::size_t kShortestTimestampLine = 21;
 // trimming removes), so a cue's text is the span after its timestamp line.
 class BlockScanner {
 public:
-    BlockScanner(std::string_view text, std::vector<Cue>& out) : text_(text), out_(out) {}
+    BlockScanner(std::string_view text, std::vector<Cue>& out, bool webvtt)
+        : text_(text), out_(out), webvtt_(webvtt) {}
 
     void run() {
         const std::size_t n = text_.size();
@@ -66,6 +70,10 @@ public:
             if (hit && !first && maybeSpaceLine(line) && rules::isRegexSpaceLine(line)) {
                 finishBlock();
             } else {
+                if (webvtt_ && !inBlock_) {
+                    inBlock_ = true;
+                    metadata_ = webvtt::isMetadataBlock(line);
+                }
                 if (!haveTimestamp_ && line.size() >= kShortestTimestampLine)
                     tryTimestamp(line, hit ? end + 1 : end);
                 blockEnd_ = end;
@@ -105,10 +113,11 @@ private:
     }
 
     void finishBlock() {
+        inBlock_ = false;
         if (!haveTimestamp_)
             return;
         haveTimestamp_ = false;
-        if (blockEnd_ <= textBegin_)
+        if (blockEnd_ <= textBegin_ || metadata_)
             return;
         std::string_view text =
             rules::trimSpaceAndNewlines(text_.substr(textBegin_, blockEnd_ - textBegin_));
@@ -116,24 +125,70 @@ private:
         std::string result;
         const bool html = text.find('<') != std::string_view::npos;
         const bool ass = text.find('{') != std::string_view::npos;
+        if (html || ass)
+            marks_.clear();
         if (html && ass) {
             stripped_.clear();
-            rules::appendWithoutHtmlTags(text, stripped_);
-            rules::appendWithoutAssTags(stripped_, result);
-        } else if (html) {
-            rules::appendWithoutHtmlTags(text, result);
-        } else if (ass) {
-            rules::appendWithoutAssTags(text, result);
+            htmlRemoved_.clear();
+            assRemoved_.clear();
+            rules::appendWithoutHtmlTags(text, stripped_, &htmlRemoved_);
+            rules::appendWithoutAssTags(stripped_, result, &assRemoved_);
+            mergeMarks();
+        } else if (html || ass) {
+            htmlRemoved_.clear();
+            if (html)
+                rules::appendWithoutHtmlTags(text, result, &htmlRemoved_);
+            else
+                rules::appendWithoutAssTags(text, result, &htmlRemoved_);
+            for (const rules::RemovedMatch& r : htmlRemoved_)
+                marks_.add(r.out, r.match);
         } else {
             result.assign(text);
         }
-        if (!result.empty())
-            out_.push_back(Cue{start_, end_, std::move(result)});
+        if (webvtt_ && result.find('&') != std::string::npos) {
+            std::string decoded;
+            webvtt::appendDecodingReferences(result, decoded, marks_.marks());
+            result = std::move(decoded);
+        }
+        if (result.empty())
+            return;
+        out_.push_back(Cue{start_, end_, std::move(result)});
+        if ((html || ass) && !marks_.empty())
+            out_.back().style = marks_.apply(out_.back().text.size(), 0, false);
+    }
+
+    // The tags of both passes at their places in the final text: a place in
+    // the first pass's output moves back by the braces the second removed
+    // before it, or to where a brace block stood if it lies inside one.
+    void mergeMarks() {
+        std::size_t a = 0, shift = 0;
+        std::size_t b = 0;
+        for (const rules::RemovedMatch& h : htmlRemoved_) {
+            std::size_t at = h.out;
+            while (a < assRemoved_.size() &&
+                   assRemoved_[a].in + assRemoved_[a].match.size() <= at) {
+                for (; b <= a; ++b)
+                    marks_.add(assRemoved_[b].out, assRemoved_[b].match);
+                shift += assRemoved_[a].match.size();
+                ++a;
+            }
+            if (a < assRemoved_.size() && assRemoved_[a].in < at)
+                at = assRemoved_[a].out;
+            else
+                at -= shift;
+            marks_.add(at, h.match);
+        }
+        for (; b < assRemoved_.size(); ++b)
+            marks_.add(assRemoved_[b].out, assRemoved_[b].match);
     }
 
     std::string_view text_;
     std::vector<Cue>& out_;
+    bool webvtt_ = false;
     std::string stripped_; // reused between cues
+    std::vector<rules::RemovedMatch> htmlRemoved_, assRemoved_;
+    StyleMarks marks_;
+    bool inBlock_ = false, metadata_ = false;
     bool haveTimestamp_ = false;
     double start_ = 0, end_ = 0;
     std::size_t textBegin_ = 0, blockEnd_ = 0;
@@ -141,44 +196,76 @@ private:
 
 } // namespace
 
+std::optional<SubtitleFormat> formatOfName(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return std::nullopt;
+    std::string ext(name.substr(dot + 1));
+    for (char& c : ext)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (ext == "vtt")
+        return SubtitleFormat::webvtt;
+    if (ext == "ass" || ext == "ssa")
+        return SubtitleFormat::ass;
+    if (ext == "srt")
+        return SubtitleFormat::subrip;
+    return std::nullopt;
+}
+
+SubtitleFormat formatOfText(std::string_view text) {
+    if (text.substr(0, 6) == "WEBVTT")
+        return SubtitleFormat::webvtt;
+    if (text.substr(0, 13) == "[Script Info]")
+        return SubtitleFormat::ass;
+    return SubtitleFormat::subrip;
+}
+
 ParseResult SRTParser::parse(const std::string& path) {
     auto bytes = readFileBuffer(path);
     if (!bytes)
         return unexpected(ParseFailure{bytes.error()});
     try {
-        return parseBuffer(std::move(bytes).value());
+        return parseBuffer(std::move(bytes).value(), formatOfName(path));
     } catch (const std::bad_alloc&) {
         // A file near the size limit can need more memory than there is.
         return unexpected(ParseFailure{FileReadError{ENOMEM}});
     }
 }
 
-ParseResult SRTParser::parseBytes(std::string bytes) {
+ParseResult SRTParser::parseBytes(std::string bytes, std::optional<SubtitleFormat> format) {
     ByteBuffer buf = ByteBuffer::uninitialized(bytes.size());
     std::memcpy(buf.data.get(), bytes.data(), bytes.size());
     buf.size = bytes.size();
-    return parseBuffer(std::move(buf));
+    return parseBuffer(std::move(buf), format);
 }
 
-ParseResult SRTParser::parseBuffer(ByteBuffer bytes) {
+ParseResult SRTParser::parseBuffer(ByteBuffer bytes, std::optional<SubtitleFormat> format) {
     auto decoded = decodeSubtitleBytes(bytes.view());
     if (!decoded)
         return unexpected(ParseFailure{SRTParseError::unreadable});
-    if (decoded->converted)
-        return parseUtf8(decoded->converted->data.get(), decoded->converted->size);
-    return parseUtf8(bytes.data.get() + decoded->skip, bytes.size - decoded->skip);
+    char* text = bytes.data.get() + decoded->skip;
+    std::size_t size = bytes.size - decoded->skip;
+    if (decoded->converted) {
+        text = decoded->converted->data.get();
+        size = decoded->converted->size;
+    }
+    return parseUtf8(text, size, format.value_or(formatOfText({text, size})));
 }
 
-std::vector<Cue> SRTParser::parseText(std::string text) {
-    return parseUtf8(text.data(), text.size());
+std::vector<Cue> SRTParser::parseText(std::string text, SubtitleFormat format) {
+    return parseUtf8(text.data(), text.size(), format);
 }
 
-std::vector<Cue> SRTParser::parseUtf8(char* text, std::size_t size) {
+std::vector<Cue> SRTParser::parseUtf8(char* text, std::size_t size, SubtitleFormat format) {
     size = rules::normalizeLineEnds(text, size);
+    if (format == SubtitleFormat::ass)
+        return parseAss(std::string_view(text, size));
     std::vector<Cue> cues;
     cues.reserve(size / 64); // about one cue per 80 bytes in real files
     adviseHugePages(cues.data(), cues.capacity() * sizeof(Cue));
-    BlockScanner(std::string_view(text, size), cues).run();
+    BlockScanner(std::string_view(text, size), cues, format == SubtitleFormat::webvtt).run();
 
     auto byStart = [](const Cue& a, const Cue& b) { return a.start < b.start; };
     if (!std::is_sorted(cues.begin(), cues.end(), byStart))

@@ -268,7 +268,8 @@ namespace {
 // one is what the backtracking engine does, but here each closing search
 // runs once: when no closing mark is left, no later opening mark can match.
 void appendWithoutSpans(std::string_view text, char open, char close, std::size_t minInside,
-                        std::string& out) {
+                        std::string& out, std::vector<RemovedMatch>* removed) {
+    const std::size_t base = out.size();
     std::size_t i = 0;
     for (;;) {
         std::size_t o = text.find(open, i);
@@ -283,6 +284,8 @@ void appendWithoutSpans(std::string_view text, char open, char close, std::size_
             continue;
         }
         out.append(text.substr(i, o - i));
+        if (removed)
+            removed->push_back({o, out.size() - base, text.substr(o, c + 1 - o)});
         i = c + 1;
     }
     out.append(text.substr(i));
@@ -290,12 +293,14 @@ void appendWithoutSpans(std::string_view text, char open, char close, std::size_
 
 } // namespace
 
-void appendWithoutHtmlTags(std::string_view text, std::string& out) {
-    appendWithoutSpans(text, '<', '>', 1, out);
+void appendWithoutHtmlTags(std::string_view text, std::string& out,
+                           std::vector<RemovedMatch>* removed) {
+    appendWithoutSpans(text, '<', '>', 1, out, removed);
 }
 
-void appendWithoutAssTags(std::string_view text, std::string& out) {
-    appendWithoutSpans(text, '{', '}', 0, out);
+void appendWithoutAssTags(std::string_view text, std::string& out,
+                          std::vector<RemovedMatch>* removed) {
+    appendWithoutSpans(text, '{', '}', 0, out, removed);
 }
 
 } // namespace caplumina::rules

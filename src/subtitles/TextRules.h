@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace caplumina::rules {
 
@@ -55,9 +56,19 @@ std::string_view trimSpaceAndNewlines(std::string_view text);
 /// True when `line` is empty or holds only isBlankSpace characters.
 bool isBlankLine(std::string_view line);
 
-/// Appends `text` to `out` with every match of kHtmlTagPattern deleted.
-void appendWithoutHtmlTags(std::string_view text, std::string& out);
+/// A match that a tag removal deleted: where it began in the input, and
+/// where it stood in what was appended (counted from the first byte appended).
+struct RemovedMatch {
+    std::size_t in = 0, out = 0;
+    std::string_view match;
+};
+
+/// Appends `text` to `out` with every match of kHtmlTagPattern deleted; each
+/// deletion is added to `removed` when given.
+void appendWithoutHtmlTags(std::string_view text, std::string& out,
+                           std::vector<RemovedMatch>* removed = nullptr);
 /// Appends `text` to `out` with every match of kAssTagPattern deleted.
-void appendWithoutAssTags(std::string_view text, std::string& out);
+void appendWithoutAssTags(std::string_view text, std::string& out,
+                          std::vector<RemovedMatch>* removed = nullptr);
 
 } // namespace caplumina::rules

@@ -27,8 +27,10 @@ struct RecordingCalls final : TickCalls {
             insideAlert();
     }
     void maybeAutoPick(const std::string& track) override { autoPicks.push_back(track); }
-    void render(const std::string& text, bool brand, const std::string& second) override {
+    void render(const std::string& text, bool brand, std::span<const StyleSpan> spans, bool top,
+                const std::string& second) override {
         renders.emplace_back(text, brand);
+        styles.emplace_back(std::vector<StyleSpan>(spans.begin(), spans.end()), top);
         seconds.push_back(second);
     }
 
@@ -36,6 +38,7 @@ struct RecordingCalls final : TickCalls {
     std::function<void()> insideAlert; // runs while the "modal" alert is open
     std::vector<std::string> autoPicks;
     std::vector<std::pair<std::string, bool>> renders;
+    std::vector<std::pair<std::vector<StyleSpan>, bool>> styles;
     std::vector<std::string> seconds; // the second track's text of each render
 };
 
@@ -141,6 +144,17 @@ TEST_F(TickTest, ChoosesTheCueAtSubtitleTime) {
         tick();
         EXPECT_EQ(calls.renders.back(), std::make_pair(std::string(k.text), false)) << k.t;
     }
+}
+
+TEST_F(TickTest, TheCuesStyleAndPlacementGoWithItsText) {
+    setCues({{10, 20, "Sign", {{{0, 4, kItalic}}, true}}, {30, 31, "plain"}});
+    play(12);
+    tick();
+    EXPECT_EQ(calls.styles.back(), std::make_pair(std::vector<StyleSpan>{{0, 4, kItalic}}, true));
+    c.lastShownT.reset();
+    play(30.5);
+    tick();
+    EXPECT_EQ(calls.styles.back(), std::make_pair(std::vector<StyleSpan>{}, false));
 }
 
 TEST_F(TickTest, NoSubtitleLoadedRendersEmptyAndSaysSo) {

@@ -20,6 +20,8 @@ TEST(DropAcceptance, FirstUrlWithASubtitleExtensionInAnyCase) {
         {Urls{{"/films/Movie.srt"}}, "/films/Movie.srt"},
         {Urls{{"/films/Movie.SRT"}}, "/films/Movie.SRT"},
         {Urls{{"/films/Movie.Vtt"}}, "/films/Movie.Vtt"},
+        {Urls{{"/films/Fansub.ass"}}, "/films/Fansub.ass"},
+        {Urls{{"/films/Old.SSA"}}, "/films/Old.SSA"},
         {Urls{{"/films/Movie.txt"}}, std::nullopt},
         {Urls{{"/films/Movie.srt.sync.json"}}, std::nullopt},
         {Urls{{"/films/srt"}}, std::nullopt},
@@ -100,7 +102,7 @@ TEST(ManualChoice, DialogAsksForOneSrtOrVttFileAndUsesTheFirst) {
     EXPECT_TRUE(o.canChooseFiles);
     EXPECT_FALSE(o.canChooseDirectories);
     EXPECT_FALSE(o.allowsMultipleSelection);
-    EXPECT_EQ(o.allowedExtensions, (std::vector<std::string>{"srt", "vtt"}));
+    EXPECT_EQ(o.allowedExtensions, (std::vector<std::string>{"srt", "vtt", "ass", "ssa"}));
     EXPECT_EQ(tp.app.activations, 1);
     EXPECT_TRUE(c.autoPick);
     EXPECT_EQ(c.lastTrack, "Episode 5");

@@ -330,3 +330,30 @@ TEST(TextOutlineCache, SameTextComesBackAndOtherTextIsLaidOutAfresh) {
 
 } // namespace
 } // namespace caplumina
+
+namespace caplumina {
+namespace {
+
+TEST(QtText, ItalicSlantsAndUnderlineInksBelowTheBaseline) {
+    test::qtTestApp();
+    TextAttributes plain;
+    plain.font = Font{"DejaVu Sans", 40};
+    TextAttributes italic = plain;
+    italic.font->italic = true;
+    TextAttributes underlined = plain;
+    underlined.underline = true;
+    auto box = [](const TextAttributes& a) {
+        const AttributedText text("Hxn", a);
+        return lineOutline(text).runs.at(0).path.boundingRect();
+    };
+    const QRectF p = box(plain), i = box(italic), u = box(underlined);
+    // Slanted glyphs lean right: the box grows, the height stays.
+    EXPECT_GT(i.width(), p.width());
+    EXPECT_NEAR(i.height(), p.height(), 1.0);
+    // y grows upwards in outlines: the underline reaches below the glyphs.
+    EXPECT_LT(u.top(), p.top() - 0.5);
+    EXPECT_NEAR(u.bottom(), p.bottom(), 0.5);
+}
+
+} // namespace
+} // namespace caplumina

@@ -180,6 +180,49 @@ TEST(Render, LabelAndBandFramesForOneAndTwoLines) {
     }
 }
 
+TEST(AttributedLayers, SpansBecomeStyledRunsInEveryLayer) {
+    Fixture f;
+    const std::vector<StyleSpan> spans = {{0, 5, kItalic}, {6, 9, kBold | kUnderline}};
+    const auto layers = f.c->attributedLayers("Hello you there", false, f.c->fontSize, spans);
+    ASSERT_EQ(layers.size(), 2u);
+    for (const AttributedText& layer : layers) {
+        ASSERT_EQ(layer.runs.size(), 4u);
+        EXPECT_EQ(layer.string(), "Hello you there");
+        const auto& r = layer.runs;
+        EXPECT_EQ(r[0].text, "Hello");
+        EXPECT_TRUE(r[0].attributes.font->italic);
+        EXPECT_EQ(r[0].attributes.font->weight, r[1].attributes.font->weight);
+        EXPECT_EQ(r[1].text, " ");
+        EXPECT_FALSE(r[1].attributes.font->italic);
+        EXPECT_EQ(r[2].text, "you");
+        EXPECT_EQ(r[2].attributes.font->weight, FontWeight::Heavy);
+        EXPECT_TRUE(r[2].attributes.underline);
+        EXPECT_FALSE(r[3].attributes.underline);
+        // Styled runs keep the layer's stroke, colour and paragraph.
+        EXPECT_EQ(r[2].attributes.strokeWidth, r[3].attributes.strokeWidth);
+        EXPECT_EQ(r[2].attributes.foreground, r[3].attributes.foreground);
+        EXPECT_EQ(r[2].attributes.paragraph, r[3].attributes.paragraph);
+    }
+}
+
+TEST(Render, TopPlacedCuesHangFromThePanelsTopEdge) {
+    Fixture f(1);
+    f.c->render("Sign", false, {}, true);
+    EXPECT_EQ(f.label().frame(), (Rect{30, 125 - 12 - 40, 552, 40}));
+    EXPECT_EQ(f.band().frame().y, 125 - 12 - 40 - 7);
+    // Back at the bottom for the next cue, even with the same text.
+    f.c->render("Sign", false, {}, false);
+    EXPECT_EQ(f.label().frame(), (Rect{30, 26, 552, 40}));
+    // A block too tall for the top stays above the status line.
+    f.c->render("1\n2\n3\n4", false, {}, true);
+    EXPECT_EQ(f.label().frame().y, 26);
+    // A change of spans alone draws again.
+    const int displays = f.label().displayRequests;
+    const std::vector<StyleSpan> italic{{0, 1, kItalic}};
+    f.c->render("1\n2\n3\n4", false, italic, true);
+    EXPECT_GT(f.label().displayRequests, displays);
+}
+
 TEST(Render, BrandPlacesTheLabelAndHidesTheBand) {
     Fixture f(1);
     f.c->render("Hello", false);

@@ -98,7 +98,9 @@ TEST(FindEpisodeSubtitle, Table) {
         {{"show.s1e5.VTT"}, 5, "show.s1e5.VTT"},
         {{"Show.S01E005.srt"}, 5, "Show.S01E005.srt"},
         {{"Show S01 E05.srt", "Show.E05.srt"}, 5, std::nullopt},
-        {{"Show.S01E05.srt.sync.json", "Show.S01E05.ass"}, 5, std::nullopt},
+        {{"Show.S01E05.srt.sync.json", "Show.S01E05.txt"}, 5, std::nullopt},
+        {{"Show.S01E05.srt.sync.json", "Show.S01E05.ASS"}, 5, "Show.S01E05.ASS"},
+        {{"Show.S01E05.ssa"}, 5, "Show.S01E05.ssa"},
         {{"Show.S01E05.srt", "Show.S02E05.srt"}, 5, "Show.S01E05.srt"},
         {{"Show.S123E05.srt"}, 5, std::nullopt},
         {{"a.S01E05.srt", "B.S01E05.srt"}, 5, "B.S01E05.srt"},
@@ -198,6 +200,30 @@ TEST(MaybeAutoPick, MissesAreTriedOnceAndReportedOnlyWithoutCues) {
         EXPECT_EQ(status(c), "kept") << track;
         EXPECT_EQ(c.lastTrack, track);
     }
+}
+
+TEST(MaybeAutoPick, AFileWithoutCuesIsAMiss) {
+    Folder f({"Show.S01E05.srt"});
+    f.dir.write("Show.S01E06.srt", "<html><body>not subtitles</body></html>\n");
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    tp.defaults.setString("SubtitleFolder", f.dir.path());
+
+    // Nothing loaded: reported as a miss.
+    c.maybeAutoPick("Episode 6");
+    EXPECT_EQ(status(c),
+              "No subtitle found for \u201cEpisode 6\u201d \u2014 press O to choose one");
+    EXPECT_EQ(c.subPath, std::nullopt);
+
+    // With cues loaded: silent, and the working file stays.
+    c.maybeAutoPick("Episode 5");
+    c.offset = 1.5;
+    c.showHint("kept");
+    c.maybeAutoPick("Episode 6");
+    EXPECT_EQ(status(c), "kept");
+    EXPECT_EQ(c.subPath, f.dir.file("Show.S01E05.srt"));
+    EXPECT_EQ(c.cues.size(), 1u);
+    EXPECT_EQ(c.offset, 1.5);
 }
 
 TEST(MaybeAutoPick, OffOnlyNotesTheTrackUntilReEnabled) {

@@ -159,15 +159,52 @@ TEST(LoadSubtitle, RunningOutOfMemoryIsAFailedLoad) {
     EXPECT_FALSE(c.loading);
 }
 
-TEST(LoadSubtitle, ZeroCuesIsASuccessAndReloadRereadsTheSidecar) {
+TEST(LoadSubtitle, AFileWithoutCuesFailsAndKeepsTheWorkingOne) {
     TempDir dir;
-    std::string path = dir.write("empty.vtt", "WEBVTT\n\n01:02.000 --> 01:04.000\nno hours\n");
-    dir.write("empty.vtt.sync.json", R"({"offset":1})");
+    std::string good = dir.write("good.srt", kTwoCues);
+    std::string noise;
+    unsigned state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise += static_cast<char>(state >> 16);
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty.srt", ""},
+        {"broken.srt", noise},
+        {"page.srt", "<!DOCTYPE html>\n<html><head><title>Subtitles</title></head>\n"
+                     "<body><p>Download 00:00:01</p></body></html>\n"},
+        {"hourless.vtt", "WEBVTT\n\n01:02.000 --> 01:04.000\nno hours\n"},
+    };
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    c.loadSubtitle(good);
+    ASSERT_EQ(c.subPath, good);
+    c.offset = 2.5;
+    c.scale = 1.01;
+    const auto cues = c.cues;
+    for (const Case& k : cases) {
+        const std::string path = dir.write(k.name, k.bytes);
+        dir.write(std::string(k.name) + ".sync.json", R"({"offset":9})");
+        c.loadSubtitle(path);
+        EXPECT_EQ(status(c), std::string("Failed to load: no subtitles found in ") + k.name);
+        EXPECT_EQ(c.cues, cues) << k.name;
+        EXPECT_EQ(c.subPath, good) << k.name;
+        EXPECT_EQ(c.offset, 2.5) << k.name;
+        EXPECT_EQ(c.scale, 1.01) << k.name;
+    }
+}
+
+TEST(LoadSubtitle, ReloadRereadsTheSidecar) {
+    TempDir dir;
+    std::string path = dir.write("a.vtt", "WEBVTT\n\n00:01:02.000 --> 00:01:04.000\nhi\n");
+    dir.write("a.vtt.sync.json", R"({"offset":1})");
     TestPlatform tp;
     Controller c(tp.platform(), std::nullopt);
     c.loadSubtitle(path);
-    EXPECT_EQ(status(c), "Loaded empty.vtt \u00b7 0 cues (restored offset +1.00s, rate 1.0000)");
-    EXPECT_EQ(tp.defaults.stringForKey("SubtitleFolder"), dir.path());
+    EXPECT_EQ(status(c), "Loaded a.vtt \u00b7 1 cues (restored offset +1.00s, rate 1.0000)");
     c.offset = 7;
     c.scale = 2;
     c.loadSubtitle(path);

@@ -53,7 +53,8 @@ TEST(ParserReference, GeneratedFilesParseAsTheLiteralGrammarSays) {
             text += pieces[pick(rng)];
         std::vector<Cue> expected = ref.parse(text);
         withCues += !expected.empty();
-        ASSERT_EQ(SRTParser::parseText(text), expected) << testing::PrintToString(text);
+        ASSERT_EQ(reference::withoutStyle(SRTParser::parseText(text)), expected)
+            << testing::PrintToString(text);
     }
     EXPECT_GT(withCues, 800);
 }

@@ -16,6 +16,14 @@
 
 namespace caplumina::reference {
 
+/// The cues with their style left out: what the grammar defines.
+inline std::vector<Cue> withoutStyle(std::vector<Cue> cues) {
+    for (Cue& c : cues) {
+        c.style = {};
+    }
+    return cues;
+}
+
 /// The white space of blank lines, and what cue texts are trimmed of, as ICU sets.
 inline constexpr const char16_t* kBlankSet = u"[\\t\\p{Zs}]";
 inline constexpr const char16_t* kTrimSet = u"[\\t\\p{Zs}\\u000A-\\u000D\\u0085\\u2028\\u2029]";

@@ -2,6 +2,8 @@
 
 #include "subtitles/SRTParser.h"
 
+#include "CuePrint.h"
+#include "ReferenceParser.h"
 #include "TempDir.h"
 #include "subtitles/Decoding.h"
 
@@ -109,7 +111,7 @@ TEST(SRTGrammar, Cases) {
          {{1, 2, "A"}}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parseOk(c.input), c.expected) << c.name;
+        EXPECT_EQ(reference::withoutStyle(parseOk(c.input)), c.expected) << c.name;
 }
 
 TEST(SRTGrammar, LineEndsAndByteOrderMarkParseLikePlainFile) {
@@ -128,7 +130,7 @@ TEST(SRTGrammar, LineEndsAndByteOrderMarkParseLikePlainFile) {
 }
 
 TEST(SRTGrammar, WebVttThroughTheSameGrammar) {
-    EXPECT_EQ(parseFileOk(fixture("cues.vtt")),
+    EXPECT_EQ(reference::withoutStyle(parseFileOk(fixture("cues.vtt"))),
               (std::vector<Cue>{{1, 2.5, "Bonjour à tous"}, {3, 4, "karaoke bold"}}));
     EXPECT_EQ(parseFileOk(fixture("hourless.vtt")), std::vector<Cue>{});
 }

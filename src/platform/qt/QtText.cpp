@@ -163,6 +163,13 @@ TextOutline outline(const AttributedText& text, std::optional<double> width, boo
                 const auto positions = g.positions();
                 for (qsizetype k = 0; k < indexes.size(); ++k)
                     run.path.addPath(font.pathForGlyph(indexes[k]).translated(positions[k]));
+                if (text.runs[i].attributes.underline && !positions.isEmpty()) {
+                    // The font's own underline, under the run's glyphs on this line.
+                    const QRectF box = g.boundingRect();
+                    const double thickness = std::max(1.0, font.lineThickness());
+                    run.path.addRect(QRectF(box.left(), positions[0].y() + font.underlinePosition(),
+                                            box.width(), thickness));
+                }
             }
         }
         run.path = flip.map(run.path);
@@ -181,6 +188,7 @@ QFont toQFont(const Font& font) {
     f.setWeight(toQtWeight(font.weight));
     if (font.condensed)
         f.setStretch(QFont::Condensed);
+    f.setItalic(font.italic);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(true);
     return f;

@@ -8,7 +8,8 @@ qt6-base-dev qt6-base-dev-tools libgl-dev libicu-dev nlohmann-json3-dev \
 libgtest-dev libgmock-dev libbenchmark-dev \
 xvfb xauth x11-utils openbox dbus dbus-x11 fonts-noto-cjk fonts-dejavu-core perl python3 \
 fonts-urw-base35 fonts-dejavu-extra imagemagick xdotool xcompmgr \
-libxcb1-dev libxcb-randr0-dev mpv mpv-mpris ffmpeg"
+libxcb1-dev libxcb-randr0-dev mpv mpv-mpris ffmpeg \
+libpulse-dev libwebrtc-audio-processing-dev pulseaudio espeak-ng sox"
 
 missing=""
 for p in $PACKAGES; do

@@ -3,6 +3,7 @@
 // source over the poller (answered from the chosen MPRIS player) and the
 // now-playing reader (the helper that streams that player's state).
 
+#include "platform/linux/LinuxAudioListening.h"
 #include "platform/linux/LinuxPlayerServices.h"
 #include "platform/posix/ChildProcess.h"
 
@@ -23,11 +24,14 @@ public:
     std::unique_ptr<SyncSource> makeSource();
     /// The players on the bus and the one followed, for the preferences window.
     PlayerDirectory& playerDirectory() { return players_.playerDirectory(); }
+    /// Listening to the followed player, for sync to audio.
+    AudioListening& audioListening() { return audio_; }
 
 private:
     Clock& clock_;
     LinuxPlayerServices players_;
     PosixProcessLauncher launcher_;
+    LinuxAudioListening audio_{clock_, players_.runningApps(), players_.identity()};
 };
 
 } // namespace caplumina

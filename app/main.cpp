@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     QtPlatform platform(
         qapp, [&playback] { return playback.makeSource(); }, playback.playerDirectory());
 
+    platform.platform().audio = &playback.audioListening();
     platform.application().setAccessoryPolicy();
     platform.application().terminateOnSignals();
     AppDelegate delegate;

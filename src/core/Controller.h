@@ -32,6 +32,8 @@ class SubtitlePanel;
 class SubtitleTextView;
 class PanelBackdropView;
 class PreferencesWindow;
+class AudioSyncJob;
+struct SyncSnapshot;
 
 /// A calibration mark: playback position `v` and the subtitle time `t` shown then.
 struct CalPoint {
@@ -88,6 +90,14 @@ public:
     void bumpScale(double step);
     void cycleFPS();
     void markPoint(int n);
+
+    // ---- sync to audio (core/ControllerAudioSync.cpp)
+    /// Starts listening to the player, or cancels the listening in progress.
+    void syncToAudio();
+    void cancelAudioSync();
+    /// The tick's part while listening: positions in, progress and answer out.
+    void followAudioSync(const SyncSnapshot& snap);
+    void menuSyncToAudio();
 
     // ---- appearance (core/ControllerAppearance.cpp)
     void toggleBG();
@@ -171,7 +181,10 @@ public:
     double winW = 800;
     double winH = 190;
     bool lastPermissionIssue = false;
-    std::unique_ptr<Timer> debugTimer; // the "DebugLog" timer, when enabled
+    std::unique_ptr<Timer> debugTimer;              // the "DebugLog" timer, when enabled
+    std::unique_ptr<AudioSyncJob> audioSync;        // the listening in progress
+    std::unique_ptr<AudioSyncJob> retiredAudioSync; // cancelled, its thread still ending
+    long long audioSyncShownSecond = -1;            // of "Listening… N s"
 
 private:
     Platform& platform_;

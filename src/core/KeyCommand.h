@@ -19,6 +19,7 @@ enum class KeyAction {
     BumpFont,  // by `x` points
     OpenFileDialog,
     ReenableAutoPick,
+    SyncToAudio,
 };
 
 struct KeyCommand {

@@ -22,6 +22,7 @@ class StatusBar;
 class PlayerDirectory;
 class Updater;
 class SyncSource;
+class AudioListening;
 
 struct Platform {
     Clock& clock;
@@ -42,6 +43,8 @@ struct Platform {
     std::function<std::unique_ptr<Updater>()> makeUpdater;
     /// Builds the playback source (a FusedSync in the program).
     std::function<std::unique_ptr<SyncSource>()> makeSync;
+    /// Hearing the followed player for sync to audio; none where it cannot.
+    AudioListening* audio = nullptr;
 };
 
 } // namespace caplumina

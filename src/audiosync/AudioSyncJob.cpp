@@ -67,6 +67,7 @@ private:
             if (at.answer == PlaybackTimeline::Answer::Known)
                 heard_.push_back({at.position - kSpeechFrameSeconds / 2, v.speech});
         }
+        job_.shareHeard(heard_);
         const double heard = static_cast<double>(heard_.size()) * kSpeechFrameSeconds;
         if (std::floor(heard) != std::floor(progress_.heardSeconds)) {
             progress_.heardSeconds = heard;
@@ -140,6 +141,17 @@ void AudioSyncJob::publish(const AudioSyncProgress& p) {
     std::lock_guard lock(mutex_);
     if (!progress_.finished()) // the first answer stands
         progress_ = p;
+}
+
+SpeechTrack AudioSyncJob::heard() const {
+    std::lock_guard lock(mutex_);
+    return heard_;
+}
+
+void AudioSyncJob::shareHeard(const SpeechTrack& heard) {
+    std::lock_guard lock(mutex_);
+    heard_.insert(heard_.end(), heard.begin() + static_cast<std::ptrdiff_t>(heard_.size()),
+                  heard.end());
 }
 
 void AudioSyncJob::listen() {

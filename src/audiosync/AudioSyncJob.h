@@ -61,6 +61,8 @@ public:
     /// The source's reading at uptime `now`. Main thread, every tick.
     void notePlayback(double now, std::optional<double> position, bool playing);
     AudioSyncProgress progress() const;
+    /// Everything heard so far, keyed to positions (for measuring). Any thread.
+    SpeechTrack heard() const;
     /// True once the thread has nothing left to do (finished or cancelled).
     bool idle() const { return threadDone_; }
 
@@ -68,6 +70,7 @@ private:
     class Listener;
     void listen();
     void publish(const AudioSyncProgress& p);
+    void shareHeard(const SpeechTrack& heard);
 
     std::unique_ptr<AudioCapture> capture_;
     std::unique_ptr<SpeechDetector> voice_;
@@ -77,8 +80,9 @@ private:
     PlaybackTimeline timeline_;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> threadDone_{false};
-    mutable std::mutex mutex_; // guards progress_
+    mutable std::mutex mutex_; // guards progress_ and heard_
     AudioSyncProgress progress_;
+    SpeechTrack heard_;
     std::jthread thread_;
 };
 

@@ -11,6 +11,7 @@ namespace caplumina {
 namespace {
 constexpr int kLoopTimeoutMs = 200; // how long one loop iteration may sleep
 constexpr double kConnectSeconds = 5;
+constexpr double kFindStreamSeconds = 4;
 } // namespace
 
 // Everything one run() owns, torn down in reverse when it ends.
@@ -27,7 +28,6 @@ struct PulseAudioCapture::Session {
     std::optional<uint32_t> sinkIndex; // where that sink input plays
     bool sinkKnown = false;
     std::string monitorSource;
-    pa_usec_t sinkLatency = 0;
     std::string defaultSink;
     bool serverKnown = false;
 
@@ -73,7 +73,6 @@ struct PulseAudioCapture::Session {
             return;
         }
         s->monitorSource = info->monitor_source_name ? info->monitor_source_name : "";
-        s->sinkLatency = info->latency;
     }
 
     static void onServer(pa_context*, const pa_server_info* info, void* self) {
@@ -105,14 +104,14 @@ struct PulseAudioCapture::Session {
             if (pa_stream_peek(st, &data, &bytes) < 0 || bytes == 0)
                 return;
             // The first sample's age: the record latency covers it and all
-            // that is buffered after it. The monitor shows what the sink is
-            // about to play, so it reaches the speakers the sink's latency later.
+            // that is buffered after it. For a monitor it already holds the
+            // sink's delay to the speakers (held against mpv's own clock by
+            // bench/audiosync).
             pa_usec_t latency = 0;
             int negative = 0;
             double age = 0;
             if (pa_stream_get_latency(st, &latency, &negative) == 0)
                 age = (negative ? -1.0 : 1.0) * static_cast<double>(latency) * 1e-6;
-            age -= static_cast<double>(s->sinkLatency) * 1e-6;
             if (data) // a hole in the stream has no data and is skipped
                 s->sink.audio(static_cast<const float*>(data), bytes / sizeof(float),
                               s->clock.uptime() - age);
@@ -173,10 +172,17 @@ CaptureEnd PulseAudioCapture::run(CaptureSink& sink) {
                 return stopped_ ? CaptureEnd{}
                                 : CaptureEnd{true, "the sound server cannot be reached"};
 
-            if (s.pid) {
+            // A player that has just started may open its sound stream a
+            // moment later: look again for a while before hearing everything.
+            const double lookUntil = clock_.uptime() + kFindStreamSeconds;
+            while (s.pid && !s.sinkInput && !stopped_) {
+                s.listed = false;
                 pa_operation_unref(
                     pa_context_get_sink_input_info_list(s.context, &Session::onSinkInput, &s));
                 spin([&] { return s.listed; }, kConnectSeconds);
+                if (s.sinkInput || clock_.uptime() > lookUntil)
+                    break;
+                spin([] { return false; }, 0.25);
             }
             if (s.sinkIndex) {
                 pa_operation_unref(pa_context_get_sink_info_by_index(s.context, *s.sinkIndex,

@@ -112,9 +112,11 @@ struct Tally {
 };
 
 // Aligns `heard` to the file made from `truth` by subtitle = video × rate + shift.
+// `early`: the listening goes on, so only a sure answer is applied (as the
+// program does before its time is up).
 void evaluate(const SpeechTrack& heard, const std::vector<Cue>& truth,
               const std::vector<Cue>& fileCues, double rate, double shift, bool sameEpisode,
-              Tally& t) {
+              bool early, Tally& t) {
     std::vector<Cue> file = fileCues;
     for (Cue& c : file) {
         c.start = c.start * rate + shift;
@@ -123,7 +125,9 @@ void evaluate(const SpeechTrack& heard, const std::vector<Cue>& truth,
     AlignmentOptions o;
     for (const auto& [r, label] : frameRatePresets())
         o.rates.push_back(r);
-    const Alignment a = alignSpeech(heard, speechIntervals(file), o);
+    Alignment a = alignSpeech(heard, speechIntervals(file), o);
+    if (early && !AudioSyncLimits{}.sure(a))
+        a.refusal = AlignmentRefusal::NoMatch; // not yet: keeps listening
     ++t.cases;
     if (!sameEpisode) {
         t.wrong += a.ok() ? 1 : 0;
@@ -240,14 +244,14 @@ int main(int argc, char** argv) {
         for (const auto& [label, track] :
              {std::pair{"30 s", &r.heard.at30}, std::pair{"90 s", &r.heard.atEnd}}) {
             Tally same, another;
+            const bool early = track == &r.heard.at30 && seconds > 30;
             for (double shift : shifts)
                 for (const auto& [rate, name] : frameRatePresets()) {
-                    evaluate(*track, r.st.cues, r.st.cues, rate, shift, r.c->speech, same);
+                    evaluate(*track, r.st.cues, r.st.cues, rate, shift, r.c->speech, early, same);
                     if (r.c->speech)
-                        evaluate(*track, r.st.cues, other->cues, rate, shift, false, another);
+                        evaluate(*track, r.st.cues, other->cues, rate, shift, false, early,
+                                 another);
                 }
-            const char* heardLabel = track == &r.heard.atEnd ? "end" : label;
-            (void)heardLabel;
             if (r.c->speech) {
                 std::printf(
                     "| %s%s | %s | %d | %d | %.1f %% / %.1f %% / %.1f %% | %d | %+.3f s |\n",

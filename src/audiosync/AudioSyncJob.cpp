@@ -81,9 +81,7 @@ private:
         nextTry_ = progress_.heardSeconds + l.tryEvery;
         const Alignment a = alignSpeech(heard_, job_.cues_, job_.options_);
         last = last || progress_.heardSeconds >= l.maxSeconds;
-        const bool sure = a.ok() && a.correlation >= l.sureCorrelation &&
-                          a.margin >= l.sureMargin && previous_ && previous_->ok() &&
-                          previous_->rate == a.rate &&
+        const bool sure = l.sure(a) && previous_ && previous_->ok() && previous_->rate == a.rate &&
                           std::fabs(previous_->offset - a.offset) < 0.05;
         previous_ = a;
         if (!sure && !last)

@@ -25,7 +25,12 @@ struct AudioSyncLimits {
     double tryEvery = 5;          // then again after every so many seconds
     double maxSeconds = 90;       // the last try; its answer or refusal stands
     double sureCorrelation = 0.5; // an earlier answer must be this clear ...
-    double sureMargin = 0.25;     // ... and agree with the try before it
+    double sureMargin = 0.3;      // ... and agree with the try before it
+
+    /// An answer clear enough to stop listening before the time is up.
+    bool sure(const Alignment& a) const {
+        return a.ok() && a.correlation >= sureCorrelation && a.margin >= sureMargin;
+    }
 };
 
 struct AudioSyncProgress {

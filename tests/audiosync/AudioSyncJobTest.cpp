@@ -21,15 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 
 // Hears "speech" wherever the frame has any energy.
-class EnergyDetector final : public SpeechDetector {
-public:
-    bool isSpeech(const float* frame) override {
-        double e = 0;
-        for (int i = 0; i < kFrameSamples; ++i)
-            e += static_cast<double>(frame[i]) * frame[i];
-        return e > 1e-3;
-    }
-};
 
 // Plays `speech` (a 1 kHz tone where someone speaks) as if from playback
 // position `from` at uptime `startUptime`, silent while paused, in chunks of
@@ -63,12 +54,7 @@ public:
                 const double t = static_cast<double>(start + i) / SpeechDetector::kSampleRate;
                 const double p = from + t - (t >= pauseAt + pauseFor ? pauseFor : 0);
                 const bool paused = t >= pauseAt && t < pauseAt + pauseFor;
-                const bool on = !paused && std::any_of(speech.begin(), speech.end(),
-                                                       [&](const SpeechInterval& s) {
-                                                           return p >= s.start && p < s.end;
-                                                       });
-                chunk[i] =
-                    on ? static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * 1000 * t)) : 0.0f;
+                chunk[i] = paused ? 0.0f : test::toneAt(speech, p, t);
             }
             sink.audio(chunk.data(), kChunk,
                        startUptime + static_cast<double>(start) / SpeechDetector::kSampleRate);
@@ -120,7 +106,7 @@ TEST(AudioSyncJob, KeysSoundToPositionsAndPublishesTheAnswer) {
     capture->startUptime = 5000;
     capture->pauseAt = 30;
     capture->pauseFor = 10;
-    AudioSyncJob job(std::move(capture), std::make_unique<EnergyDetector>(), s.cues,
+    AudioSyncJob job(std::move(capture), std::make_unique<test::EnergyDetector>(), s.cues,
                      presetOptions());
     // Playing from 300 s at uptime 5000, paused for ten seconds at uptime 5030:
     // the sound of the pause maps nowhere and is not counted as heard.
@@ -146,7 +132,7 @@ TEST(AudioSyncJob, WithoutPositionsNothingIsHeard) {
     capture->from = 300;
     capture->seconds = 40;
     capture->startUptime = 5000;
-    AudioSyncJob job(std::move(capture), std::make_unique<EnergyDetector>(), s.cues,
+    AudioSyncJob job(std::move(capture), std::make_unique<test::EnergyDetector>(), s.cues,
                      presetOptions());
     for (double u = 4999; u < 5050; u += 0.05)
         job.notePlayback(u, std::nullopt, false); // the player reports no position
@@ -161,7 +147,7 @@ TEST(AudioSyncJob, CancelStopsAListeningThatWouldGoOn) {
     Episode s;
     auto capture = std::make_unique<ScriptedCapture>();
     capture->block = true;
-    AudioSyncJob job(std::move(capture), std::make_unique<EnergyDetector>(), s.cues,
+    AudioSyncJob job(std::move(capture), std::make_unique<test::EnergyDetector>(), s.cues,
                      presetOptions());
     job.start();
     for (int i = 0; i < 400 && job.progress().state != AudioSyncProgress::State::Listening; ++i)
@@ -176,7 +162,7 @@ TEST(AudioSyncJob, ACaptureThatCannotStartFails) {
     Episode s;
     auto capture = std::make_unique<ScriptedCapture>();
     capture->failWith = "the sound server cannot be reached";
-    AudioSyncJob job(std::move(capture), std::make_unique<EnergyDetector>(), s.cues,
+    AudioSyncJob job(std::move(capture), std::make_unique<test::EnergyDetector>(), s.cues,
                      presetOptions());
     job.start();
     const AudioSyncProgress p = waitUntilIdle(job);
@@ -189,7 +175,7 @@ TEST(AudioSyncJob, DestroyingItWhileListeningReturnsPromptly) {
     auto capture = std::make_unique<ScriptedCapture>();
     capture->block = true;
     auto job = std::make_unique<AudioSyncJob>(
-        std::move(capture), std::make_unique<EnergyDetector>(), s.cues, presetOptions());
+        std::move(capture), std::make_unique<test::EnergyDetector>(), s.cues, presetOptions());
     job->start();
     job.reset(); // joins: must not hang
     SUCCEED();

@@ -45,12 +45,7 @@ public:
             }
             for (std::size_t i = 0; i < kChunk; ++i) {
                 const double t = t0 + static_cast<double>(i) / SpeechDetector::kSampleRate;
-                const double p = from + t;
-                const bool on = std::any_of(speech.begin(), speech.end(), [&](const auto& s) {
-                    return p >= s.start && p < s.end;
-                });
-                chunk[i] =
-                    on ? static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * 1000 * t)) : 0.0f;
+                chunk[i] = test::toneAt(speech, from + t, t);
             }
             sink.audio(chunk.data(), kChunk, startUptime + t0);
             std::lock_guard lock(m_);
@@ -78,16 +73,6 @@ private:
     double allowed_ = 0, delivered_ = 0;
 };
 
-class EnergyDetector final : public SpeechDetector {
-public:
-    bool isSpeech(const float* frame) override {
-        double e = 0;
-        for (int i = 0; i < kFrameSamples; ++i)
-            e += static_cast<double>(frame[i]) * frame[i];
-        return e > 1e-3;
-    }
-};
-
 class FakeListening final : public AudioListening {
 public:
     std::unique_ptr<AudioCapture> openCapture() override {
@@ -99,27 +84,12 @@ public:
         return c;
     }
     std::unique_ptr<SpeechDetector> makeDetector() override {
-        return std::make_unique<EnergyDetector>();
+        return std::make_unique<test::EnergyDetector>();
     }
     std::vector<SpeechInterval> speech;
     double from = 0, startUptime = 0;
     PacedCapture* last = nullptr;
 };
-
-std::string srtOf(const std::vector<Cue>& cues) {
-    std::string out;
-    const auto stamp = [](double t) {
-        const auto ms = static_cast<long long>(std::llround(t * 1000));
-        char b[32];
-        std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld,%03lld", ms / 3600000, ms / 60000 % 60,
-                      ms / 1000 % 60, ms % 1000);
-        return std::string(b);
-    };
-    for (std::size_t i = 0; i < cues.size(); ++i)
-        out += std::to_string(i + 1) + "\n" + stamp(cues[i].start) + " --> " + stamp(cues[i].end) +
-               "\n" + cues[i].text + "\n\n";
-    return out;
-}
 
 KeyEvent key(const char* text) {
     return KeyEvent{keycode::Unknown, 0, std::string(text)};
@@ -133,7 +103,7 @@ protected:
         listening.speech = speech;
         listening.from = 300;
         listening.startUptime = tp.clock.now;
-        path = dir.write("show.srt", srtOf(test::cuesFor(speech, 24.0 / 25, 6.66)));
+        path = dir.write("show.srt", test::srtOf(test::cuesFor(speech, 24.0 / 25, 6.66)));
         c.loadSubtitle(path);
         const double start = tp.clock.now;
         tp.source->onSnapshot = [this, start] {

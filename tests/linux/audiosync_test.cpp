@@ -20,6 +20,7 @@
 #include "platform/posix/SystemClock.h"
 #include "subtitles/TempDir.h"
 #include "support/Fakes.h"
+#include "support/SyntheticSpeech.h"
 #include "sync/FusedSync.h"
 
 #include <chrono>
@@ -31,25 +32,6 @@
 
 using namespace caplumina;
 using namespace std::chrono_literals;
-
-namespace {
-
-std::string srtOf(const std::vector<Cue>& cues) {
-    std::string out;
-    const auto stamp = [](double t) {
-        const auto ms = static_cast<long long>(std::llround(t * 1000));
-        char b[32];
-        std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld,%03lld", ms / 3600000, ms / 60000 % 60,
-                      ms / 1000 % 60, ms % 1000);
-        return std::string(b);
-    };
-    for (std::size_t i = 0; i < cues.size(); ++i)
-        out += std::to_string(i + 1) + "\n" + stamp(cues[i].start) + " --> " + stamp(cues[i].end) +
-               "\n" + cues[i].text + "\n\n";
-    return out;
-}
-
-} // namespace
 
 TEST(AudioSyncEndToEnd, ListensToMpvThroughPulseAudioAndAlignsTheFile) {
     if (auto m = test::missingProgram({"/usr/bin/mpv", "/usr/bin/ffmpeg", "/usr/bin/espeak-ng",
@@ -75,7 +57,7 @@ TEST(AudioSyncEndToEnd, ListensToMpvThroughPulseAudioAndAlignsTheFile) {
         c.start = c.start * rate + offset;
         c.end = c.end * rate + offset;
     }
-    const std::string srt = dir.write("Show.srt", srtOf(cues));
+    const std::string srt = dir.write("Show.srt", test::srtOf(cues));
 
     test::SpawnedProcess mpv;
     ASSERT_TRUE(test::startMpv(mpv, dir.file("Show.mkv"), 15, server.server(), dir.file("ipc"),

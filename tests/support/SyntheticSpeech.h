@@ -4,9 +4,14 @@
 // file that was shifted and scaled against the video.
 
 #include "audiosync/SpeechTrack.h"
+#include "platform/SpeechDetector.h"
 #include "subtitles/Cue.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace caplumina::test {
@@ -31,6 +36,41 @@ inline std::vector<Cue> cuesFor(const std::vector<SpeechInterval>& speech, doubl
     for (const SpeechInterval& s : speech)
         cues.push_back({s.start * rate + offset, s.end * rate + offset, "Someone says something."});
     return cues;
+}
+
+/// The cues as a SubRip file.
+inline std::string srtOf(const std::vector<Cue>& cues) {
+    std::string out;
+    const auto stamp = [](double t) {
+        const auto ms = static_cast<long long>(std::llround(t * 1000));
+        char b[32];
+        std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld,%03lld", ms / 3600000, ms / 60000 % 60,
+                      ms / 1000 % 60, ms % 1000);
+        return std::string(b);
+    };
+    for (std::size_t i = 0; i < cues.size(); ++i)
+        out += std::to_string(i + 1) + "\n" + stamp(cues[i].start) + " --> " + stamp(cues[i].end) +
+               "\n" + cues[i].text + "\n\n";
+    return out;
+}
+
+/// Hears "speech" wherever a frame has any energy: for sound made of tones and silence.
+class EnergyDetector final : public SpeechDetector {
+public:
+    bool isSpeech(const float* frame) override {
+        double e = 0;
+        for (int i = 0; i < kFrameSamples; ++i)
+            e += static_cast<double>(frame[i]) * frame[i];
+        return e > 1e-3;
+    }
+};
+
+/// The sound at `t` seconds into playing from `position`: a 1 kHz tone where someone speaks.
+inline float toneAt(const std::vector<SpeechInterval>& speech, double position, double t) {
+    const bool on = std::any_of(speech.begin(), speech.end(), [&](const SpeechInterval& s) {
+        return position >= s.start && position < s.end;
+    });
+    return on ? static_cast<float>(0.3 * std::sin(2 * 3.141592653589793 * 1000 * t)) : 0.0f;
 }
 
 struct Hearing {

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <gtest/gtest.h>
-#include <numbers>
 #include <thread>
 
 namespace caplumina {
@@ -85,7 +84,7 @@ AlignmentOptions presetOptions() {
 }
 
 AudioSyncProgress waitUntilIdle(AudioSyncJob& job) {
-    for (int i = 0; i < 2000 && !job.idle(); ++i)
+    for (int i = 0; i < 24000 && !job.idle(); ++i) // two minutes at most, for slow sanitizer builds
         std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(job.idle());
     return job.progress();

@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <numbers>
 #include <thread>
 
 namespace caplumina {
@@ -63,7 +62,7 @@ public:
         std::unique_lock lock(m_);
         allowed_ = u;
         cv_.notify_all();
-        cv_.wait_for(lock, 2s, [&] { return stopped_ || delivered_ + 0.1 >= u - 0.05; });
+        cv_.wait_for(lock, 20s, [&] { return stopped_ || delivered_ + 0.1 >= u - 0.05; });
     }
 
 private:

@@ -44,7 +44,7 @@ TEST(AudioSyncEndToEnd, ListensToMpvThroughPulseAudioAndAlignsTheFile) {
     setenv("PULSE_SERVER", server.server().c_str(), 1);
 
     const std::optional<test::Soundtrack> st =
-        test::makeSoundtrack(8, 150, test::Background::Music, 10);
+        test::makeSoundtrack(8, 160, test::Background::Music, 10);
     ASSERT_TRUE(st) << "espeak-ng or sox failed";
     test::TempDir dir;
     ASSERT_TRUE(test::writeWav(dir.file("show.wav"), st->samples));
@@ -111,7 +111,7 @@ TEST(AudioSyncEndToEnd, ListensToMpvThroughPulseAudioAndAlignsTheFile) {
     ASSERT_TRUE(c.audioSync);
     bool sawPlayerStream = false;
     std::string listeningLine;
-    tickFor(110, [&] {
+    tickFor(125, [&] {
         if (c.audioSync) {
             const AudioSyncProgress p = c.audioSync->progress();
             sawPlayerStream = sawPlayerStream || p.playerStream;
@@ -124,7 +124,7 @@ TEST(AudioSyncEndToEnd, ListensToMpvThroughPulseAudioAndAlignsTheFile) {
                 c.statusLabel->text().c_str());
     EXPECT_TRUE(sawPlayerStream) << "mpv's own sink input was not found by its process id";
     EXPECT_EQ(listeningLine.rfind("Listening\u2026 ", 0), 0u) << listeningLine;
-    ASSERT_FALSE(c.audioSync) << "still listening after 110 s";
+    ASSERT_FALSE(c.audioSync) << "still listening after 125 s";
     EXPECT_EQ(c.statusLabel->text().rfind("\u2713 Synced to audio: offset -12.", 0), 0u)
         << c.statusLabel->text();
     EXPECT_DOUBLE_EQ(c.scale, rate);

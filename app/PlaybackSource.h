@@ -13,6 +13,7 @@
 
 namespace caplumina {
 
+class AudioListening;
 class Clock;
 class LoginItem;
 class Defaults;
@@ -33,6 +34,9 @@ public:
     PlayerDirectory& playerDirectory();
     /// The user-facing texts, naming the followed player where there is a choice.
     const PlatformTexts& texts() const;
+    /// Listening to the followed player, for sync to audio; none where the
+    /// OS layer cannot hear it.
+    AudioListening* audioListening();
 
 private:
     struct Services;

@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
         qapp, [&playback] { return playback.makeSource(); }, playback.playerDirectory(),
         playback.texts(), *loginItem, nativeHooks());
 
+    platform.platform().audio = playback.audioListening();
     platform.application().setAccessoryPolicy();
     platform.application().terminateOnSignals();
     AppDelegate delegate;

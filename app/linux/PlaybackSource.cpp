@@ -1,22 +1,29 @@
 #include "app/PlaybackSource.h"
 
+#include "platform/linux/LinuxAudioListening.h"
 #include "platform/linux/LinuxPlayerServices.h"
 #include "sync/FusedSync.h"
 
 namespace caplumina {
 
 struct PlaybackSource::Services {
-    explicit Services(const Defaults& defaults) : players(defaults) {}
+    Services(Clock& clock, const Defaults& defaults)
+        : players(defaults), audio(clock, players.runningApps(), players.identity()) {}
     LinuxPlayerServices players;
+    LinuxAudioListening audio;
 };
 
 PlaybackSource::PlaybackSource(Clock& clock, const Defaults& defaults)
-    : clock_(clock), services_(std::make_unique<Services>(defaults)) {}
+    : clock_(clock), services_(std::make_unique<Services>(clock, defaults)) {}
 
 PlaybackSource::~PlaybackSource() = default;
 
 PlayerDirectory& PlaybackSource::playerDirectory() {
     return services_->players.playerDirectory();
+}
+
+AudioListening* PlaybackSource::audioListening() {
+    return &services_->audio;
 }
 
 const PlatformTexts& PlaybackSource::texts() const {

@@ -20,6 +20,10 @@ PlayerDirectory& PlaybackSource::playerDirectory() {
     return services_->players;
 }
 
+AudioListening* PlaybackSource::audioListening() {
+    return nullptr; // no capture of the TV app's sound yet
+}
+
 const PlatformTexts& PlaybackSource::texts() const {
     return macTexts();
 }

@@ -1,5 +1,6 @@
 #include "core/Controller.h"
 
+#include "audiosync/AudioSyncJob.h"
 #include "overlay/PanelBackdropView.h"
 #include "overlay/SubtitlePanel.h"
 #include "overlay/SubtitleTextView.h"
@@ -90,6 +91,8 @@ std::string Controller::diagnosticLine() const {
 }
 
 void Controller::quit() {
+    if (audioSync)
+        audioSync->cancel();
     saveCalibration();
     sync->cancel();
     platform_.app.terminate();

@@ -36,6 +36,8 @@ class SubtitleTextView;
 class PanelBackdropView;
 class PreferencesWindow;
 struct WelcomeSection;
+class AudioSyncJob;
+struct SyncSnapshot;
 
 /// A calibration mark: playback position `v` and the subtitle time `t` shown then.
 struct CalPoint {
@@ -103,6 +105,14 @@ public:
     void bumpScale(double step);
     void cycleFPS();
     void markPoint(int n);
+
+    // ---- sync to audio (core/ControllerAudioSync.cpp)
+    /// Starts listening to the player, or cancels the listening in progress.
+    void syncToAudio();
+    void cancelAudioSync();
+    /// The tick's part while listening: positions in, progress and answer out.
+    void followAudioSync(const SyncSnapshot& snap);
+    void menuSyncToAudio();
 
     // ---- appearance (core/ControllerAppearance.cpp)
     void toggleBG();
@@ -272,7 +282,10 @@ public:
     double winW = 800;
     double winH = 190;
     bool lastPermissionIssue = false;
-    std::unique_ptr<Timer> debugTimer; // the "DebugLog" timer, when enabled
+    std::unique_ptr<Timer> debugTimer;              // the "DebugLog" timer, when enabled
+    std::unique_ptr<AudioSyncJob> audioSync;        // the listening in progress
+    std::unique_ptr<AudioSyncJob> retiredAudioSync; // cancelled, its thread still ending
+    long long audioSyncShownSecond = -1;            // of "Listening… N s"
 
     // The second track: drawn above the first at `secondSizeRatio` of its
     // size, at the first track's subtitle time plus `secondOffset`.

@@ -7,6 +7,11 @@ bool Controller::handleKey(const KeyEvent& event) {
     const std::optional<KeyCommand> cmd = keyCommand(event);
     if (!cmd)
         return false; // passed on to the platform's default handling
+    // While listening, Escape ends the listening and leaves the program running.
+    if (cmd->action == KeyAction::Quit && event.keyCode == keycode::Escape && audioSync) {
+        cancelAudioSync();
+        return true;
+    }
     switch (cmd->action) {
     case KeyAction::Quit:
         quit();
@@ -49,6 +54,9 @@ bool Controller::handleKey(const KeyEvent& event) {
         break;
     case KeyAction::BumpSecondOffset:
         bumpSecondOffset(cmd->x);
+        break;
+    case KeyAction::SyncToAudio:
+        syncToAudio();
         break;
     }
     return true;

@@ -53,6 +53,9 @@ void runTick(Controller& c, TickCalls& calls) {
         c.lastPermissionIssue = issue;
     }
 
+    if (c.audioSync || c.retiredAudioSync)
+        c.followAudioSync(snap);
+
     if (snap.playing)
         calls.maybeAutoPick(snap.track);
 

@@ -81,6 +81,8 @@ std::optional<KeyCommand> keyCommand(const KeyEvent& event) {
         return KeyCommand{KeyAction::ReenableAutoPick};
     case 'q':
         return KeyCommand{KeyAction::Quit};
+    case 's':
+        return KeyCommand{KeyAction::SyncToAudio};
     default:
         return std::nullopt;
     }

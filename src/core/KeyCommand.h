@@ -21,6 +21,7 @@ enum class KeyAction {
     ReenableAutoPick,
     OpenSecondFileDialog,
     BumpSecondOffset, // by `x` seconds
+    SyncToAudio,
 };
 
 struct KeyCommand {

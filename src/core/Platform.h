@@ -25,6 +25,7 @@ struct PlatformTexts;
 class Updater;
 class SyncSource;
 class BackgroundWork;
+class AudioListening;
 
 struct Platform {
     Clock& clock;
@@ -51,6 +52,8 @@ struct Platform {
     std::function<std::unique_ptr<Updater>()> makeUpdater;
     /// Builds the playback source (a FusedSync in the program).
     std::function<std::unique_ptr<SyncSource>()> makeSync;
+    /// Hearing the followed player for sync to audio; none where it cannot.
+    AudioListening* audio = nullptr;
 };
 
 } // namespace caplumina

@@ -30,6 +30,7 @@ std::vector<MenuEntry> statusMenuEntries(const PlatformTexts& texts) {
                       item("\u22120.1 s", "", &Controller::menuOffsetM1),
                       item("+0.1 s", "", &Controller::menuOffsetP1),
                       item("+0.5 s", "", &Controller::menuOffsetP5),
+                      item("Sync to Audio", "", &Controller::menuSyncToAudio),
                   }},
         item("Bigger Text", "+", &Controller::menuFontUp),
         item("Smaller Text", "-", &Controller::menuFontDown),

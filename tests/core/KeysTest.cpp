@@ -61,6 +61,7 @@ TEST(KeyTable, EachKeyAndModifierToItsCommand) {
         {chars("o"), KeyCommand{A::OpenFileDialog}},
         {chars("o", kCmd), KeyCommand{A::OpenFileDialog}},
         {chars("a"), KeyCommand{A::ReenableAutoPick}},
+        {chars("s"), KeyCommand{A::SyncToAudio}},
         {chars("q"), KeyCommand{A::Quit}},
         {chars("q", kCmd | kOpt | kCtrl), KeyCommand{A::Quit}},
         {chars("fx"), KeyCommand{A::CycleFPS}}, // only the first character counts

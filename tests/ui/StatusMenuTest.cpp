@@ -52,6 +52,7 @@ TEST(StatusMenu, TitlesOrderKeysAndActions) {
          "", &Controller::menuOffsetM1},
         {"+0.1 s", "", &Controller::menuOffsetP1},
         {"+0.5 s", "", &Controller::menuOffsetP5},
+        {"Sync to Audio", "", &Controller::menuSyncToAudio},
     };
     auto check = [](const std::vector<MenuEntry>& entries, const auto& rows) {
         ASSERT_EQ(entries.size(), std::size(rows));

@@ -1,0 +1,273 @@
+// Sync to audio, measured: generated videos (espeak-ng speech at the cue times
+// of a subtitle file, clean or over music or noise at 10 and 0 dB) play
+// through a private PulseAudio server with mpv, one mpv per soundtrack, all at
+// once. Each is heard by the program's own listening (PulseAudio capture of
+// mpv's sink input, the gated WebRTC detector), keyed to mpv's own clock over
+// its IPC. What was heard after 30 s and 90 s is then aligned to the file
+// shifted by −30…+30 s and scaled by each frame-rate preset, and to the file of
+// another episode; music alone and silence must be refused.
+//
+// Usage: audiosync_bench [--seconds 90]   (prints a Markdown table)
+
+#include "AudioHarness.h"
+#include "SpeechAudio.h"
+#include "audiosync/AudioSyncJob.h"
+#include "audiosync/CueSpeech.h"
+#include "core/Controller.h"
+#include "platform/linux/PulseAudioCapture.h"
+#include "platform/linux/WebRtcSpeechDetector.h"
+#include "platform/posix/SystemClock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+using namespace caplumina;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Condition {
+    const char* name;
+    test::Background background;
+    double snrDb;
+    bool speech; // false: music alone or silence, whose every result is wrong
+    unsigned seed;
+};
+
+struct Heard {
+    SpeechTrack at30, atEnd;
+    bool playerStream = false;
+    std::string error;
+};
+
+// Plays `samples` in mpv on `server` and listens for `seconds` of playing.
+Heard listen(const std::vector<float>& samples, const std::string& server, const std::string& dir,
+             const std::string& name, double seconds) {
+    Heard h;
+    const std::string wav = dir + "/" + name + ".wav", video = dir + "/" + name + ".mkv";
+    if (!test::writeWav(wav, samples) || !test::makeVideo(wav, video)) {
+        h.error = "could not make the video";
+        return h;
+    }
+    test::SpawnedProcess mpv;
+    const std::string ipc = dir + "/" + name + ".ipc";
+    if (!test::startMpv(mpv, video, 10, server, ipc, false, dir + "/" + name + ".mpv.log")) {
+        h.error = "mpv did not start";
+        return h;
+    }
+    test::MpvClock mpvClock;
+    if (!mpvClock.connect(ipc, 15)) {
+        h.error = "mpv's IPC did not come up";
+        return h;
+    }
+    SystemClock clock;
+    const int pid = mpv.pid();
+    auto capture = std::make_unique<PulseAudioCapture>(
+        clock, [pid]() -> std::optional<int> { return pid; }, server);
+    AlignmentOptions never;
+    AudioSyncLimits limits;
+    limits.firstTry = limits.maxSeconds = 1e9; // only collects; the bench aligns
+    AudioSyncJob job(std::move(capture), std::make_unique<WebRtcSpeechDetector>(), {{0, 1}}, never,
+                     limits);
+    job.start();
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds + 60);
+    while (std::chrono::steady_clock::now() < until) {
+        const double before = clock.uptime();
+        const std::optional<double> pos = mpvClock.timePos();
+        const double after = clock.uptime();
+        job.notePlayback((before + after) / 2, pos, pos.has_value());
+        const AudioSyncProgress p = job.progress();
+        h.playerStream = p.playerStream;
+        if (p.state == AudioSyncProgress::State::Failed) {
+            h.error = p.failure;
+            break;
+        }
+        if (h.at30.empty() && p.heardSeconds >= 30)
+            h.at30 = job.heard();
+        if (p.heardSeconds >= seconds) {
+            h.atEnd = job.heard();
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    if (h.atEnd.empty() && h.error.empty())
+        h.error = "heard too little";
+    h.at30.resize(std::min<std::size_t>(h.at30.size(), 3000));
+    return h;
+}
+
+struct Tally {
+    long cues = 0, in50 = 0, in100 = 0, in400 = 0;
+    int cases = 0, applied = 0, wrong = 0;
+    std::vector<double> signedErrors;
+};
+
+// Aligns `heard` to the file made from `truth` by subtitle = video × rate + shift.
+// `early`: the listening goes on, so only a sure answer is applied (as the
+// program does before its time is up).
+void evaluate(const SpeechTrack& heard, const std::vector<Cue>& truth,
+              const std::vector<Cue>& fileCues, double rate, double shift, bool sameEpisode,
+              bool early, Tally& t) {
+    std::vector<Cue> file = fileCues;
+    for (Cue& c : file) {
+        c.start = c.start * rate + shift;
+        c.end = c.end * rate + shift;
+    }
+    AlignmentOptions o;
+    for (const auto& [r, label] : frameRatePresets())
+        o.rates.push_back(r);
+    Alignment a = alignSpeech(heard, speechIntervals(file), o);
+    if (early && !AudioSyncLimits{}.sure(a))
+        a.refusal = AlignmentRefusal::NoMatch; // not yet: keeps listening
+    ++t.cases;
+    if (!sameEpisode) {
+        t.wrong += a.ok() ? 1 : 0;
+        t.applied += a.ok() ? 1 : 0;
+        return;
+    }
+    // Without an answer the file stays as it was (rate 1, offset 0).
+    const double useRate = a.ok() ? a.rate : 1.0, useOffset = a.ok() ? a.offset : 0.0;
+    long within400 = 0;
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        const double shownAt = (file[i].start - useOffset) / useRate;
+        const double err = shownAt - truth[i].start;
+        ++t.cues;
+        t.in50 += std::fabs(err) <= 0.05;
+        t.in100 += std::fabs(err) <= 0.1;
+        t.in400 += std::fabs(err) <= 0.4;
+        within400 += std::fabs(err) <= 0.4;
+        if (a.ok())
+            t.signedErrors.push_back(err);
+    }
+    if (a.ok()) {
+        ++t.applied;
+        if (within400 * 2 < static_cast<long>(file.size()))
+            ++t.wrong;
+    }
+}
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 90;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::atof(argv[i + 1]);
+
+    if (auto m = test::missingProgram({"/usr/bin/mpv", "/usr/bin/ffmpeg", "/usr/bin/espeak-ng",
+                                       "/usr/bin/sox", "/usr/bin/pulseaudio"})) {
+        std::fprintf(stderr, "not installed: %s\n", m->c_str());
+        return 1;
+    }
+    test::PrivatePulseServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "%s\n", server.error().c_str());
+        return 1;
+    }
+    const std::string dir = server.dir();
+    const double length = seconds + 40;
+
+    const Condition conditions[] = {
+        {"clean speech", test::Background::None, 0, true, 11},
+        {"music, 10 dB SNR", test::Background::Music, 10, true, 12},
+        {"music, 0 dB SNR", test::Background::Music, 0, true, 13},
+        {"noise, 10 dB SNR", test::Background::Noise, 10, true, 14},
+        {"noise, 0 dB SNR", test::Background::Noise, 0, true, 15},
+        {"music only", test::Background::Music, 0, false, 16},
+        {"silence", test::Background::None, 0, false, 17},
+    };
+    const std::optional<test::Soundtrack> other =
+        test::makeSoundtrack(99, length, test::Background::None, 0);
+    if (!other) {
+        std::fprintf(stderr, "espeak-ng or sox failed\n");
+        return 1;
+    }
+    struct Run {
+        const Condition* c;
+        test::Soundtrack st;
+        Heard heard;
+    };
+    std::vector<Run> runs;
+    for (const Condition& c : conditions) {
+        std::optional<test::Soundtrack> st =
+            test::makeSoundtrack(c.seed, length, c.background, c.snrDb);
+        if (!st) {
+            std::fprintf(stderr, "espeak-ng or sox failed\n");
+            return 1;
+        }
+        if (!c.speech) { // the same cues, but nothing spoken
+            const std::size_t n = st->samples.size();
+            st->samples = c.background == test::Background::None
+                              ? std::vector<float>(n, 0.0f)
+                              : test::makeBackground(c.background, n, c.seed);
+            for (float& x : st->samples)
+                x *= 0.25f;
+        }
+        runs.push_back({&c, std::move(*st), {}});
+    }
+    std::fprintf(stderr, "playing %zu videos for %.0f s each, all at once...\n", runs.size(),
+                 seconds);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        threads.emplace_back([&, i] {
+            runs[i].heard =
+                listen(runs[i].st.samples, server.server(), dir, "v" + std::to_string(i), seconds);
+        });
+    for (std::thread& t : threads)
+        t.join();
+
+    const double shifts[] = {-30, -17.3, -4.6, 0, 2.34, 11.8, 30};
+    std::printf("| soundtrack | heard | cases | applied | cues within 50 / 100 / 400 ms | wrong "
+                "result applied | median error of applied |\n");
+    std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+    for (const Run& r : runs) {
+        if (!r.heard.error.empty()) {
+            std::printf("| %s | – | – | – | %s | – | – |\n", r.c->name, r.heard.error.c_str());
+            continue;
+        }
+        for (const auto& [label, track] :
+             {std::pair{"30 s", &r.heard.at30}, std::pair{"90 s", &r.heard.atEnd}}) {
+            Tally same, another;
+            const bool early = track == &r.heard.at30 && seconds > 30;
+            for (double shift : shifts)
+                for (const auto& [rate, name] : frameRatePresets()) {
+                    evaluate(*track, r.st.cues, r.st.cues, rate, shift, r.c->speech, early, same);
+                    if (r.c->speech)
+                        evaluate(*track, r.st.cues, other->cues, rate, shift, false, early,
+                                 another);
+                }
+            if (r.c->speech) {
+                std::printf(
+                    "| %s%s | %s | %d | %d | %.1f %% / %.1f %% / %.1f %% | %d | %+.3f s |\n",
+                    r.c->name, r.heard.playerStream ? "" : " (all output)", label, same.cases,
+                    same.applied,
+                    100.0 * static_cast<double>(same.in50) / static_cast<double>(same.cues),
+                    100.0 * static_cast<double>(same.in100) / static_cast<double>(same.cues),
+                    100.0 * static_cast<double>(same.in400) / static_cast<double>(same.cues),
+                    same.wrong, median(same.signedErrors));
+                std::printf("| %s, another episode's file | %s | %d | %d | – | %d | – |\n",
+                            r.c->name, label, another.cases, another.applied, another.wrong);
+            } else {
+                std::printf("| %s | %s | %d | %d | – | %d | – |\n", r.c->name, label, same.cases,
+                            same.applied, same.wrong);
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,342 @@
+#include "audiosync/AudioAligner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace caplumina {
+
+namespace {
+
+// The heard verdicts on a 10 ms grid of playback positions, as prefix sums so
+// that the verdicts inside any stretch of positions cost two look-ups. Bin k
+// holds the frames that start at (q0 + k) × 10 ms; seeking back and hearing a
+// stretch twice simply adds both hearings to the same bins.
+struct Grid {
+    long long q0 = 0;
+    std::vector<double> sum;   // prefix sums of the verdicts minus their mean
+    std::vector<double> count; // prefix counts of frames
+    double frames = 0;
+    double sxx = 0; // sum of squared centred verdicts
+    double pmin = 0, pmax = 0;
+
+    long long bins() const { return static_cast<long long>(sum.size()) - 1; }
+    // The prefix at a fractional bin boundary: frames count in part where a
+    // cue edge cuts them.
+    static double at(const std::vector<double>& prefix, double u) {
+        const double last = static_cast<double>(prefix.size() - 1);
+        if (u <= 0)
+            return prefix.front();
+        if (u >= last)
+            return prefix.back();
+        const auto k = static_cast<std::size_t>(u);
+        const double f = u - static_cast<double>(k);
+        return prefix[k] + f * (prefix[k + 1] - prefix[k]);
+    }
+};
+
+Grid makeGrid(const SpeechTrack& heard, double share) {
+    Grid g;
+    long long qmin = std::numeric_limits<long long>::max();
+    long long qmax = std::numeric_limits<long long>::min();
+    for (const SpeechFrame& f : heard) {
+        const auto q = std::llround(f.position / kSpeechFrameSeconds);
+        qmin = std::min(qmin, q);
+        qmax = std::max(qmax, q);
+    }
+    g.q0 = qmin;
+    const auto bins = static_cast<std::size_t>(qmax - qmin + 1);
+    g.sum.assign(bins + 1, 0.0);
+    g.count.assign(bins + 1, 0.0);
+    for (const SpeechFrame& f : heard) {
+        const auto k =
+            static_cast<std::size_t>(std::llround(f.position / kSpeechFrameSeconds) - qmin);
+        const double x = (f.speech ? 1.0 : 0.0) - share;
+        g.sum[k + 1] += x;
+        g.count[k + 1] += 1;
+        g.sxx += x * x;
+    }
+    for (std::size_t k = 1; k <= bins; ++k) {
+        g.sum[k] += g.sum[k - 1];
+        g.count[k] += g.count[k - 1];
+    }
+    g.frames = static_cast<double>(heard.size());
+    g.pmin = static_cast<double>(qmin) * kSpeechFrameSeconds;
+    g.pmax = static_cast<double>(qmax + 1) * kSpeechFrameSeconds;
+    return g;
+}
+
+// The cues of one rate on the grid: bin boundaries of each interval at lag 0.
+struct MappedCues {
+    std::vector<double> a, b;
+};
+
+MappedCues mapCues(const Grid& g, const std::vector<SpeechInterval>& cues, double rate) {
+    MappedCues m;
+    m.a.reserve(cues.size());
+    m.b.reserve(cues.size());
+    const double unit = kSpeechFrameSeconds * rate;
+    for (const SpeechInterval& c : cues) {
+        m.a.push_back(c.start / unit - static_cast<double>(g.q0));
+        m.b.push_back(c.end / unit - static_cast<double>(g.q0));
+    }
+    return m;
+}
+
+// Pearson correlation of the verdicts with "a cue shows" for the alignment at
+// `lag` bins, that is offset = lag × 10 ms × rate.
+double correlationAt(const Grid& g, const MappedCues& m, double lag) {
+    const double bins = static_cast<double>(g.bins());
+    // Cues are sorted and disjoint: those ending after the grid's start and
+    // beginning before its end are a contiguous run.
+    const auto first = std::upper_bound(m.b.begin(), m.b.end(), lag) - m.b.begin();
+    const auto last = std::lower_bound(m.a.begin(), m.a.end(), bins + lag) - m.a.begin();
+    double score = 0, covered = 0;
+    for (auto c = first; c < last; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        score += Grid::at(g.sum, m.b[i] - lag) - Grid::at(g.sum, m.a[i] - lag);
+        covered += Grid::at(g.count, m.b[i] - lag) - Grid::at(g.count, m.a[i] - lag);
+    }
+    const double syy = covered - covered * covered / g.frames;
+    if (syy <= 1e-9 || g.sxx <= 1e-9)
+        return 0;
+    return score / std::sqrt(g.sxx * syy);
+}
+
+struct RateSearch {
+    double rate = 1;
+    long long maxLag = 0;
+    std::vector<double> r; // index lag + maxLag
+};
+
+RateSearch searchRate(const Grid& g, const std::vector<SpeechInterval>& cues, double rate,
+                      double maxOffset) {
+    RateSearch s;
+    s.rate = rate;
+    s.maxLag = static_cast<long long>(std::ceil(maxOffset / (kSpeechFrameSeconds * rate)));
+    const MappedCues m = mapCues(g, cues, rate);
+    s.r.resize(static_cast<std::size_t>(2 * s.maxLag + 1));
+    for (long long lag = -s.maxLag; lag <= s.maxLag; ++lag)
+        s.r[static_cast<std::size_t>(lag + s.maxLag)] =
+            correlationAt(g, m, static_cast<double>(lag));
+    return s;
+}
+
+struct Candidate {
+    double rate = 1;
+    double offset = 0;
+    double r = -2;
+};
+
+// The peak of correlations `r` over lags firstLag, firstLag + 1, ..., refined
+// between whole lags by a parabola.
+Candidate peakOf(const std::vector<double>& rs, long long firstLag, double rate) {
+    const auto best = std::max_element(rs.begin(), rs.end()) - rs.begin();
+    const auto i = static_cast<std::size_t>(best);
+    double lag = static_cast<double>(best + firstLag);
+    double r = rs[i];
+    if (i > 0 && i + 1 < rs.size()) {
+        const double l = rs[i - 1], c = rs[i], h = rs[i + 1];
+        const double curve = l - 2 * c + h;
+        if (curve < 0) {
+            const double d = std::clamp(0.5 * (l - h) / curve, -0.5, 0.5);
+            lag += d;
+            r = c - 0.25 * (l - h) * d;
+        }
+    }
+    return {rate, lag * kSpeechFrameSeconds * rate, r};
+}
+
+Candidate peakOf(const RateSearch& s) {
+    return peakOf(s.r, -s.maxLag, s.rate);
+}
+
+// The frames on either side of the median position.
+std::pair<SpeechTrack, SpeechTrack> splitByPosition(const SpeechTrack& heard) {
+    SpeechTrack sorted = heard;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const SpeechFrame& x, const SpeechFrame& y) { return x.position < y.position; });
+    const auto half = static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    return {SpeechTrack(sorted.begin(), sorted.begin() + half),
+            SpeechTrack(sorted.begin() + half, sorted.end())};
+}
+
+double meanPosition(const SpeechTrack& t) {
+    double sum = 0;
+    for (const SpeechFrame& f : t)
+        sum += f.position;
+    return t.empty() ? 0 : sum / static_cast<double>(t.size());
+}
+
+double speechShareOf(const SpeechTrack& t) {
+    const auto spoken =
+        std::count_if(t.begin(), t.end(), [](const SpeechFrame& f) { return f.speech; });
+    return t.empty() ? 0 : static_cast<double>(spoken) / static_cast<double>(t.size());
+}
+
+// How far two alignments put the same heard moment apart, at worst, over the
+// positions heard.
+double disagreement(const Grid& g, const Candidate& x, double rate, double offset) {
+    const double dr = rate - x.rate, dOff = offset - x.offset;
+    return std::max(std::fabs(dr * g.pmin + dOff), std::fabs(dr * g.pmax + dOff));
+}
+
+// How far apart they stay at least: zero when they cross somewhere in what
+// was heard, since then each explains part of the other's evidence.
+double separation(const Grid& g, const Candidate& x, double rate, double offset) {
+    const double dr = rate - x.rate, dOff = offset - x.offset;
+    const double lo = dr * g.pmin + dOff, hi = dr * g.pmax + dOff;
+    return (lo > 0) != (hi > 0) ? 0.0 : std::min(std::fabs(lo), std::fabs(hi));
+}
+
+// Neighbouring presets (1.000, 1.001 and 0.999; 1.0427 and 1.0417) differ by
+// a few frames' drift over a minute of listening and fit almost equally well.
+// Over a long enough stretch the better fit is taken; over a short one the
+// earlier preset in the list, the more common one.
+Candidate chooseAmongNeighbours(const AlignmentOptions& o, const Grid& g,
+                                const std::vector<Candidate>& peaks, const Candidate& best) {
+    std::vector<Candidate> close;
+    for (const Candidate& c : peaks) {
+        if (c.r >= best.r - o.neighbourTolerance &&
+            disagreement(g, best, c.rate, c.offset) <= o.rivalDistance)
+            close.push_back(c);
+    }
+    return g.pmax - g.pmin < o.minFitSeconds ? close.front() : best;
+}
+
+// An alignment that explains only one part of what was heard (a stretch
+// before a seek, say) is no answer, however well it fits there.
+bool fitsBothHalves(const SpeechTrack& heard, const std::vector<SpeechInterval>& cues,
+                    const AlignmentOptions& o, const Candidate& c) {
+    const auto [early, late] = splitByPosition(heard);
+    for (const SpeechTrack* half : {&early, &late}) {
+        const Grid g = makeGrid(*half, speechShareOf(*half));
+        const double lag = c.offset / (kSpeechFrameSeconds * c.rate);
+        if (correlationAt(g, mapCues(g, cues, c.rate), lag) < o.minCorrelation)
+            return false;
+    }
+    return true;
+}
+
+Alignment refuse(Alignment a, AlignmentRefusal why) {
+    a.refusal = why;
+    return a;
+}
+
+bool cuesWithinReach(const Grid& g, const std::vector<SpeechInterval>& cues,
+                     const AlignmentOptions& o) {
+    double lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
+    for (double rate : o.rates) {
+        lo = std::min(lo, g.pmin * rate - o.maxOffset);
+        hi = std::max(hi, g.pmax * rate + o.maxOffset);
+    }
+    return std::any_of(cues.begin(), cues.end(),
+                       [&](const SpeechInterval& c) { return c.end > lo && c.start < hi; });
+}
+
+Alignment alignAtPresets(const SpeechTrack& heard, const std::vector<SpeechInterval>& cues,
+                         const AlignmentOptions& o, Grid& grid) {
+    Alignment a;
+    a.heardSeconds = static_cast<double>(heard.size()) * kSpeechFrameSeconds;
+    if (a.heardSeconds < o.minHeardSeconds)
+        return refuse(a, AlignmentRefusal::TooLittleHeard);
+    a.speechShare = speechShareOf(heard);
+    if (a.speechShare < o.minSpeechShare)
+        return refuse(a, AlignmentRefusal::NoSpeech);
+    if (a.speechShare > o.maxSpeechShare)
+        return refuse(a, AlignmentRefusal::NoClearSpeech);
+
+    grid = makeGrid(heard, a.speechShare);
+    if (!cuesWithinReach(grid, cues, o))
+        return refuse(a, AlignmentRefusal::NoCuesNearby);
+
+    std::vector<RateSearch> searches;
+    std::vector<Candidate> peaks;
+    Candidate best;
+    for (double rate : o.rates) {
+        searches.push_back(searchRate(grid, cues, rate, o.maxOffset));
+        peaks.push_back(peakOf(searches.back()));
+        if (peaks.back().r > best.r)
+            best = peaks.back();
+    }
+    best = chooseAmongNeighbours(o, grid, peaks, best);
+    double rival = 0;
+    for (const RateSearch& s : searches) {
+        for (long long lag = -s.maxLag; lag <= s.maxLag; ++lag) {
+            const double r = s.r[static_cast<std::size_t>(lag + s.maxLag)];
+            if (r <= rival)
+                continue;
+            const double offset = static_cast<double>(lag) * kSpeechFrameSeconds * s.rate;
+            if (separation(grid, best, s.rate, offset) > o.rivalDistance)
+                rival = r;
+        }
+    }
+    a.rate = best.rate;
+    a.offset = best.offset;
+    a.correlation = best.r;
+    a.margin = best.r - rival;
+    if (a.correlation < o.minCorrelation || a.margin < o.minMargin ||
+        !fitsBothHalves(heard, cues, o, best))
+        return refuse(a, AlignmentRefusal::NoMatch);
+    return a;
+}
+
+// Two stretches heard far apart (the viewer sought while listening) that each
+// align on their own fix a rate between them, for files whose rate is no
+// preset. Each stretch is the half of the frames on its side of the median position.
+std::optional<Alignment> alignByStretches(const SpeechTrack& heard,
+                                          const std::vector<SpeechInterval>& cues,
+                                          const AlignmentOptions& o, const Grid& grid) {
+    const auto [early, late] = splitByPosition(heard);
+    if (early.empty() || late.empty())
+        return std::nullopt;
+    const double p1 = meanPosition(early), p2 = meanPosition(late);
+    const double each = static_cast<double>(early.size()) * kSpeechFrameSeconds;
+    if (p2 - p1 < o.minStretchDistance || each < o.minStretchSeconds)
+        return std::nullopt;
+
+    // Within each stretch a rate off by 0.0025 drifts by less than a tenth
+    // of a second; the stretches then say the rate between them exactly.
+    AlignmentOptions local = o;
+    local.minStretchDistance = std::numeric_limits<double>::infinity();
+    local.minHeardSeconds = o.minStretchSeconds;
+    local.rates.clear();
+    for (double r = o.minContinuousRate; r <= o.maxContinuousRate + 1e-9; r += 0.005)
+        local.rates.push_back(r);
+    const Alignment a1 = alignSpeech(early, cues, local);
+    const Alignment a2 = alignSpeech(late, cues, local);
+    if (!a1.ok() || !a2.ok())
+        return std::nullopt;
+    const double t1 = p1 * a1.rate + a1.offset, t2 = p2 * a2.rate + a2.offset;
+    const double rate = (t2 - t1) / (p2 - p1);
+    if (rate < o.minContinuousRate || rate > o.maxContinuousRate)
+        return std::nullopt;
+    Alignment a;
+    a.rate = rate;
+    a.offset = t1 - p1 * rate;
+    a.continuousRate = true;
+    a.heardSeconds = static_cast<double>(heard.size()) * kSpeechFrameSeconds;
+    const MappedCues m = mapCues(grid, cues, rate);
+    a.correlation = correlationAt(grid, m, a.offset / (kSpeechFrameSeconds * rate));
+    a.margin = std::min(a1.margin, a2.margin);
+    if (a.correlation < o.minCorrelation)
+        return std::nullopt;
+    return a;
+}
+
+} // namespace
+
+Alignment alignSpeech(const SpeechTrack& heard, const std::vector<SpeechInterval>& cues,
+                      const AlignmentOptions& options) {
+    Grid grid;
+    Alignment a = alignAtPresets(heard, cues, options, grid);
+    if (a.ok() || a.refusal != AlignmentRefusal::NoMatch)
+        return a;
+    if (std::optional<Alignment> stretched = alignByStretches(heard, cues, options, grid)) {
+        stretched->speechShare = a.speechShare;
+        return *stretched;
+    }
+    return a;
+}
+
+} // namespace caplumina

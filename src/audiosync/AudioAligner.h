@@ -1,0 +1,58 @@
+#pragma once
+// Finds the rate and offset that map the cues' speech onto the speech heard
+// from the player: subtitle time = position × rate + offset, as the tick maps
+// it. The evidence is a Pearson correlation between the heard verdicts and
+// "a cue is showing", searched over every offset within reach for each
+// candidate rate. It refuses when the evidence is weak rather than guess.
+
+#include "audiosync/SpeechTrack.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace caplumina {
+
+struct AlignmentOptions {
+    std::vector<double> rates;        // candidate rates, the frame-rate presets
+    double maxOffset = 60;            // seconds either way
+    double minHeardSeconds = 10;      // less than this is refused as too little
+    double minSpeechShare = 0.04;     // below: silence or nothing but effects
+    double maxSpeechShare = 0.92;     // above: the detector hears speech everywhere
+    double minCorrelation = 0.30;     // of the best alignment
+    double minMargin = 0.12;          // over the best alignment that disagrees with it
+    double rivalDistance = 0.5;       // alignments this far apart (s) disagree
+    double neighbourTolerance = 0.02; // agreeing rates this close in correlation are neighbours
+    double minFitSeconds = 60;        // span of positions over which the fit picks among neighbours
+    double minStretchDistance = 120;  // stretches this far apart (s) may fix a rate of their own
+    double minStretchSeconds = 10;    // heard audio in each of them
+    double minContinuousRate = 0.9;
+    double maxContinuousRate = 1.1;
+};
+
+enum class AlignmentRefusal {
+    None,
+    TooLittleHeard, // not enough audio heard while the player played
+    NoSpeech,       // silence, or sounds without speech
+    NoClearSpeech,  // speech heard everywhere: music or noise only
+    NoCuesNearby,   // the subtitles say nothing within reach of what was heard
+    NoMatch,        // speech heard, but it fits no alignment: another episode?
+};
+
+struct Alignment {
+    AlignmentRefusal refusal = AlignmentRefusal::None;
+    double offset = 0;
+    double rate = 1;
+    bool continuousRate = false; // the rate came from two distant stretches
+    double correlation = 0;      // of the chosen alignment
+    double margin = 0;           // correlation above the best rival
+    double heardSeconds = 0;
+    double speechShare = 0;
+    bool ok() const { return refusal == AlignmentRefusal::None; }
+};
+
+/// The best alignment of `cues` (sorted, merged, in subtitle time) to `heard`.
+Alignment alignSpeech(const SpeechTrack& heard, const std::vector<SpeechInterval>& cues,
+                      const AlignmentOptions& options);
+
+} // namespace caplumina

@@ -1,0 +1,162 @@
+#include "audiosync/AudioSyncJob.h"
+
+#include "audiosync/SpeechGate.h"
+
+#include <cmath>
+#include <deque>
+
+namespace caplumina {
+
+// Runs on the listening thread, inside the capture's run().
+class AudioSyncJob::Listener final : public CaptureSink {
+public:
+    explicit Listener(AudioSyncJob& job) : job_(job), detector_(*job.voice_) {}
+
+    void connected(bool playerStream) override {
+        progress_.state = AudioSyncProgress::State::Listening;
+        progress_.playerStream = playerStream;
+        job_.publish(progress_);
+    }
+
+    void audio(const float* samples, std::size_t count, double playedAt) override {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (frame_.empty())
+                frameStart_ = playedAt + static_cast<double>(i) / SpeechDetector::kSampleRate;
+            frame_.push_back(samples[i]);
+            if (frame_.size() == static_cast<std::size_t>(SpeechDetector::kFrameSamples)) {
+                pending_.push_back({frameStart_, detector_.isSpeech(frame_.data())});
+                frame_.clear();
+            }
+        }
+        keyPending();
+        if (progress_.heardSeconds >= nextTry_)
+            tryAlign();
+        if (done_)
+            job_.capture_->stop();
+    }
+
+    // Listening ended before an answer: the capture failed or the player's
+    // stream ended. What was heard until then still gets its try.
+    void ended(const CaptureEnd& end) {
+        if (done_ || job_.cancelled_)
+            return;
+        if (end.failed && progress_.heardSeconds < job_.options_.minHeardSeconds) {
+            progress_.state = AudioSyncProgress::State::Failed;
+            progress_.failure = end.reason;
+            job_.publish(progress_);
+            return;
+        }
+        tryAlign(true);
+    }
+
+private:
+    struct Verdict {
+        double playedAt;
+        bool speech;
+    };
+
+    // Frames wait until the timeline knows the position they played at.
+    void keyPending() {
+        while (!pending_.empty()) {
+            const Verdict v = pending_.front();
+            const PlaybackTimeline::Lookup at =
+                job_.timeline_.positionAt(v.playedAt + kSpeechFrameSeconds / 2);
+            if (at.answer == PlaybackTimeline::Answer::Later)
+                break;
+            pending_.pop_front();
+            if (at.answer == PlaybackTimeline::Answer::Known)
+                heard_.push_back({at.position - kSpeechFrameSeconds / 2, v.speech});
+        }
+        job_.shareHeard(heard_);
+        const double heard = static_cast<double>(heard_.size()) * kSpeechFrameSeconds;
+        if (std::floor(heard) != std::floor(progress_.heardSeconds)) {
+            progress_.heardSeconds = heard;
+            job_.publish(progress_);
+        }
+        progress_.heardSeconds = heard;
+    }
+
+    void tryAlign(bool last = false) {
+        const AudioSyncLimits& l = job_.limits_;
+        nextTry_ = progress_.heardSeconds + l.tryEvery;
+        const Alignment a = alignSpeech(heard_, job_.cues_, job_.options_);
+        last = last || progress_.heardSeconds >= l.maxSeconds;
+        const bool sure = l.sure(a) && previous_ && previous_->ok() && previous_->rate == a.rate &&
+                          std::fabs(previous_->offset - a.offset) < 0.05;
+        previous_ = a;
+        if (!sure && !last)
+            return;
+        progress_.alignment = a;
+        progress_.state =
+            a.ok() ? AudioSyncProgress::State::Synced : AudioSyncProgress::State::Refused;
+        done_ = true;
+        job_.publish(progress_);
+    }
+
+    AudioSyncJob& job_;
+    GatedSpeechDetector detector_;
+    AudioSyncProgress progress_;
+    std::vector<float> frame_;
+    double frameStart_ = 0;
+    std::deque<Verdict> pending_;
+    SpeechTrack heard_;
+    double nextTry_ = job_.limits_.firstTry;
+    std::optional<Alignment> previous_;
+    bool done_ = false;
+};
+
+AudioSyncJob::AudioSyncJob(std::unique_ptr<AudioCapture> capture,
+                           std::unique_ptr<SpeechDetector> voice, std::vector<SpeechInterval> cues,
+                           AlignmentOptions options, AudioSyncLimits limits)
+    : capture_(std::move(capture)), voice_(std::move(voice)), cues_(std::move(cues)),
+      options_(std::move(options)), limits_(limits) {}
+
+AudioSyncJob::~AudioSyncJob() {
+    cancel();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void AudioSyncJob::start() {
+    thread_ = std::jthread([this] { listen(); });
+}
+
+void AudioSyncJob::cancel() {
+    cancelled_ = true;
+    capture_->stop();
+}
+
+void AudioSyncJob::notePlayback(double now, std::optional<double> position, bool playing) {
+    timeline_.note(now, position, playing);
+}
+
+AudioSyncProgress AudioSyncJob::progress() const {
+    std::lock_guard lock(mutex_);
+    return progress_;
+}
+
+void AudioSyncJob::publish(const AudioSyncProgress& p) {
+    std::lock_guard lock(mutex_);
+    if (!progress_.finished()) // the first answer stands
+        progress_ = p;
+}
+
+SpeechTrack AudioSyncJob::heard() const {
+    std::lock_guard lock(mutex_);
+    return heard_;
+}
+
+void AudioSyncJob::shareHeard(const SpeechTrack& heard) {
+    std::lock_guard lock(mutex_);
+    heard_.insert(heard_.end(), heard.begin() + static_cast<std::ptrdiff_t>(heard_.size()),
+                  heard.end());
+}
+
+void AudioSyncJob::listen() {
+    Listener listener(*this);
+    if (!cancelled_)
+        listener.ended(capture_->run(listener));
+    threadDone_ = true;
+}
+
+} // namespace caplumina

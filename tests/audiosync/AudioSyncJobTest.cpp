@@ -1,0 +1,184 @@
+// The listening job with a scripted capture: sound keyed to positions through
+// the timeline, pauses left out, the answer published once, cancelling and
+// failing without an answer.
+
+#include "audiosync/AudioSyncJob.h"
+
+#include "audiosync/CueSpeech.h"
+#include "core/Controller.h"
+#include "support/SyntheticSpeech.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace caplumina {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Hears "speech" wherever the frame has any energy.
+
+// Plays `speech` (a 1 kHz tone where someone speaks) as if from playback
+// position `from` at uptime `startUptime`, silent while paused, in chunks of
+// 50 ms, as fast as it can; or blocks until stopped; or fails.
+class ScriptedCapture final : public AudioCapture {
+public:
+    std::vector<SpeechInterval> speech;
+    double from = 0;
+    double seconds = 0;
+    double pauseAt = 1e9, pauseFor = 0; // seconds into the playing
+    double startUptime = 0;
+    bool block = false;
+    std::optional<std::string> failWith;
+
+    CaptureEnd run(CaptureSink& sink) override {
+        if (failWith)
+            return {true, *failWith};
+        sink.connected(true);
+        if (block) {
+            std::unique_lock lock(m_);
+            cv_.wait(lock, [&] { return stopped_; });
+            return {};
+        }
+        constexpr std::size_t kChunk = 800;
+        std::vector<float> chunk(kChunk);
+        const auto total = static_cast<std::size_t>(seconds * SpeechDetector::kSampleRate);
+        for (std::size_t start = 0; start < total; start += kChunk) {
+            if (isStopped())
+                return {};
+            for (std::size_t i = 0; i < kChunk; ++i) {
+                const double t = static_cast<double>(start + i) / SpeechDetector::kSampleRate;
+                const double p = from + t - (t >= pauseAt + pauseFor ? pauseFor : 0);
+                const bool paused = t >= pauseAt && t < pauseAt + pauseFor;
+                chunk[i] = paused ? 0.0f : test::toneAt(speech, p, t);
+            }
+            sink.audio(chunk.data(), kChunk,
+                       startUptime + static_cast<double>(start) / SpeechDetector::kSampleRate);
+        }
+        return {};
+    }
+    void stop() override {
+        std::lock_guard lock(m_);
+        stopped_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    bool isStopped() {
+        std::lock_guard lock(m_);
+        return stopped_;
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool stopped_ = false;
+};
+
+AlignmentOptions presetOptions() {
+    AlignmentOptions o;
+    for (const auto& [rate, label] : frameRatePresets())
+        o.rates.push_back(rate);
+    return o;
+}
+
+AudioSyncProgress waitUntilIdle(AudioSyncJob& job) {
+    for (int i = 0; i < 24000 && !job.idle(); ++i) // two minutes at most, for slow sanitizer builds
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(job.idle());
+    return job.progress();
+}
+
+struct Episode {
+    std::vector<SpeechInterval> speech = test::randomSpeech(17, 900);
+    double rate = 24.0 / 25, offset = 6.66;
+    std::vector<SpeechInterval> cues = speechIntervals(test::cuesFor(speech, rate, offset));
+};
+
+TEST(AudioSyncJob, KeysSoundToPositionsAndPublishesTheAnswer) {
+    Episode s;
+    auto capture = std::make_unique<ScriptedCapture>();
+    capture->speech = s.speech;
+    capture->from = 300;
+    capture->seconds = 100;
+    capture->startUptime = 5000;
+    capture->pauseAt = 30;
+    capture->pauseFor = 10;
+    AudioSyncJob job(std::move(capture), std::make_unique<test::EnergyDetector>(), s.cues,
+                     presetOptions());
+    // Playing from 300 s at uptime 5000, paused for ten seconds at uptime 5030:
+    // the sound of the pause maps nowhere and is not counted as heard.
+    for (double u = 4999; u < 5102; u += 0.05) {
+        const bool paused = u >= 5030 && u < 5040;
+        const double p = 300 + (u - 5000) - (u >= 5040 ? 10 : paused ? u - 5030 : 0);
+        job.notePlayback(u, p, !paused);
+    }
+    job.start();
+    const AudioSyncProgress p = waitUntilIdle(job);
+    ASSERT_EQ(p.state, AudioSyncProgress::State::Synced);
+    EXPECT_TRUE(p.playerStream);
+    EXPECT_DOUBLE_EQ(p.alignment.rate, s.rate);
+    EXPECT_NEAR(p.alignment.offset, s.offset, 0.03);
+    EXPECT_GE(p.heardSeconds, 20);
+    EXPECT_LE(p.heardSeconds, 90.5);
+}
+
+TEST(AudioSyncJob, WithoutPositionsNothingIsHeard) {
+    Episode s;
+    auto capture = std::make_unique<ScriptedCapture>();
+    capture->speech = s.speech;
+    capture->from = 300;
+    capture->seconds = 40;
+    capture->startUptime = 5000;
+    AudioSyncJob job(std::move(capture), std::make_unique<test::EnergyDetector>(), s.cues,
+                     presetOptions());
+    for (double u = 4999; u < 5050; u += 0.05)
+        job.notePlayback(u, std::nullopt, false); // the player reports no position
+    job.start();
+    const AudioSyncProgress p = waitUntilIdle(job);
+    EXPECT_EQ(p.state, AudioSyncProgress::State::Refused);
+    EXPECT_EQ(p.alignment.refusal, AlignmentRefusal::TooLittleHeard);
+    EXPECT_EQ(p.heardSeconds, 0);
+}
+
+TEST(AudioSyncJob, CancelStopsAListeningThatWouldGoOn) {
+    Episode s;
+    auto capture = std::make_unique<ScriptedCapture>();
+    capture->block = true;
+    AudioSyncJob job(std::move(capture), std::make_unique<test::EnergyDetector>(), s.cues,
+                     presetOptions());
+    job.start();
+    for (int i = 0; i < 400 && job.progress().state != AudioSyncProgress::State::Listening; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(job.progress().state, AudioSyncProgress::State::Listening);
+    job.cancel();
+    const AudioSyncProgress p = waitUntilIdle(job);
+    EXPECT_EQ(p.state, AudioSyncProgress::State::Listening);
+}
+
+TEST(AudioSyncJob, ACaptureThatCannotStartFails) {
+    Episode s;
+    auto capture = std::make_unique<ScriptedCapture>();
+    capture->failWith = "the sound server cannot be reached";
+    AudioSyncJob job(std::move(capture), std::make_unique<test::EnergyDetector>(), s.cues,
+                     presetOptions());
+    job.start();
+    const AudioSyncProgress p = waitUntilIdle(job);
+    EXPECT_EQ(p.state, AudioSyncProgress::State::Failed);
+    EXPECT_EQ(p.failure, "the sound server cannot be reached");
+}
+
+TEST(AudioSyncJob, DestroyingItWhileListeningReturnsPromptly) {
+    Episode s;
+    auto capture = std::make_unique<ScriptedCapture>();
+    capture->block = true;
+    auto job = std::make_unique<AudioSyncJob>(
+        std::move(capture), std::make_unique<test::EnergyDetector>(), s.cues, presetOptions());
+    job->start();
+    job.reset(); // joins: must not hang
+    SUCCEED();
+}
+
+} // namespace
+} // namespace caplumina

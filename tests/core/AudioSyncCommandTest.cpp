@@ -1,0 +1,204 @@
+// The "s" key and the menu's "Sync to Audio": what the status line shows while
+// listening, the answer applied and saved like a calibration, refusals, and
+// cancelling by "s" or Escape without quitting.
+
+#include "audiosync/SpeechTrack.h"
+#include "core/Controller.h"
+#include "platform/AudioCapture.h"
+#include "subtitles/TempDir.h"
+#include "support/Fakes.h"
+#include "support/SyntheticSpeech.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+namespace caplumina {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TestPlatform;
+
+// Plays a 1 kHz tone wherever someone speaks, as from playback position
+// `from` at uptime `startUptime`, but only as far as the test's clock allows.
+class PacedCapture final : public AudioCapture {
+public:
+    std::vector<SpeechInterval> speech;
+    double from = 0, startUptime = 0;
+
+    CaptureEnd run(CaptureSink& sink) override {
+        sink.connected(true);
+        constexpr std::size_t kChunk = 800; // 50 ms
+        std::vector<float> chunk(kChunk);
+        for (std::size_t start = 0;; start += kChunk) {
+            const double t0 = static_cast<double>(start) / SpeechDetector::kSampleRate;
+            {
+                std::unique_lock lock(m_);
+                cv_.wait(lock, [&] { return stopped_ || startUptime + t0 + 0.1 <= allowed_; });
+                if (stopped_)
+                    return {};
+            }
+            for (std::size_t i = 0; i < kChunk; ++i) {
+                const double t = t0 + static_cast<double>(i) / SpeechDetector::kSampleRate;
+                chunk[i] = test::toneAt(speech, from + t, t);
+            }
+            sink.audio(chunk.data(), kChunk, startUptime + t0);
+            std::lock_guard lock(m_);
+            delivered_ = startUptime + t0 + 0.05;
+            cv_.notify_all();
+        }
+    }
+    void stop() override {
+        std::lock_guard lock(m_);
+        stopped_ = true;
+        cv_.notify_all();
+    }
+    /// Lets it play up to uptime `u` and waits until it has.
+    void playUntil(double u) {
+        std::unique_lock lock(m_);
+        allowed_ = u;
+        cv_.notify_all();
+        cv_.wait_for(lock, 20s, [&] { return stopped_ || delivered_ + 0.1 >= u - 0.05; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool stopped_ = false;
+    double allowed_ = 0, delivered_ = 0;
+};
+
+class FakeListening final : public AudioListening {
+public:
+    std::unique_ptr<AudioCapture> openCapture() override {
+        auto c = std::make_unique<PacedCapture>();
+        c->speech = speech;
+        c->from = from;
+        c->startUptime = startUptime;
+        last = c.get();
+        return c;
+    }
+    std::unique_ptr<SpeechDetector> makeDetector() override {
+        return std::make_unique<test::EnergyDetector>();
+    }
+    std::vector<SpeechInterval> speech;
+    double from = 0, startUptime = 0;
+    PacedCapture* last = nullptr;
+};
+
+KeyEvent key(const char* text) {
+    return KeyEvent{keycode::Unknown, 0, std::string(text)};
+}
+const KeyEvent kEscape{keycode::Escape, 0, std::string("\x1b")};
+
+class AudioSyncCommand : public ::testing::Test {
+protected:
+    AudioSyncCommand() {
+        tp.platform().audio = &listening;
+        listening.speech = speech;
+        listening.from = 300;
+        listening.startUptime = tp.clock.now;
+        path = dir.write("show.srt", test::srtOf(test::cuesFor(speech, 24.0 / 25, 6.66)));
+        c.loadSubtitle(path);
+        const double start = tp.clock.now;
+        tp.source->onSnapshot = [this, start] {
+            if (playing)
+                tp.source->snap = SyncSnapshot{300 + (tp.clock.now - start), true, "Show", ""};
+        };
+    }
+    std::string status() const { return c.statusLabel->text(); }
+    // Ticks for `seconds`, letting the capture keep up with the clock.
+    void play(double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            tp.app.advance(0.05);
+            if (listening.last && c.audioSync)
+                listening.last->playUntil(tp.clock.now);
+        }
+    }
+
+    std::vector<SpeechInterval> speech = test::randomSpeech(31, 900);
+    bool playing = true;
+    FakeListening listening;
+    test::TempDir dir;
+    std::string path;
+    TestPlatform tp;
+    Controller c{tp.platform(), std::nullopt};
+};
+
+TEST_F(AudioSyncCommand, ListensThenAppliesAndSavesTheAnswer) {
+    play(0.1);
+    ASSERT_TRUE(c.handleKey(key("s")));
+    EXPECT_EQ(status(),
+              "Listening\u2026 0 s \u25b1\u25b1\u25b1\u25b1\u25b1\u25b1\u25b1\u25b1\u25b1\u25b1");
+    play(9.3);
+    EXPECT_EQ(status(),
+              "Listening\u2026 9 s \u25b0\u25b1\u25b1\u25b1\u25b1\u25b1\u25b1\u25b1\u25b1\u25b1");
+    for (int i = 0; i < 2000 && c.audioSync; ++i)
+        play(0.5);
+    ASSERT_FALSE(c.audioSync);
+    EXPECT_EQ(status(), "\u2713 Synced to audio: offset +6.66 s, rate 0.9600");
+    EXPECT_DOUBLE_EQ(c.scale, 0.96);
+    EXPECT_NEAR(c.offset, 6.66, 0.02);
+    EXPECT_NE(test::readFile(path + ".sync.json").find("\"scale\":0.96"), std::string::npos);
+    EXPECT_EQ(tp.app.terminations, 0);
+}
+
+TEST_F(AudioSyncCommand, SAgainOrEscapeCancelsWithoutQuitting) {
+    play(0.1);
+    c.menuSyncToAudio();
+    play(1);
+    ASSERT_TRUE(c.audioSync);
+    c.handleKey(key("s"));
+    EXPECT_FALSE(c.audioSync);
+    EXPECT_EQ(status(), "Sync to audio cancelled");
+
+    c.handleKey(key("s"));
+    ASSERT_TRUE(c.audioSync);
+    c.handleKey(kEscape);
+    EXPECT_FALSE(c.audioSync);
+    EXPECT_EQ(status(), "Sync to audio cancelled");
+    EXPECT_EQ(tp.app.terminations, 0);
+    EXPECT_EQ(c.offset, 0);
+    for (int i = 0; i < 100 && c.retiredAudioSync; ++i) {
+        std::this_thread::sleep_for(5ms);
+        play(0.05);
+    }
+    EXPECT_FALSE(c.retiredAudioSync); // the tick let go of the finished thread
+
+    c.handleKey(kEscape); // nothing to cancel: Escape quits as always
+    EXPECT_EQ(tp.app.terminations, 1);
+}
+
+TEST_F(AudioSyncCommand, ThePlayerStoppingEndsTheListening) {
+    play(0.1);
+    c.handleKey(key("s"));
+    play(3);
+    playing = false;
+    tp.source->snap = SyncSnapshot{std::nullopt, false, "", "Nothing is playing", true, false};
+    play(0.1);
+    EXPECT_FALSE(c.audioSync);
+    EXPECT_EQ(status(), "\u2717 Listening stopped: the player stopped");
+}
+
+TEST_F(AudioSyncCommand, RefusesToStartWithoutWhatItNeeds) {
+    playing = false;
+    tp.source->snap = SyncSnapshot{120.0, false, "Show", ""};
+    c.syncToAudio();
+    EXPECT_EQ(status(), "Play the video first, then press s");
+
+    c.cues.clear();
+    c.syncToAudio();
+    EXPECT_EQ(status(), "Open a subtitle file first, then press s");
+
+    tp.platform().audio = nullptr;
+    c.syncToAudio();
+    EXPECT_EQ(status(), "Listening is not available on this system");
+    EXPECT_FALSE(c.audioSync);
+}
+
+} // namespace
+} // namespace caplumina

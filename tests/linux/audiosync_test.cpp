@@ -1,0 +1,136 @@
+// Sync to audio end to end: a private PulseAudio server with a null sink, mpv
+// playing a generated video into it with its MPRIS plugin on a private bus,
+// and the controller following mpv with the program's wiring. The subtitle
+// file is shifted and timed for another frame rate; "s" must find both.
+
+#include "AudioHarness.h"
+#include "SpeechAudio.h"
+#include "audiosync/AudioSyncJob.h"
+#include "core/Controller.h"
+#include "platform/linux/LinuxAppPaths.h"
+#include "platform/linux/LinuxAudioListening.h"
+#include "platform/linux/LinuxAutomationConsent.h"
+#include "platform/linux/MprisBus.h"
+#include "platform/linux/MprisRunningApps.h"
+#include "platform/linux/MprisScriptRunner.h"
+#include "platform/linux/X11Display.h"
+#include "platform/linux/X11Screens.h"
+#include "platform/linux/X11WindowList.h"
+#include "platform/posix/ChildProcess.h"
+#include "platform/posix/SystemClock.h"
+#include "subtitles/TempDir.h"
+#include "support/Fakes.h"
+#include "support/SyntheticSpeech.h"
+#include "sync/FusedSync.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace caplumina;
+using namespace std::chrono_literals;
+
+TEST(AudioSyncEndToEnd, ListensToMpvThroughPulseAudioAndAlignsTheFile) {
+    if (auto m = test::missingProgram({"/usr/bin/mpv", "/usr/bin/ffmpeg", "/usr/bin/espeak-ng",
+                                       "/usr/bin/sox", test::kMprisPlugin}))
+        GTEST_SKIP() << "not installed: " << *m << " (scripts/setup-debian.sh installs it)";
+    test::PrivatePulseServer server;
+    if (!server.start())
+        GTEST_SKIP() << "no private PulseAudio server here: " << server.error();
+    // The capture connects where PULSE_SERVER says, as on any desktop.
+    setenv("PULSE_SERVER", server.server().c_str(), 1);
+
+    const std::optional<test::Soundtrack> st =
+        test::makeSoundtrack(8, 160, test::Background::Music, 10);
+    ASSERT_TRUE(st) << "espeak-ng or sox failed";
+    test::TempDir dir;
+    ASSERT_TRUE(test::writeWav(dir.file("show.wav"), st->samples));
+    ASSERT_TRUE(test::makeVideo(dir.file("show.wav"), dir.file("Show.mkv")));
+
+    // The file: video time × 25/24 − 12.5 s.
+    const double rate = 25.0 / 24, offset = -12.5;
+    std::vector<Cue> cues = st->cues;
+    for (Cue& c : cues) {
+        c.start = c.start * rate + offset;
+        c.end = c.end * rate + offset;
+    }
+    const std::string srt = dir.write("Show.srt", test::srtOf(cues));
+
+    test::SpawnedProcess mpv;
+    ASSERT_TRUE(test::startMpv(mpv, dir.file("Show.mkv"), 15, server.server(), dir.file("ipc"),
+                               true, dir.file("mpv.log")));
+    mpris::MprisBus bus;
+    const auto until = std::chrono::steady_clock::now() + 15s;
+    while (!bus.choose("mpv", 1000).busName && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(bus.choose("mpv", 1000).busName) << "mpv's MPRIS player is not on the bus";
+
+    // The program's wiring for mpv, as in app/PlaybackSource.
+    SystemClock clock;
+    MprisScriptRunner runner(bus, "mpv");
+    MprisRunningApps apps(bus);
+    LinuxAutomationConsent consent(bus);
+    const LinuxAppPaths paths{CAPLUMINA_BUILD_APP_DIR "/caplumina"};
+    PosixProcessLauncher launcher;
+    X11Display noDisplay(":65000"); // windowed: the poller's position counts
+    X11WindowList windows(noDisplay);
+    X11Screens screens(noDisplay);
+    mpris::handIdentityToHelper("mpv");
+    LinuxAudioListening listening(clock, apps, "mpv");
+
+    test::TestPlatform tp;
+    tp.clock.now = clock.uptime(); // the controller's clock runs with the real one
+    tp.platform().audio = &listening;
+    tp.platform().makeSync = [&]() -> std::unique_ptr<SyncSource> {
+        TVSyncConfig tv;
+        tv.tvIdentity = "mpv";
+        MediaRemoteSyncConfig mr;
+        mr.targetBundleID = "mpv";
+        return std::make_unique<FusedSync>(
+            FusedSyncServices{clock, runner, apps, consent, paths, launcher, windows, screens}, tv,
+            mr);
+    };
+    Controller c(tp.platform(), srt);
+    // Each tick fires when the real clock reaches its time.
+    const auto tickFor = [&](double seconds, auto done) {
+        const double end = clock.uptime() + seconds;
+        while (!done() && clock.uptime() < end) {
+            const double due = tp.clock.now + 0.05;
+            while (clock.uptime() < due)
+                std::this_thread::sleep_for(1ms);
+            tp.app.advance(0.05);
+        }
+    };
+    tickFor(10, [&] { return c.sync->snapshot().playing; });
+    ASSERT_TRUE(c.sync->snapshot().playing) << "the poller does not see mpv playing";
+
+    c.handleKey(KeyEvent{keycode::Unknown, 0, std::string("s")});
+    ASSERT_TRUE(c.audioSync);
+    bool sawPlayerStream = false;
+    std::string listeningLine;
+    tickFor(125, [&] {
+        if (c.audioSync) {
+            const AudioSyncProgress p = c.audioSync->progress();
+            sawPlayerStream = sawPlayerStream || p.playerStream;
+            if (p.heardSeconds > 5)
+                listeningLine = c.statusLabel->text();
+        }
+        return !c.audioSync;
+    });
+    std::printf("[ figures  ] %s; then: %s\n", listeningLine.c_str(),
+                c.statusLabel->text().c_str());
+    EXPECT_TRUE(sawPlayerStream) << "mpv's own sink input was not found by its process id";
+    EXPECT_EQ(listeningLine.rfind("Listening\u2026 ", 0), 0u) << listeningLine;
+    ASSERT_FALSE(c.audioSync) << "still listening after 125 s";
+    EXPECT_EQ(c.statusLabel->text().rfind("\u2713 Synced to audio: offset -12.", 0), 0u)
+        << c.statusLabel->text();
+    EXPECT_DOUBLE_EQ(c.scale, rate);
+    // Every line of the file now shows within 100 ms of its speech.
+    for (std::size_t i = 0; i < cues.size(); ++i)
+        EXPECT_NEAR((cues[i].start - c.offset) / c.scale, st->cues[i].start, 0.1) << "line " << i;
+    EXPECT_NE(test::readFile(srt + ".sync.json").find("\"scale\":1.04"), std::string::npos);
+    unsetenv("PULSE_SERVER");
+}

@@ -112,13 +112,11 @@ AudioSyncJob::AudioSyncJob(std::unique_ptr<AudioCapture> capture,
       options_(std::move(options)), limits_(limits) {}
 
 AudioSyncJob::~AudioSyncJob() {
-    cancel();
-    if (thread_.joinable())
-        thread_.join();
+    cancel(); // the thread ends, and is joined, with thread_
 }
 
 void AudioSyncJob::start() {
-    thread_ = std::jthread([this] { listen(); });
+    thread_.start("AudioSync", [this](StopToken) { listen(); });
 }
 
 void AudioSyncJob::cancel() {

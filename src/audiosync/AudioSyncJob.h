@@ -8,6 +8,7 @@
 #include "audiosync/AudioAligner.h"
 #include "audiosync/PlaybackTimeline.h"
 #include "audiosync/SpeechTrack.h"
+#include "core/StoppableThread.h"
 #include "platform/AudioCapture.h"
 
 #include <atomic>
@@ -15,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace caplumina {
@@ -88,7 +88,7 @@ private:
     mutable std::mutex mutex_; // guards progress_ and heard_
     AudioSyncProgress progress_;
     SpeechTrack heard_;
-    std::jthread thread_;
+    StoppableThread thread_; // last: joined before the fields above go
 };
 
 } // namespace caplumina

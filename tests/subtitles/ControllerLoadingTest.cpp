@@ -126,7 +126,8 @@ TEST(LoadSubtitle, OnlyRegularFilesLoadAndOnlyRegularSidecarsAreRead) {
     std::filesystem::create_symlink("/dev/zero", zero);
     TestPlatform tp;
     Controller c(tp.platform(), std::nullopt);
-    for (const auto& [path, name] : {std::pair{fifo, "pipe.srt"}, std::pair{zero, "zero.srt"}}) {
+    for (const auto& [file, name] : {std::pair{fifo, "pipe.srt"}, std::pair{zero, "zero.srt"}}) {
+        const std::string& path = file; // a lambda may not capture a structured binding in C++20
         EXPECT_TRUE(test::returnsWithoutWaitingOn(fifo, [&] { c.loadSubtitle(path); })) << name;
         EXPECT_EQ(status(c), std::string("Failed to load: ") + name + " is not a regular file");
         EXPECT_FALSE(c.subPath);

@@ -8,10 +8,15 @@
 namespace caplumina {
 
 LinuxPlayerDirectory::LinuxPlayerDirectory(mpris::MprisBus& bus, const std::string& identity)
-    : bus_(bus), identity_(identity), thread_([this](std::stop_token stop) { run(stop); }) {}
+    : bus_(bus), identity_(identity), thread_([this] { run(); }) {}
 
 LinuxPlayerDirectory::~LinuxPlayerDirectory() {
-    thread_.request_stop(); // wakes the wait; the join follows
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join(); // at most one list in flight
 }
 
 std::vector<std::string> LinuxPlayerDirectory::players() {
@@ -30,14 +35,16 @@ std::vector<std::string> LinuxPlayerDirectory::listNow() {
     return identities;
 }
 
-void LinuxPlayerDirectory::run(std::stop_token stop) {
+void LinuxPlayerDirectory::run() {
     pthread_setname_np(pthread_self(), "PlayerList");
-    while (!stop.stop_requested()) {
+    for (;;) {
         std::vector<std::string> listed = listNow();
         std::unique_lock lock(mutex_);
         players_ = std::move(listed);
-        wake_.wait_for(lock, stop, std::chrono::duration<double>(kRefreshInterval),
-                       [this] { return refreshWanted_; });
+        wake_.wait_for(lock, std::chrono::duration<double>(kRefreshInterval),
+                       [this] { return refreshWanted_ || stopping_; });
+        if (stopping_)
+            return;
         refreshWanted_ = false;
     }
 }

@@ -8,7 +8,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <stop_token>
 #include <thread>
 
 namespace caplumina {
@@ -41,7 +40,7 @@ public:
     std::optional<std::string> followedPlayer() const override;
 
 private:
-    void run(std::stop_token stop);
+    void run();
     std::vector<std::string> listNow();
 
     mpris::MprisBus& bus_;
@@ -49,8 +48,9 @@ private:
     std::mutex mutex_; // guards the two below
     std::vector<std::string> players_;
     bool refreshWanted_ = false;
-    std::condition_variable_any wake_;
-    std::jthread thread_; // last: joined before the fields above go
+    bool stopping_ = false;
+    std::condition_variable wake_;
+    std::thread thread_; // last: joined before the fields above go
 };
 
 } // namespace caplumina

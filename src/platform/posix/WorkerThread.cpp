@@ -4,11 +4,14 @@
 
 namespace caplumina {
 
-WorkerThread::WorkerThread(Application& app)
-    : app_(app), thread_([this](const std::stop_token& stop) { loop(stop); }) {}
+WorkerThread::WorkerThread(Application& app) : app_(app), thread_([this] { loop(); }) {}
 
 WorkerThread::~WorkerThread() {
-    thread_.request_stop();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
     thread_.join();
 }
 
@@ -20,13 +23,13 @@ void WorkerThread::run(std::function<void()> job, std::function<void()> done) {
     wake_.notify_one();
 }
 
-void WorkerThread::loop(const std::stop_token& stop) {
+void WorkerThread::loop() {
     for (;;) {
         std::pair<std::function<void()>, std::function<void()>> next;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, stop, [this] { return !jobs_.empty(); });
-            if (stop.stop_requested())
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_)
                 return;
             next = std::move(jobs_.front());
             jobs_.pop_front();

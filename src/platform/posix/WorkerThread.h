@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <stop_token>
 #include <thread>
 #include <utility>
 
@@ -27,13 +26,14 @@ public:
     void run(std::function<void()> job, std::function<void()> done) override;
 
 private:
-    void loop(const std::stop_token& stop);
+    void loop();
 
     Application& app_;
     std::mutex mutex_;
-    std::condition_variable_any wake_;
+    std::condition_variable wake_;
     std::deque<std::pair<std::function<void()>, std::function<void()>>> jobs_;
-    std::jthread thread_; // last: starts once the members it uses exist
+    bool stopping_ = false; // under mutex_
+    std::thread thread_;    // last: starts once the members it uses exist
 };
 
 } // namespace caplumina

@@ -6,14 +6,14 @@
 namespace caplumina {
 
 namespace {
-constexpr double kSame = 0.001;       // positions closer than this count as unchanged
-constexpr double kRelease = 0.003;    // share of the time played by which a lead is let go
-constexpr double kDefaultStep = 1.0;  // until learned: the coarsest stepping player known
-constexpr double kStallSteps = 1.5;   // an unchanged position for this many steps is a stall
-constexpr double kMinStall = 1.0;     // seconds of playback, however fine the steps
-constexpr double kJumpSteps = 1.5;    // a position this many steps (plus the margin)
-constexpr double kJumpMargin = 0.5;   // below the model's is a jump back, not a late step
-constexpr double kMaxRate = 16;       // rates above this are not believed
+constexpr double kSame = 0.001;      // positions closer than this count as unchanged
+constexpr double kRelease = 0.003;   // share of the time played by which a lead is let go
+constexpr double kDefaultStep = 1.0; // until learned: the coarsest stepping player known
+constexpr double kStallSteps = 1.5;  // an unchanged position for this many steps is a stall
+constexpr double kMinStall = 1.0;    // seconds of playback, however fine the steps
+constexpr double kJumpSteps = 1.5;   // a position this many steps (plus the margin)
+constexpr double kJumpMargin = 0.5;  // below the model's is a jump back, not a late step
+constexpr double kMaxRate = 16;      // rates above this are not believed
 constexpr double kRateTolerance = 1e-6;
 
 double usableRate(double rate) {
@@ -115,7 +115,8 @@ void PlaybackModel::observe(const PlayerSample& s, double at) {
 
 void PlaybackModel::changeRate(const PlayerSample& s, double at, double changedAt) {
     const double estimate =
-        stalled_ ? s.position : line().positionAt(changedAt) + usableRate(s.rate) * (at - changedAt);
+        stalled_ ? s.position
+                 : line().positionAt(changedAt) + usableRate(s.rate) * (at - changedAt);
     const bool continuous = std::abs(estimate - s.position) < jumpThreshold();
     anchor(s, at);
     // The position itself did not jump: it goes on from where it was.
@@ -128,8 +129,7 @@ double PlaybackModel::jumpThreshold() const {
 }
 
 void PlaybackModel::reanchor(const PlayerSample& s, double at) {
-    if (known_ && playing_ && s.playing &&
-        std::abs(usableRate(s.rate) - rate_) > kRateTolerance)
+    if (known_ && playing_ && s.playing && std::abs(usableRate(s.rate) - rate_) > kRateTolerance)
         changeRate(s, at, at);
     else
         anchor(s, at);

@@ -18,18 +18,12 @@
 // No clock inside: every call says when it happened, in seconds of any
 // monotonic clock.
 
+#include "platform/PlayerSample.h"
+
 #include <array>
 #include <optional>
 
 namespace caplumina {
-
-/// One reading of the player.
-struct PlayerSample {
-    bool playing = false;
-    double position = 0; // seconds, as reported
-    double rate = 1;     // the player's Rate
-    bool operator==(const PlayerSample&) const = default;
-};
 
 /// The model's position as a line: `position` at `at`, moving at `rate`
 /// (0 while paused or stalled).
@@ -77,11 +71,11 @@ private:
     bool playing_ = false;
     bool stalled_ = false;
     double rate_ = 1;
-    double base_ = 0;         // the position at baseAt_
+    double base_ = 0; // the position at baseAt_
     double baseAt_ = 0;
-    double lastRaw_ = 0;      // the reported position last seen
-    double lastChangeAt_ = 0; // when it was first seen
-    double lastReadAt_ = 0;   // the last reading, of any kind
+    double lastRaw_ = 0;                // the reported position last seen
+    double lastChangeAt_ = 0;           // when it was first seen
+    double lastReadAt_ = 0;             // the last reading, of any kind
     std::array<double, 3> intervals_{}; // playback seconds between the last changes
     int learned_ = 0;                   // how many of them are filled
     int wholeRun_ = 0;                  // changes in a row that landed on whole seconds

@@ -49,6 +49,20 @@ void TVPollState::applySuccess(const PollReply& reply, double t0, double t1) {
     failures = 0;
 }
 
+void TVPollState::applyPlayerReading(const PlayerSample& sample, const std::string& name, double t0,
+                                     double t1) {
+    permissionDenied = false;
+    consentGranted = true;
+    idleFlag = false;
+    player.observe(sample, (t0 + t1) / 2);
+    playing = sample.playing;
+    stalled = player.stalled();
+    track = name;
+    statusText.clear();
+    ok = true;
+    failures = 0;
+}
+
 void TVPollState::applyFailure(const std::string& out, const std::string& err) {
     if (err.find("-1743") != std::string::npos || out.find("-1743") != std::string::npos) {
         ok = false;
@@ -63,6 +77,7 @@ void TVPollState::applyFailure(const std::string& out, const std::string& err) {
     if (failures < kFailuresBeforeGivingUp)
         return;
     ok = false;
+    player.reset();
     const bool idle =
         out == "off" || out.starts_with("err") || out.find("missing value") != std::string::npos;
     idleFlag = idle;
@@ -72,6 +87,8 @@ void TVPollState::applyFailure(const std::string& out, const std::string& err) {
 SyncSnapshot TVPollState::snapshot(double now) const {
     if (!ok)
         return {std::nullopt, playing, track, statusText, idleFlag, false};
+    if (const auto position = player.position(now))
+        return {*position, playing, track, {}, false, stalled};
     const double position = anchorPos + (playing && !stalled ? now - anchorTS : 0.0);
     return {position, playing, track, {}, false, stalled};
 }

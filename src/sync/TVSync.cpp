@@ -70,7 +70,9 @@ void TVSync::pollOnce() {
     const std::string err = output ? std::move(output->err) : std::string();
     const auto reply = parsePollReply(out);
     std::lock_guard lock(lock_);
-    if (reply)
+    if (reply && output && output->reading)
+        state_.applyPlayerReading(*output->reading, reply->name, t0, t1);
+    else if (reply)
         state_.applySuccess(*reply, t0, t1);
     else
         state_.applyFailure(out, err);

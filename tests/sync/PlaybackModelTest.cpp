@@ -17,9 +17,9 @@ using namespace caplumina;
 namespace {
 
 enum class Reports {
-    Exactly,  // the position at the moment of the read (mpv)
-    Sampled,  // the position at its last update, every `step` seconds of playback
-    Floored,  // the position rounded down to whole `step`s (Firefox's whole seconds)
+    Exactly, // the position at the moment of the read (mpv)
+    Sampled, // the position at its last update, every `step` seconds of playback
+    Floored, // the position rounded down to whole `step`s (Firefox's whole seconds)
 };
 
 /// A player whose truth is a line that events change.
@@ -111,9 +111,9 @@ private:
 
 /// Feeds readings until `until`, watching the model's position every 10 ms.
 struct Watch {
-    std::vector<double> errors;   // model minus truth, after the settling time
-    double largestBackStep = 0;   // seconds the shown position ever moved back
-    double largestLead = -1e9;    // the most the model was ahead of the truth
+    std::vector<double> errors; // model minus truth, after the settling time
+    double largestBackStep = 0; // seconds the shown position ever moved back
+    double largestLead = -1e9;  // the most the model was ahead of the truth
 };
 
 Watch run(SimPlayer& player, PlaybackModel& model, PollClock& polls, double from, double until,
@@ -214,9 +214,9 @@ TEST(PlaybackModel, SeeksTakeEffectAtOnceForwardAndBack) {
         double to;
         bool signalled; // Seeked heard, or only the next reading tells
     } cases[] = {
-        {"forward, signalled", 400, true},      {"back, signalled", 20, true},
-        {"back 0.5 s, signalled", 29.5, true},  {"forward, read", 400, false},
-        {"back 10 s, read", 20, false},         {"forward 2 s, read", 32, false},
+        {"forward, signalled", 400, true},     {"back, signalled", 20, true},
+        {"back 0.5 s, signalled", 29.5, true}, {"forward, read", 400, false},
+        {"back 10 s, read", 20, false},        {"forward 2 s, read", 32, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include "platform/linux/MprisBus.h"
 
+#include "platform/linux/MprisTrackName.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -128,7 +130,8 @@ PlayerRead MprisBus::readPlayer(const std::string& busName, int timeoutMs) {
             s.rate = r;
     }
     const QVariantMap meta = asMap(unwrap(props.value("Metadata")));
-    s.title = unwrap(meta.value("xesam:title")).toString().toStdString();
+    s.title = trackName(unwrap(meta.value("xesam:title")).toString().toStdString(),
+                        unwrap(meta.value("xesam:url")).toString().toStdString());
     // A stopped player, or one without metadata, has no current item.
     s.hasTrack = !meta.isEmpty() && s.playbackStatus != "Stopped";
     read.outcome = Outcome::Ok;

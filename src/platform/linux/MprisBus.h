@@ -36,7 +36,7 @@ struct PlayerState {
     std::optional<double> position; // seconds; none when not readable
     double rate = 1.0;              // "Rate", 1 when not given
     bool hasTrack = false;          // a current item is loaded
-    std::string title;              // "xesam:title" of the Metadata
+    std::string title;              // trackName() of the Metadata
     double readAtWallClock = 0;     // wall-clock seconds, mid of the read
     bool playing() const { return playbackStatus == "Playing"; }
 };

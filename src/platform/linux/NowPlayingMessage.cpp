@@ -24,6 +24,17 @@ std::string isoTimestamp(double seconds) {
     return buf;
 }
 
+namespace {
+constexpr double kOnLineTolerance = 0.002; // seconds
+constexpr double kHeartbeat = 1.0;         // seconds between lines while on the line
+
+// The moment a payload's position holds, as the timestamp names it.
+double positionTime(const std::optional<ReportedPlayer>& player) {
+    const PlayerState& s = player->state;
+    return std::round((player->line ? player->line->at : s.readAtWallClock) * 1000) / 1000;
+}
+} // namespace
+
 json payloadFor(const std::optional<ReportedPlayer>& player) {
     json p = json::object();
     if (!player)
@@ -32,11 +43,14 @@ json payloadFor(const std::optional<ReportedPlayer>& player) {
     p["bundleIdentifier"] = player->identity;
     p["playing"] = s.playing();
     // As the now-playing services report it: the rate while playing, 0 while paused.
-    p["playbackRate"] = s.playing() ? s.rate : 0.0;
+    p["playbackRate"] = s.playing() ? (player->line ? player->line->rate : s.rate) : 0.0;
     p["title"] = s.title;
     if (s.hasTrack && s.position) {
-        p["elapsedTime"] = *s.position;
-        p["timestamp"] = isoTimestamp(s.readAtWallClock);
+        // Milliseconds are all the timestamp carries: the position is given
+        // for the millisecond it names.
+        const double at = positionTime(player);
+        p["elapsedTime"] = player->line ? player->line->positionAt(at) : *s.position;
+        p["timestamp"] = isoTimestamp(at);
     }
     return p;
 }
@@ -46,6 +60,7 @@ std::optional<std::string> NowPlayingMessages::next(const std::optional<Reported
     const auto dump = [](const json& j) {
         return j.dump(-1, ' ', false, json::error_handler_t::replace);
     };
+    const double at = payload.contains("timestamp") ? positionTime(player) : 0.0;
 
     bool full = !last_ || last_->value("bundleIdentifier", json()) !=
                               payload.value("bundleIdentifier", json());
@@ -65,6 +80,15 @@ std::optional<std::string> NowPlayingMessages::next(const std::optional<Reported
         for (const auto& [key, value] : payload.items())
             if (key != "timestamp" && (!last_->contains(key) || (*last_)[key] != value))
                 changed[key] = value;
+        // A position on the line the reader extrapolates already tells it nothing.
+        if (changed.size() == 1 && changed.contains("elapsedTime") && at - lastAt_ < kHeartbeat &&
+            last_->contains("elapsedTime")) {
+            const double rate =
+                payload.value("playing", false) ? payload.value("playbackRate", 0.0) : 0.0;
+            const double expected = (*last_)["elapsedTime"].get<double>() + rate * (at - lastAt_);
+            if (std::abs(expected - payload["elapsedTime"].get<double>()) < kOnLineTolerance)
+                changed.clear();
+        }
         if (changed.empty())
             return std::nullopt;
         // A position is only meaningful with the moment it held.
@@ -78,6 +102,8 @@ std::optional<std::string> NowPlayingMessages::next(const std::optional<Reported
         message["payload"] = changed;
         message["diff"] = true;
     }
+    if (payload.contains("timestamp"))
+        lastAt_ = at;
     last_ = std::move(payload);
     return dump(message);
 }

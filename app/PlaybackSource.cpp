@@ -10,6 +10,7 @@ PlaybackSource::PlaybackSource(Clock& clock, const Defaults& defaults)
 std::unique_ptr<SyncSource> PlaybackSource::makeSource() {
     TVSyncConfig tv;
     tv.tvIdentity = players_.identity();
+    tv.pollPause = LinuxPlayerServices::PollPause;
     MediaRemoteSyncConfig mr;
     mr.targetBundleID = players_.identity();
     return std::make_unique<FusedSync>(

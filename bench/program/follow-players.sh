@@ -4,7 +4,7 @@
 # number as twelve coloured stripes, with a subtitle file whose cue every
 # 0.05 s reads its own start time ("12.35"). The screen (Xvfb 1440x900,
 # openbox) is recorded at 20 frames a second while the player plays, pauses,
-# plays, seeks 30 s forward and plays on; each recorded frame gives the
+# plays, seeks to 70 s and plays on; each recorded frame gives the
 # picture's time (the stripes) and the shown cue's time (OCR of the panel,
 # tesseract). Per player, mode (window, full screen) and rate it prints the
 # median and 95th percentile of |shown - picture| while playing, the largest
@@ -44,6 +44,13 @@ if [ "${1:-}" = "--inner" ]; then
         dbus-send --session --print-reply --type=method_call --dest="$bus" /org/mpris/MediaPlayer2 \
             "org.mpris.MediaPlayer2.Player.$@" >/dev/null 2>&1 || true
     }
+    seek_to() { # SECONDS: SetPosition on the current track (every player supports it)
+        track=$(dbus-send --session --print-reply --dest="$bus" /org/mpris/MediaPlayer2 \
+            org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player \
+            string:Metadata 2>/dev/null | grep -A1 '"mpris:trackid"' |
+            grep -o 'object path "[^"]*"' | cut -d'"' -f2 | head -1)
+        mpris SetPosition objpath:"${track:-/}" int64:"$(($1 * 1000000))"
+    }
     run=0
     for rate in ${RATES:-1 1.5}; do
       for mode in ${MODES:-window full}; do
@@ -56,7 +63,8 @@ if [ "${1:-}" = "--inner" ]; then
             mpv) set -- mpv --no-config --script=/usr/lib/mpv-mpris/mpris.so --ao=pulse --speed="$rate" \
                     ${fs:+--fs} ${fs:---geometry=800x450+0+0} "$work/clip.webm" ;;
             vlc) set -- vlc -I dummy --control dbus --no-video-title-show --no-qt-privacy-ask \
-                    --no-metadata-network-access --rate="$rate" ${fs:+--fullscreen} "$work/clip.webm" ;;
+                    --no-metadata-network-access --video-x=0 --video-y=0 --rate="$rate" \
+                    ${fs:+--fullscreen} "$work/clip.webm" ;;
             chromium) set -- chromium --disable-background-networking --disable-component-update \
                     --disable-sync --no-first-run --no-default-browser-check --password-store=basic \
                     --user-data-dir="$work/chromium-$run" --autoplay-policy=no-user-gesture-required \
@@ -93,7 +101,7 @@ if [ "${1:-}" = "--inner" ]; then
                 -c:v ffv1 -threads 2 "$out/screen.mkv" & rec=$!
             sleep 11; mpris Pause
             sleep 3; mpris Play
-            sleep 3; mpris Seek int64:30000000
+            sleep 3; seek_to 70
             sleep 6; import -window root "$out/shot.png" 2>/dev/null || true
             wait "$rec" || true
             kill "$cpid" "$ppid" 2>/dev/null || true
@@ -148,7 +156,7 @@ mkdir -p "$work/home"
 # is dark; a quiet tone keeps the players' audio clocks running.
 ffmpeg -v error -y -f lavfi -i "color=c=black:s=12x2:r=25:d=150" -f lavfi \
     -i "sine=frequency=440:sample_rate=48000:duration=150" -filter_complex \
-    "[0:v]format=rgb24,geq=r='0':g='if(lt(Y,1),255*mod(floor(N/pow(2,11-X)),2),24)':b='if(lt(Y,1),255*(1-mod(floor(N/pow(2,11-X)),2)),24)',scale=640:360:flags=neighbor,format=yuv420p[v];[1:a]volume=0.2[a]" \
+    "[0:v]format=rgb24,geq=r='0':g='if(lt(Y,1),255*mod(floor(N/pow(2,11-X)),2),24)':b='if(lt(Y,1),255*(1-mod(floor(N/pow(2,11-X)),2)),24)',scale=640:360:flags=neighbor,setsar=1,format=yuv420p[v];[1:a]volume=0.2[a]" \
     -map "[v]" -map "[a]" -c:v libvpx -deadline realtime -cpu-used 8 -b:v 2M -g 25 \
     -c:a libvorbis -metadata title="Episode 2" "$work/clip.webm"
 # A cue every 0.05 s that reads its own start.

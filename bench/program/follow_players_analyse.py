@@ -3,8 +3,10 @@
 
 For every recorded frame: the picture's time from the video's stripes (frame
 number / 25 + half a frame) and the shown cue's time from the panel (OCR,
-+ half a cue). Playing frames are those whose picture advanced normally for
-the last 2 s; the error is shown minus picture.
++ half a cue). Playing frames are those not paused and not within 2 s after a
+seek or the end of the pause; the error is shown minus picture. While paused
+the panel shows the player's own reported position, so the paused error is
+the player's report against its picture.
 """
 import os
 import re
@@ -104,46 +106,47 @@ def analyse(run_dir):
         shown = ocr(crops, tmp)
     n = len(pics)
     dt = 1 / FPS_REC
-    # Events from the picture itself: a seek jumps, a pause stands still.
-    events = []  # (frame index, kind)
-    for i in range(1, n):
+    # Events from the picture itself: a seek jumps, a pause stands still for
+    # half a second or more (a dropped frame repeats one picture, no more).
+    seeks, pauses, paused = [], [], set()
+    i = 1
+    while i < n:
         a, b = pics[i - 1], pics[i]
-        if a is None or b is None:
-            continue
-        if abs(b - a) > 2:
-            events.append((i, "seek"))
-        elif b == a and (i < 2 or pics[i - 2] is None or pics[i - 2] != a):
-            events.append((i, "pause"))
-    steady = []
-    for i in range(n):
-        if pics[i] is None or shown[i] is None:
-            continue
-        recent = [j for j, _ in events if i - 2 / dt <= j <= i]
-        stopped = pics[i - 1] == pics[i] if i > 0 and pics[i - 1] is not None else False
-        if not recent and not stopped and i > 2 / dt:
-            steady.append(i)
+        if a is not None and b is not None and abs(b - a) > 2:
+            seeks.append(i)
+        j = i
+        while j < n and pics[j] is not None and pics[j] == pics[i - 1]:
+            j += 1
+        if j - i >= 0.5 / dt:
+            pauses.append(i)
+            paused.update(range(i, j))
+            i = j
+        else:
+            i += 1
+    quiet = set()  # frames within 2 s after an event
+    for e in seeks + [max(paused) + 1] if paused else seeks:
+        quiet.update(range(e, e + int(2 / dt)))
+    steady = [i for i in range(int(2 / dt), n) if pics[i] is not None and shown[i] is not None
+              and i not in paused and i not in quiet]
     errors = [shown[i] - pics[i] for i in steady]
     playing = set(steady)
     back = max([shown[i - 1] - shown[i] for i in steady if i - 1 in playing] + [0.0])
 
-    def follow(kind):
-        for i, k in events:
-            if k != kind:
-                continue
+    def valid(j):
+        return shown[j] is not None and pics[j] is not None
+
+    def follow(events):
+        for i in events:
             for j in range(i, min(n, i + int(5 / dt))):
-                if shown[j] is not None and pics[j] is not None and abs(shown[j] - pics[j]) < 0.1:
-                    ok = all(shown[m] is None or pics[m] is None or abs(shown[m] - pics[m]) < 0.1
-                             for m in range(j, min(n, j + 4)))
-                    if ok:
-                        return (j - i + 0.5) * dt
+                if all(not valid(m) or abs(shown[m] - pics[m]) < 0.1 for m in range(j, min(n, j + 4))) \
+                        and valid(j):
+                    return (j - i + 0.5) * dt
             return float("inf")
         return None
 
-    after_seek = []
-    for i, k in events:
-        if k == "seek":
-            after_seek = [shown[j] - pics[j] for j in range(i + int(1 / dt), min(n, i + int(10 / dt)))
-                          if shown[j] is not None and pics[j] is not None]
+    after_seek = [shown[j] - pics[j] for i in seeks[:1]
+                  for j in range(i + int(1 / dt), min(n, i + int(10 / dt))) if valid(j)]
+    while_paused = [shown[j] - pics[j] for j in sorted(paused)[int(0.5 / dt):] if valid(j)]
     read = sum(1 for i in range(n) if pics[i] is not None and shown[i] is not None)
     return {
         "frames": n, "read": read, "steady": len(errors),
@@ -151,7 +154,8 @@ def analyse(run_dir):
         "p95": percentile([abs(e) for e in errors], 0.95),
         "bias": percentile(errors, 0.5),
         "back": back,
-        "pause": follow("pause"), "seek": follow("seek"),
+        "pause": follow(pauses), "seek": follow(seeks),
+        "paused": percentile(while_paused, 0.5) if while_paused else None,
         "after_seek": percentile(after_seek, 0.5) if after_seek else None,
     }
 
@@ -167,20 +171,21 @@ def ms(v):
 def main():
     runs = sys.argv[1]
     print("| player | mode | rate | median \\|shown − picture\\| | p95 | median signed | largest step back "
-          "| pause followed | seek followed | signed, 1–10 s after the seek | frames read |")
-    print("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
+          "| pause followed | paused, signed | seek followed | signed, 1–10 s after the seek "
+          "| frames read |")
+    print("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
     order = {"mpv": 0, "vlc": 1, "chromium": 2, "firefox": 3}
     names = sorted(os.listdir(runs), key=lambda t: (order.get(t.split("-")[0], 9), t))
     for name in names:
         player, mode, rate = name.split("-")
         r = analyse(os.path.join(runs, name))
         if r is None:
-            print("| %s | %s | %s× | no recording | | | | | | | |" % (player, mode, rate))
+            print("| %s | %s | %s× | no recording | | | | | | | | |" % (player, mode, rate))
             continue
-        print("| %s | %s | %s× | %s | %s | %s | %s | %s | %s | %s | %d/%d |" % (
+        print("| %s | %s | %s× | %s | %s | %s | %s | %s | %s | %s | %s | %d/%d |" % (
             player, "window" if mode == "window" else "full screen", rate, ms(r["median"]),
-            ms(r["p95"]), ms(r["bias"]), ms(r["back"]), ms(r["pause"]), ms(r["seek"]),
-            ms(r["after_seek"]), r["read"], r["frames"]))
+            ms(r["p95"]), ms(r["bias"]), ms(r["back"]), ms(r["pause"]), ms(r["paused"]),
+            ms(r["seek"]), ms(r["after_seek"]), r["read"], r["frames"]))
         sys.stdout.flush()
 
 

@@ -6,14 +6,17 @@
 namespace caplumina {
 
 namespace {
-constexpr double kSame = 0.001;      // positions closer than this count as unchanged
-constexpr double kRelease = 0.003;   // share of the time played by which a lead is let go
-constexpr double kDefaultStep = 1.0; // until learned: the coarsest stepping player known
-constexpr double kStallSteps = 1.5;  // an unchanged position for this many steps is a stall
-constexpr double kMinStall = 1.0;    // seconds of playback, however fine the steps
-constexpr double kJumpSteps = 1.5;   // a position this many steps (plus the margin)
-constexpr double kJumpMargin = 0.5;  // below the model's is a jump back, not a late step
-constexpr double kMaxRate = 16;      // rates above this are not believed
+constexpr double kSame = 0.001;         // positions closer than this count as unchanged
+constexpr double kRelease = 0.003;      // share of the time played by which a lead is let go
+constexpr double kDefaultStep = 1.0;    // until learned: the coarsest stepping player known
+constexpr double kStallSteps = 1.5;     // an unchanged position for this many steps is a stall
+constexpr double kMinStall = 1.0;       // seconds of playback, however fine the steps
+constexpr double kJumpSteps = 1.5;      // a position this many steps (plus the margin)
+constexpr double kJumpMargin = 0.5;     // below the model's is a jump back, not a late step
+constexpr double kLeadTolerance = 0.03; // seconds by which the readings may all lag the model,
+                                        // or half the playback between two readings
+constexpr double kLeadCorrection = 0.5; // share of a lead beyond that given up at a step
+constexpr double kMaxRate = 16;         // rates above this are not believed
 constexpr double kRateTolerance = 1e-6;
 
 double usableRate(double rate) {
@@ -58,6 +61,7 @@ void PlaybackModel::anchor(const PlayerSample& s, double at) {
     lastChangeAt_ = at;
     lastReadAt_ = at;
     firstSinceAnchor_ = true;
+    lagsKnown_ = 0;
 }
 
 void PlaybackModel::learnStep(double position, double at) {
@@ -87,6 +91,8 @@ void PlaybackModel::observe(const PlayerSample& s, double at) {
         changeRate(s, at, (lastReadAt_ + at) / 2);
         return;
     }
+    const double interval = at - lastReadAt_;
+    readInterval_ = readInterval_ > 0 ? 0.8 * readInterval_ + 0.2 * interval : interval;
     lastReadAt_ = at;
     if (std::abs(s.position - lastRaw_) < kSame) {
         if (!stalled_ && at - lastChangeAt_ > stallAfter()) {
@@ -109,8 +115,23 @@ void PlaybackModel::observe(const PlayerSample& s, double at) {
         anchor(s, at); // it went back without saying so
         return;
     }
-    base_ = std::max(estimate, s.position);
+    base_ = std::max(estimate - unsupportedLead(estimate - s.position), s.position);
     baseAt_ = at;
+}
+
+double PlaybackModel::unsupportedLead(double lag) {
+    // Some reading right after a step comes close to the model; when none of
+    // the last few did, the model is ahead of what the readings support (a
+    // reading that was ahead once), and gives up part of that lead.
+    std::rotate(lags_.rbegin(), lags_.rbegin() + 1, lags_.rend());
+    lags_[0] = std::max(lag, 0.0);
+    lagsKnown_ = std::min<int>(lagsKnown_ + 1, static_cast<int>(lags_.size()));
+    if (lagsKnown_ < static_cast<int>(lags_.size()))
+        return 0;
+    // Readings far apart land far after their steps, however true the model.
+    const double tolerance = std::max(kLeadTolerance, 0.5 * rate_ * readInterval_);
+    const double closest = *std::min_element(lags_.begin(), lags_.end());
+    return closest > tolerance ? kLeadCorrection * (closest - tolerance) : 0.0;
 }
 
 void PlaybackModel::changeRate(const PlayerSample& s, double at, double changedAt) {

@@ -10,7 +10,10 @@
 // when the position changes, moves forward at the player's rate between
 // readings, only ever moves forward to meet a higher bound, and lets go of
 // its lead slowly (0.3 % of the time played), so that a player whose clock
-// runs a little slow is followed without a jump back. A position held for
+// runs a little slow is followed without a jump back; when none of the last
+// eight steps came within 30 ms of it (or half the playback between two
+// readings, when they are far apart), it gives up half of the lead beyond
+// that at each step (a reading that was ahead once is not held forever). A position held for
 // longer than one of the player's steps (1.5 steps, at least 1 s) means the
 // player stalled; a large step back, a pause, a new status or rate, and a
 // seek signal re-anchor at once.
@@ -66,6 +69,7 @@ private:
     void learnStep(double position, double at);
     void changeRate(const PlayerSample& sample, double at, double changedAt);
     double jumpThreshold() const; // a position this far below the model's is a jump back
+    double unsupportedLead(double lag);
 
     bool known_ = false;
     bool playing_ = false;
@@ -81,6 +85,9 @@ private:
     int wholeRun_ = 0;                  // changes in a row that landed on whole seconds
     bool wholeSeconds_ = false;
     bool firstSinceAnchor_ = true; // the next change is the first since an anchor
+    std::array<double, 8> lags_{}; // how far the last changed readings lay below the model
+    int lagsKnown_ = 0;
+    double readInterval_ = 0; // seconds between readings, smoothed
 };
 
 } // namespace caplumina

@@ -333,6 +333,23 @@ TEST(PlaybackModel, APositionThatStopsMovingLongerThanAStepIsAStall) {
     }
 }
 
+TEST(PlaybackModel, AReadingThatWasAheadOnceIsNotHeldForever) {
+    for (const double poll : {0.1, 0.35}) {
+        SCOPED_TRACE(poll);
+        SimPlayer player(Reports::Sampled, 0.1);
+        player.seek(0, 20);
+        player.play(0);
+        PlaybackModel model;
+        PollClock polls(poll, 0.003);
+        run(player, model, polls, 0, 5, 5);
+        // One reading 0.4 s ahead of the truth (a player's start-up, say).
+        const double at = polls.next();
+        model.observe({true, player.truth(at) + 0.4, 1.0}, at);
+        const Watch w = run(player, model, polls, at, 30, 15);
+        EXPECT_LT(quantile(w.errors, 0.95), poll * 0.5 + 0.03);
+    }
+}
+
 TEST(PlaybackModel, NothingBeforeTheFirstReadingAndResetForgets) {
     PlaybackModel model;
     EXPECT_EQ(model.position(1), std::nullopt);

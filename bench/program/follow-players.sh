@@ -9,7 +9,8 @@
 # tesseract). Per player, mode (window, full screen) and rate it prints the
 # median and 95th percentile of |shown - picture| while playing, the largest
 # backward step of the shown cue while playing, how long a pause and a seek
-# took to be followed (the cue within 0.1 s of the picture), and the signed
+# took to be followed (the cue stopped; the cue within 0.1 s of the picture),
+# the error while paused (the player's own report), and the signed
 # median error in the 10 s after the seek.
 #
 #   bench/program/follow-players.sh [PLAYER...]     (default: mpv vlc chromium firefox)

@@ -6,7 +6,8 @@ number / 25 + half a frame) and the shown cue's time from the panel (OCR,
 + half a cue). Playing frames are those not paused and not within 2 s after a
 seek or the end of the pause; the error is shown minus picture. While paused
 the panel shows the player's own reported position, so the paused error is
-the player's report against its picture.
+the player's report against its picture; a pause counts as followed when the
+shown cue stops, a seek when the cue is within 0.1 s of the picture.
 """
 import os
 import re
@@ -135,6 +136,15 @@ def analyse(run_dir):
     def valid(j):
         return shown[j] is not None and pics[j] is not None
 
+    def stops(events):
+        """Seconds from the picture's stop until the shown cue stops too."""
+        for i in events:
+            for j in range(max(1, i - 1), min(n - 3, i + int(5 / dt))):
+                if valid(j) and shown[j] == shown[j + 1] == shown[j + 2] == shown[j + 3]:
+                    return (j - i + 0.5) * dt
+            return float("inf")
+        return None
+
     def follow(events):
         for i in events:
             for j in range(i, min(n, i + int(5 / dt))):
@@ -154,7 +164,7 @@ def analyse(run_dir):
         "p95": percentile([abs(e) for e in errors], 0.95),
         "bias": percentile(errors, 0.5),
         "back": back,
-        "pause": follow(pauses), "seek": follow(seeks),
+        "pause": stops(pauses), "seek": follow(seeks),
         "paused": percentile(while_paused, 0.5) if while_paused else None,
         "after_seek": percentile(after_seek, 0.5) if after_seek else None,
     }

@@ -138,6 +138,23 @@ PlayerRead MprisBus::readPlayer(const std::string& busName, int timeoutMs) {
     return read;
 }
 
+std::optional<std::pair<double, double>> MprisBus::readPosition(const std::string& busName,
+                                                                int timeoutMs) {
+    QDBusMessage msg = QDBusMessage::createMethodCall(QString::fromStdString(busName), ObjectPath,
+                                                      "org.freedesktop.DBus.Properties", "Get");
+    msg << QString(PlayerInterface) << QString("Position");
+    const double before = wallNow();
+    const QDBusMessage reply = call(msg, timeoutMs);
+    const double after = wallNow();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong us = unwrap(reply.arguments().constFirst()).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return std::pair{static_cast<double>(us) / 1e6, (before + after) / 2};
+}
+
 std::optional<int> MprisBus::processIdentifier(const std::string& busName, int timeoutMs) {
     QDBusMessage msg = busCall("GetConnectionUnixProcessID");
     msg << QString::fromStdString(busName);

@@ -63,6 +63,10 @@ public:
     std::optional<std::vector<std::string>> playerBusNames(int timeoutMs);
     /// The player's state, read in one GetAll call.
     PlayerRead readPlayer(const std::string& busName, int timeoutMs);
+    /// Only the position (seconds) and the wall clock at the middle of the
+    /// read, for reading it often; none when the player does not answer with one.
+    std::optional<std::pair<double, double>> readPosition(const std::string& busName,
+                                                          int timeoutMs);
     /// The process id of the connection that owns `busName`.
     std::optional<int> processIdentifier(const std::string& busName, int timeoutMs);
     /// Applies choosePlayer() to the players now on the bus and remembers the result.

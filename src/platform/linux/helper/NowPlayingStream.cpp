@@ -99,7 +99,6 @@ std::optional<ReportedPlayer> NowPlayingStream::reported(bool& answered) {
         model_.reset();
         modelPlayer_ = *busName;
     }
-    modelIdentity_ = identity;
     // A player that answers with an error is there but tells no position.
     return ReportedPlayer{identity, read.outcome == Outcome::Ok ? read.state : PlayerState{}, {}};
 }
@@ -115,15 +114,20 @@ void NowPlayingStream::update() {
 }
 
 void NowPlayingStream::sample() {
-    if (modelPlayer_.empty() || !model_.playing())
+    if (modelPlayer_.empty() || !model_.playing() || !lastReported_)
         return;
-    const PlayerRead read = bus_.readPlayer(modelPlayer_, SampleMs);
-    if (read.outcome != Outcome::Ok)
+    // Status, rate and item change with a signal, which reads them all again.
+    const auto position = bus_.readPosition(modelPlayer_, SampleMs);
+    if (!position)
         return; // the next full read chooses again
-    report(ReportedPlayer{modelIdentity_, read.state, {}});
+    ReportedPlayer player = *lastReported_;
+    player.state.position = position->first;
+    player.state.readAtWallClock = position->second;
+    report(std::move(player));
 }
 
 void NowPlayingStream::report(std::optional<ReportedPlayer> player) {
+    lastReported_ = player;
     if (player && player->state.hasTrack && player->state.position) {
         const PlayerState& s = player->state;
         const PlayerSample sample{s.playing(), *s.position, s.rate};

@@ -4,7 +4,7 @@
 //
 // MPRIS signals changes (PropertiesChanged, Seeked, players coming and
 // going) but not the advancing position, so the state is read again on every
-// signal and once a second, and the position ten times a second while
+// signal and once a second, and only the position ten times a second while
 // playing, for the playback model (sync/PlaybackModel.h) to find the moments
 // a stepping position steps. The lines carry the model's position; a seek, a
 // new status, rate or item re-anchor it at once.
@@ -48,8 +48,8 @@ private:
     QTimer sample_;   // the position read while playing
     QTimer coalesce_; // folds a burst of signals into one read
     PlaybackModel model_;
-    std::string modelPlayer_;   // the bus name the model follows
-    std::string modelIdentity_; // and the identity reported for it
+    std::string modelPlayer_;                    // the bus name the model follows
+    std::optional<ReportedPlayer> lastReported_; // what the last line was made from
     bool reanchorNext_ = false; // a signal said the position moved or the status or rate changed
 };
 

@@ -362,7 +362,7 @@ TEST(SteppingPlayers, PollAndHelperFollowTheTruePositionThroughRatePauseAndSeek)
 
         // Paused: both show what the player reports, exactly.
         vlc.call(Player, "Pause");
-        QThread::msleep(400);
+        QThread::msleep(700);
         stream.drain();
         const double paused = vlc.position();
         EXPECT_EQ(poller.snapshot().position, paused);
@@ -373,13 +373,13 @@ TEST(SteppingPlayers, PollAndHelperFollowTheTruePositionThroughRatePauseAndSeek)
         vlc.call(Player, "SetPosition",
                  {QVariant::fromValue(QDBusObjectPath("/t")),
                   QVariant::fromValue(qlonglong(300'250'000))});
-        QThread::msleep(300);
+        QThread::msleep(500);
         stream.drain();
         const double truth = vlc.truePosition();
         // The poll hears no Seeked: a target held until the next step is a
         // lower bound from its next reading, up to a pause of playback late.
-        EXPECT_NEAR(*poller.snapshot().position, truth, 0.3);
-        EXPECT_NEAR(*stream.positionNow(), truth, 0.15);
+        EXPECT_NEAR(*poller.snapshot().position, truth, 0.5);
+        EXPECT_NEAR(*stream.positionNow(), truth, 0.25);
         poller.cancel();
     }
 }

@@ -35,6 +35,7 @@ std::unique_ptr<SyncSource> PlaybackSource::makeSource() {
     TVSyncConfig tv;
     tv.tvIdentity = players.identity();
     tv.texts = players.texts().sync;
+    tv.pollPause = LinuxPlayerServices::PollPause;
     MediaRemoteSyncConfig mr;
     mr.targetBundleID = players.identity();
     mr.texts = players.texts().sync;

@@ -15,7 +15,8 @@ namespace caplumina {
 namespace {
 
 // Backward steps of the position shorter than this are jitter of the source
-// and must not make the subtitle flicker back.
+// and must not make the subtitle flicker back. A paused position is the
+// player's own word, so it is shown as it is, even a little behind.
 constexpr double kBackwardHold = 0.4;
 constexpr double kWordmarkCycle = 5.0;
 const std::string kNoText;
@@ -62,7 +63,7 @@ void runTick(Controller& c, TickCalls& calls) {
     if (snap.position) {
         const double position = *snap.position;
         double t = position * c.scale + c.offset;
-        if (c.lastShownT && t < *c.lastShownT && *c.lastShownT - t < kBackwardHold)
+        if (snap.playing && c.lastShownT && t < *c.lastShownT && *c.lastShownT - t < kBackwardHold)
             t = *c.lastShownT;
         c.lastShownT = t;
 

@@ -24,7 +24,12 @@ std::string isoTimestamp(double seconds) {
     return buf;
 }
 
-std::optional<std::string> NowPlayingLines::next(json payload) {
+namespace {
+constexpr double kOnLineTolerance = 0.002; // seconds
+constexpr double kHeartbeat = 1.0;         // seconds between lines while on the line
+} // namespace
+
+std::optional<std::string> NowPlayingLines::next(json payload, std::optional<double> at) {
     const auto dump = [](const json& j) {
         return j.dump(-1, ' ', false, json::error_handler_t::replace);
     };
@@ -47,6 +52,16 @@ std::optional<std::string> NowPlayingLines::next(json payload) {
         for (const auto& [key, value] : payload.items())
             if (key != "timestamp" && (!last_->contains(key) || (*last_)[key] != value))
                 changed[key] = value;
+        // A position on the line the reader extrapolates already tells it nothing.
+        if (at && lastAt_ && changed.size() == 1 && changed.contains("elapsedTime") &&
+            *at - *lastAt_ < kHeartbeat && last_->contains("elapsedTime")) {
+            const double rate =
+                payload.value("playing", false) ? payload.value("playbackRate", 0.0) : 0.0;
+            const double expected =
+                (*last_)["elapsedTime"].get<double>() + rate * (*at - *lastAt_);
+            if (std::abs(expected - payload["elapsedTime"].get<double>()) < kOnLineTolerance)
+                changed.clear();
+        }
         if (changed.empty())
             return std::nullopt;
         // A position is only meaningful with the moment it held.
@@ -60,6 +75,8 @@ std::optional<std::string> NowPlayingLines::next(json payload) {
         message["payload"] = changed;
         message["diff"] = true;
     }
+    if (payload.contains("timestamp"))
+        lastAt_ = at;
     last_ = std::move(payload);
     return dump(message);
 }

@@ -24,11 +24,15 @@ class NowPlayingLines {
 public:
     /// The line (without its line feed) that brings a reader from the last
     /// payload to `payload`, or none when nothing changed. Only a new
-    /// timestamp, with the position unchanged, is no change.
-    std::optional<std::string> next(nlohmann::json payload);
+    /// timestamp, with the position unchanged, is no change. With `at`, the
+    /// moment (seconds) the payload's position holds, a position that lies
+    /// on the line the reader extrapolates from the last one is no change
+    /// either, for up to a second (a heartbeat then goes out).
+    std::optional<std::string> next(nlohmann::json payload, std::optional<double> at = std::nullopt);
 
 private:
     std::optional<nlohmann::json> last_;
+    std::optional<double> lastAt_; // the moment of the last position sent, when given
 };
 
 } // namespace caplumina

@@ -3,6 +3,8 @@
 // On macOS it is /usr/bin/osascript run as a child process; elsewhere the
 // platform may answer the same scripts in-process.
 
+#include "platform/PlayerSample.h"
+
 #include <optional>
 #include <string>
 
@@ -11,6 +13,9 @@ namespace caplumina {
 struct ScriptOutput {
     std::string out; // standard output, UTF-8, trimmed of white space and line ends
     std::string err; // standard error, likewise
+    /// When the platform answers the poll from a media player in-process: what
+    /// the player reported, with its rate, beside the same reading in `out`.
+    std::optional<PlayerSample> reading = std::nullopt;
 };
 
 class ScriptRunner {

@@ -51,9 +51,9 @@ void TVPollState::applySuccess(const PollReply& reply, double t0, double t1) {
     heldAt.reset();
 }
 
-void TVPollState::beginPoll(double t0, std::string player) {
+void TVPollState::beginPoll(double t0, std::string name) {
     pollSince = t0;
-    playerName = std::move(player);
+    playerName = std::move(name);
 }
 
 void TVPollState::applyNoReply() {
@@ -61,6 +61,22 @@ void TVPollState::applyNoReply() {
     const double since = heldAt.value_or(pollSince.value_or(anchorTS));
     applyFailure("", "");
     heldAt = since;
+}
+
+void TVPollState::applyPlayerReading(const PlayerSample& sample, const std::string& name, double t0,
+                                     double t1) {
+    permissionDenied = false;
+    consentGranted = true;
+    idleFlag = false;
+    player.observe(sample, (t0 + t1) / 2);
+    playing = sample.playing;
+    stalled = player.stalled();
+    track = name;
+    statusText.clear();
+    ok = true;
+    failures = 0;
+    pollSince.reset();
+    heldAt.reset();
 }
 
 void TVPollState::applyFailure(const std::string& out, const std::string& err) {
@@ -79,6 +95,7 @@ void TVPollState::applyFailure(const std::string& out, const std::string& err) {
     if (failures < kFailuresBeforeGivingUp)
         return;
     ok = false;
+    player.reset();
     const bool idle =
         out == "off" || out.starts_with("err") || out.find("missing value") != std::string::npos;
     idleFlag = idle;
@@ -94,9 +111,15 @@ SyncSnapshot TVPollState::snapshot(double now) const {
     if (!silentSince && pollSince && now - *pollSince >= kAnswerWait)
         silentSince = pollSince;
     if (silentSince) {
-        const double held = anchorPos + (playing && !stalled ? *silentSince - anchorTS : 0.0);
+        // The position where the silence began, held there.
+        const auto modelled = player.position(*silentSince);
+        const double held =
+            modelled ? *modelled
+                     : anchorPos + (playing && !stalled ? *silentSince - anchorTS : 0.0);
         return {held, playing, track, notAnsweringText(playerName), false, true};
     }
+    if (const auto position = player.position(now))
+        return {*position, playing, track, {}, false, stalled};
     const double position = anchorPos + (playing && !stalled ? now - anchorTS : 0.0);
     return {position, playing, track, {}, false, stalled};
 }

@@ -2,6 +2,7 @@
 // The poller's published state and the rules that move it, free of threads,
 // locks and clocks so that each reply's effect can be checked exactly.
 
+#include "sync/PlaybackModel.h"
 #include "sync/PollReply.h"
 #include "sync/SyncSnapshot.h"
 #include "sync/SyncTexts.h"
@@ -41,17 +42,22 @@ struct TVPollState {
     std::optional<double> pollSince;   // uptime at which the poll in flight began
     std::optional<double> heldAt;      // since the last poll got no reply: the uptime held
     std::string playerName = "TV app"; // who is asked, for "… is not answering"
+    PlaybackModel player;              // positions of a player that says its rate
 
     /// A usable reply, run between uptimes t0 and t1: re-anchors at the
     /// mid-poll time, blends small deviations from the prediction and
     /// detects a position that stopped advancing.
     void applySuccess(const PollReply& reply, double t0, double t1);
+    /// A usable reply that came with the player's own reading (its rate
+    /// too): the position follows the playback model instead of the blend.
+    void applyPlayerReading(const PlayerSample& sample, const std::string& name, double t0,
+                            double t1);
     /// An unusable reply with the runner's two streams (empty when it gave
     /// nothing): a refusal of automation takes effect at once, anything else
-    /// from the third failure in a row.
+    /// from the third failure in a row, which also forgets the player's model.
     void applyFailure(const std::string& out, const std::string& err);
     /// A poll asking `player` begins at uptime `t0`.
-    void beginPoll(double t0, std::string player);
+    void beginPoll(double t0, std::string name);
     /// The poll ended without any reply (it timed out or could not run): an
     /// unusable reply as applyFailure("", "") counts it, and until a reply
     /// comes the anchored position is held.

@@ -69,7 +69,9 @@ void TVSync::pollOnce() {
     }
     const auto reply = parsePollReply(output->out);
     std::lock_guard lock(lock_);
-    if (reply)
+    if (reply && output && output->reading)
+        state_.applyPlayerReading(*output->reading, reply->name, t0, t1);
+    else if (reply)
         state_.applySuccess(*reply, t0, t1);
     else
         state_.applyFailure(output->out, output->err);

@@ -102,6 +102,19 @@ TEST_F(TickTest, BackwardStepsUnderFourTenthsAreHeld) {
     }
 }
 
+TEST_F(TickTest, APausedPositionIsShownAsItIsEvenALittleBehind) {
+    play(50.2);
+    tick();
+    play(50.05, false); // the pause was heard after the position ran on
+    tick();
+    EXPECT_EQ(c.lastShownT, 50.05);
+    play(50.3); // playing again: small steps back are held again
+    tick();
+    play(50.2);
+    tick();
+    EXPECT_EQ(c.lastShownT, 50.3);
+}
+
 TEST_F(TickTest, TimingCommandsClearTheHoldSoTheyTakeEffectAtOnce) {
     play(50.0);
     tick();

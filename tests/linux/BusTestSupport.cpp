@@ -59,6 +59,13 @@ double FakePlayer::position() {
            1e6;
 }
 
+double FakePlayer::truePosition() {
+    const QDBusMessage r = call("org.caplumina.TestPlayer", "TruePosition");
+    if (r.arguments().isEmpty())
+        return -1;
+    return static_cast<double>(r.arguments().constFirst().toLongLong()) / 1e6;
+}
+
 void FakePlayer::stop() {
     if (proc_.state() != QProcess::NotRunning) {
         proc_.kill();

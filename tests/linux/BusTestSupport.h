@@ -36,6 +36,8 @@ public:
     void send(const QString& interface, const QString& method, const QVariantList& args = {});
     /// Position in seconds as the player reports it.
     double position();
+    /// Position in seconds as it truly is, before the player's stepping.
+    double truePosition();
     void stop();
     ~FakePlayer() { stop(); }
 
@@ -64,6 +66,12 @@ public:
                 return pred(merged_);
         }
         return true;
+    }
+    /// Takes in every line already written, waiting at most 1 ms for more.
+    void drain() {
+        proc_.waitForReadyRead(1);
+        while (proc_.canReadLine())
+            next(0);
     }
     const nlohmann::json& merged() const { return merged_; }
     /// The position the merged state stands for now, extrapolated the way the reader does.

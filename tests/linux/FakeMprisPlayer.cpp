@@ -2,10 +2,16 @@
 // the session bus with PlaybackStatus, Position (advancing in real time while
 // playing), Rate and Metadata, obeys Play, Pause, Seek and SetPosition, emits
 // PropertiesChanged and Seeked like a real player, and offers test controls on
-// org.caplumina.TestPlayer: SetTitle(s), ClearTrack(), Hang(i ms).
+// org.caplumina.TestPlayer: SetTitle(s), ClearTrack(), Hang(i ms), SetRate(d),
+// TruePosition() (x, microseconds, before the stepping).
 //
-//   fake-mpris-player --name mpv [--title T] [--position SECONDS] [--playing]
+//   fake-mpris-player --name mpv [--title T] [--url U] [--position SECONDS]
+//                     [--playing] [--rate R] [--step SECONDS]
 //                     [--no-player-interface]
+//
+// With --step the reported position falls to whole steps of the playback
+// (0.1, 0.5, 1: as browsers and VLC report it); a seek reports its target
+// exactly until the next step.
 //
 // Prints "ready" on standard output once its name is on the bus.
 
@@ -28,15 +34,31 @@ public:
     qlonglong baseUs = 0; // position at the anchor
     QElapsedTimer anchor;
     QString title;
+    QString url;
     bool hasTrack = true;
+    double rate = 1.0;
+    qlonglong stepUs = 0; // 0: reports the exact position
 
-    qlonglong positionUs() const { return baseUs + (playing ? anchor.nsecsElapsed() / 1000 : 0); }
+    qlonglong positionUs() const {
+        return baseUs + (playing ? static_cast<qlonglong>(
+                                       static_cast<double>(anchor.nsecsElapsed()) / 1000 * rate)
+                                 : 0);
+    }
+    qlonglong reportedUs() const {
+        const qlonglong truth = positionUs();
+        if (stepUs <= 0)
+            return truth;
+        const qlonglong stepped = truth / stepUs * stepUs;
+        return stepped < baseUs ? baseUs : stepped; // a seek's target until the next step
+    }
     QVariantMap metadata() const {
         QVariantMap m;
         if (!hasTrack)
             return m;
         m["mpris:trackid"] = QVariant::fromValue(QDBusObjectPath("/org/caplumina/track/1"));
         m["xesam:title"] = title;
+        if (!url.isEmpty())
+            m["xesam:url"] = url;
         m["mpris:length"] = qlonglong(3600) * 1000000;
         return m;
     }
@@ -45,6 +67,12 @@ public:
         anchor.restart();
         playing = p;
         changed({{"PlaybackStatus", p ? "Playing" : "Paused"}});
+    }
+    void setRate(double r) {
+        baseUs = positionUs();
+        anchor.restart();
+        rate = r;
+        changed({{"Rate", r}});
     }
     void setPositionUs(qlonglong us) {
         baseUs = us;
@@ -89,8 +117,8 @@ public:
             return "Stopped";
         return p_->playing ? "Playing" : "Paused";
     }
-    qlonglong position() const { return p_->hasTrack ? p_->positionUs() : 0; }
-    double rate() const { return 1.0; }
+    qlonglong position() const { return p_->hasTrack ? p_->reportedUs() : 0; }
+    double rate() const { return p_->rate; }
     QVariantMap metadata() const { return p_->metadata(); }
 public slots:
     void Play() { p_->setPlaying(true); }
@@ -118,6 +146,8 @@ public slots:
         p_->playing = false;
         p_->changed({{"Metadata", p_->metadata()}, {"PlaybackStatus", "Stopped"}});
     }
+    void SetRate(double r) { p_->setRate(r); }
+    qlonglong TruePosition() { return p_->positionUs(); }
     // Blocks the player's only thread: every question in the meantime goes unanswered.
     void Hang(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 
@@ -141,6 +171,12 @@ int main(int argc, char** argv) {
             player.title = QString::fromUtf8(argv[++i]);
         else if (a == "--position" && i + 1 < argc)
             player.baseUs = static_cast<qlonglong>(QString(argv[++i]).toDouble() * 1e6);
+        else if (a == "--url" && i + 1 < argc)
+            player.url = QString::fromUtf8(argv[++i]);
+        else if (a == "--rate" && i + 1 < argc)
+            player.rate = QString(argv[++i]).toDouble();
+        else if (a == "--step" && i + 1 < argc)
+            player.stepUs = static_cast<qlonglong>(QString(argv[++i]).toDouble() * 1e6);
         else if (a == "--playing")
             player.playing = true;
         else if (a == "--no-player-interface")

@@ -4,6 +4,7 @@
 #include "platform/linux/LinuxAppPaths.h"
 #include "platform/linux/LinuxPlayerServices.h"
 #include "platform/linux/MprisPlayerChoice.h"
+#include "platform/linux/MprisTrackName.h"
 #include "platform/linux/NowPlayingMessage.h"
 #include "platform/linux/X11Display.h"
 #include "platform/linux/X11Screens.h"
@@ -155,6 +156,34 @@ TEST(NowPlayingMessages, FullThenDiffsThenFull) {
     EXPECT_FALSE(m.next(std::nullopt));
 }
 
+TEST(NowPlayingMessages, ThePlaybackModelsLineIsSentOnlyWhenItChanges) {
+    NowPlayingMessages m;
+    const double t0 = 1799999999.0;
+    const auto withLine = [&](double wall, PlaybackLine line) {
+        auto p = player("vlc", "Playing", 12.0, "x", wall);
+        p.line = line;
+        return p;
+    };
+    json j = json::parse(*m.next(withLine(t0, {12.25, t0, 1.5})));
+    EXPECT_EQ(j["payload"]["elapsedTime"], 12.25);
+    EXPECT_EQ(j["payload"]["playbackRate"], 1.5);
+    EXPECT_EQ(j["payload"]["timestamp"], isoTimestamp(t0));
+    // The same line re-based later tells the reader nothing new...
+    EXPECT_FALSE(m.next(withLine(t0 + 0.3, {12.25 + 0.45, t0 + 0.3, 1.5})));
+    // ...nor a step smaller than 2 ms...
+    EXPECT_FALSE(m.next(withLine(t0 + 0.5, {12.25 + 0.75 + 0.001, t0 + 0.5, 1.5})));
+    // ...but a step forward does, at the moment it names.
+    j = json::parse(*m.next(withLine(t0 + 0.6, {12.25 + 0.9 + 0.04, t0 + 0.6, 1.5})));
+    EXPECT_EQ(j["payload"],
+              (json{{"elapsedTime", 12.25 + 0.9 + 0.04}, {"timestamp", isoTimestamp(t0 + 0.6)}}));
+    // Once a second a line comes anyway.
+    EXPECT_TRUE(m.next(withLine(t0 + 1.7, {12.25 + 0.94 + 1.65, t0 + 1.7, 1.5})));
+    // Stalled: still playing, at rate 0.
+    j = json::parse(*m.next(withLine(t0 + 2.0, {14.9, t0 + 2.0, 0})));
+    EXPECT_EQ(j["payload"]["playbackRate"], 0.0);
+    EXPECT_FALSE(j["payload"].contains("playing"));
+}
+
 TEST(NowPlayingMessages, TimestampFormatAndBadText) {
     EXPECT_EQ(isoTimestamp(0), "1970-01-01T00:00:00.000Z");
     EXPECT_EQ(isoTimestamp(1767225599.9996), "2026-01-01T00:00:00.000Z"); // rounds up a second
@@ -164,6 +193,27 @@ TEST(NowPlayingMessages, TimestampFormatAndBadText) {
     const auto line = m.next(player("mpv", "Playing", 1.0, std::string("bad \xff title")));
     ASSERT_TRUE(line);
     EXPECT_FALSE(json::parse(*line, nullptr, false).is_discarded());
+}
+
+TEST(MprisTrackName, TheTitleElseTheDecodedFileNameOfTheUrl) {
+    struct Case {
+        std::string title, url, expected;
+    } cases[] = {
+        {"Show S01E02", "file:///v/other.mkv", "Show S01E02"},
+        {"", "file:///home/me/Videos/Show%20S01E05.mkv", "Show S01E05.mkv"},
+        {"", "file:///v/%E7%AC%AC%E4%BA%8C%E9%9B%86%20S02E03.mp4", "\u7b2c\u4e8c\u96c6 S02E03.mp4"},
+        {"", "file:///v/100%25%20sure%zz.mkv", "100% sure%zz.mkv"}, // a stray % stays
+        {"", "file:///v/Show%0AS01E02.mkv", "Show S01E02.mkv"},     // a line feed reads as a space
+        {"", "https://example.org/videos/Ep%2004.webm?t=10#x", "Ep 04.webm"},
+        {"", "file:///v/folder/", "folder"},
+        {"", "/plain/path/Show.S01E06.mkv", "Show.S01E06.mkv"},
+        {"", "file:///v/bad%FF.mkv", ""}, // not UTF-8
+        {"", "file:///v/nul%00.mkv", ""}, // no NUL in a name
+        {"", "", ""},
+        {"", "https://example.org", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mpris::trackName(c.title, c.url), c.expected) << c.url;
 }
 
 TEST(LinuxAppPaths, FoldersBesideTheExecutableFolder) {

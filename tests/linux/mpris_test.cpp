@@ -4,6 +4,7 @@
 #include "BusTestSupport.h"
 #include "platform/linux/LinuxAutomationConsent.h"
 #include "platform/linux/LinuxPlayerDirectory.h"
+#include "platform/linux/LinuxPlayerServices.h"
 #include "platform/linux/MprisBus.h"
 #include "platform/linux/MprisRunningApps.h"
 #include "platform/linux/MprisScriptRunner.h"
@@ -316,6 +317,128 @@ TEST(NowPlayingHelper, FollowsThePlayer) {
 
     mpv.stop();
     ASSERT_TRUE(stream.waitFor([](const json& m) { return m.empty(); }, 2000));
+}
+
+namespace {
+
+/// How closely a source followed the fake player's true position.
+struct Followed {
+    std::vector<double> errors; // |source - truth|
+    double largestBackStep = 0; // while playing
+    double median() {
+        std::sort(errors.begin(), errors.end());
+        return errors.empty() ? 1e9 : errors[errors.size() / 2];
+    }
+};
+
+/// Samples the poller and the helper every 20 ms for `seconds` against the truth.
+void follow(FakePlayer& player, TVSync& poller, AdapterStream& stream, double seconds,
+            Followed& polled, Followed& streamed) {
+    std::optional<double> lastPolled, lastStreamed;
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (std::chrono::steady_clock::now() < until) {
+        stream.drain();
+        const double before = player.truePosition();
+        const auto p = poller.snapshot().position;
+        const auto m = stream.positionNow();
+        const double truth = (before + player.truePosition()) / 2;
+        if (p) {
+            polled.errors.push_back(std::abs(*p - truth));
+            if (lastPolled)
+                polled.largestBackStep = std::max(polled.largestBackStep, *lastPolled - *p);
+            lastPolled = p;
+        }
+        if (m) {
+            streamed.errors.push_back(std::abs(*m - truth));
+            if (lastStreamed)
+                streamed.largestBackStep = std::max(streamed.largestBackStep, *lastStreamed - *m);
+            lastStreamed = m;
+        }
+        QThread::msleep(20);
+    }
+}
+
+} // namespace
+
+TEST(SteppingPlayers, PollAndHelperFollowTheTruePositionThroughRatePauseAndSeek) {
+    struct Case {
+        const char* step;
+        const char* rate;
+    } cases[] = {{"0.1", "1"}, {"0.5", "1"}, {"1", "1.5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("step ") + c.step + ", rate " + c.rate);
+        FakePlayer vlc;
+        ASSERT_TRUE(vlc.start(
+            "vlc", {"--position", "100.3", "--playing", "--step", c.step, "--rate", c.rate}));
+        mpris::MprisBus bus;
+        MprisScriptRunner runner(bus, "vlc");
+        MprisRunningApps apps(bus);
+        LinuxAutomationConsent consent(bus);
+        SystemClock clock;
+        TVSyncConfig config;
+        config.tvIdentity = "vlc";
+        config.pollPause = LinuxPlayerServices::PollPause;
+        TVSync poller(clock, runner, apps, consent, config);
+        poller.start();
+        AdapterStream stream;
+        ASSERT_NO_FATAL_FAILURE(startAndReadFirst(stream, "vlc"));
+
+        // Settled after a few steps: close, and never back while playing.
+        Followed polled, streamed;
+        follow(vlc, poller, stream, 3.0, polled, streamed);
+        polled = {};
+        streamed = {};
+        follow(vlc, poller, stream, 3.0, polled, streamed);
+        EXPECT_LT(polled.median(), 0.08);
+        EXPECT_LT(streamed.median(), 0.08);
+        EXPECT_LT(polled.largestBackStep, 0.03);
+        EXPECT_LT(streamed.largestBackStep, 0.03);
+
+        // Another rate: followed from the next reading, the helper at once.
+        vlc.call(TestControl, "SetRate", {2.0});
+        Followed polledFast, streamedFast;
+        follow(vlc, poller, stream, 1.0, polledFast, streamedFast);
+        polledFast = {};
+        streamedFast = {};
+        follow(vlc, poller, stream, 2.0, polledFast, streamedFast);
+        EXPECT_LT(polledFast.median(), 0.1);
+        EXPECT_LT(streamedFast.median(), 0.1);
+
+        // Paused: both show what the player reports, exactly.
+        vlc.call(Player, "Pause");
+        QThread::msleep(700);
+        stream.drain();
+        const double paused = vlc.position();
+        EXPECT_EQ(poller.snapshot().position, paused);
+        EXPECT_NEAR(*stream.positionNow(), paused, 1e-6);
+
+        // A seek while playing: there at once.
+        vlc.call(Player, "Play");
+        vlc.call(Player, "SetPosition",
+                 {QVariant::fromValue(QDBusObjectPath("/t")),
+                  QVariant::fromValue(qlonglong(300'250'000))});
+        QThread::msleep(500);
+        stream.drain();
+        const double truth = vlc.truePosition();
+        // The poll hears no Seeked: a target held until the next step is a
+        // lower bound from its next reading, up to a pause of playback late.
+        EXPECT_NEAR(*poller.snapshot().position, truth, 0.5);
+        EXPECT_NEAR(*stream.positionNow(), truth, 0.25);
+        poller.cancel();
+    }
+}
+
+TEST(SteppingPlayers, AnUntaggedFileIsNamedByItsUrl) {
+    FakePlayer vlc;
+    ASSERT_TRUE(vlc.start(
+        "vlc", {"--title", "", "--url", "file:///v/Show%20S01E05.mkv", "--position", "3"}));
+    mpris::MprisBus bus;
+    MprisScriptRunner runner(bus, "vlc");
+    EXPECT_EQ(reply(runner), "false|3|Show S01E05.mkv");
+    AdapterStream stream;
+    ASSERT_NO_FATAL_FAILURE(startAndReadFirst(stream, "vlc"));
+    EXPECT_EQ(stream.merged()["title"], "Show S01E05.mkv");
 }
 
 TEST(NowPlayingHelper, NamesAnotherPlayerAndFollowsAnyAsStar) {

@@ -337,7 +337,7 @@ namespace {
 TEST(QtText, ItalicSlantsAndUnderlineInksBelowTheBaseline) {
     test::qtTestApp();
     TextAttributes plain;
-    plain.font = Font{"DejaVu Sans", 40};
+    plain.font = Font{test::kTestFamily, 40, FontWeight::Bold}; // the face the tests ship
     TextAttributes italic = plain;
     italic.font->italic = true;
     TextAttributes underlined = plain;

@@ -13,7 +13,7 @@
 //     FusedSync sync({clock, players.scriptRunner(), players.runningApps(),
 //                     players.automationConsent(), players.appPaths(), launcher,
 //                     players.windowList(), players.screens()},
-//                    {.tvIdentity = players.identity()},
+//                    {.tvIdentity = players.identity(), .pollPause = players.PollPause},
 //                    {.targetBundleID = players.identity()});
 //
 // It must outlive the playback source (whose poller thread uses the bus).
@@ -44,6 +44,10 @@ public:
     /// Reads "PlayerName" and hands the identity to the now-playing helper
     /// through the environment, so call it before any thread starts.
     explicit LinuxPlayerServices(const Defaults& defaults);
+
+    /// Seconds between the poller's questions: a D-Bus read costs little, and
+    /// the playback model finds a stepping position's steps to within it.
+    static constexpr double PollPause = 0.1;
 
     /// The player identity: the setting ("mpv"), or "*" for the one playing.
     const std::string& identity() const { return identity_; }

@@ -1,6 +1,7 @@
 #include "platform/linux/MprisBus.h"
 
 #include "sync/TrackTitle.h"
+#include "platform/linux/MprisTrackName.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -130,11 +131,29 @@ PlayerRead MprisBus::readPlayer(const std::string& busName, int timeoutMs) {
             s.rate = r;
     }
     const QVariantMap meta = asMap(unwrap(props.value("Metadata")));
-    s.title = boundedTitle(unwrap(meta.value("xesam:title")).toString().toStdString());
+    s.title = boundedTitle(trackName(unwrap(meta.value("xesam:title")).toString().toStdString(),
+                                     unwrap(meta.value("xesam:url")).toString().toStdString()));
     // A stopped player, or one without metadata, has no current item.
     s.hasTrack = !meta.isEmpty() && s.playbackStatus != "Stopped";
     read.outcome = Outcome::Ok;
     return read;
+}
+
+std::optional<std::pair<double, double>> MprisBus::readPosition(const std::string& busName,
+                                                                int timeoutMs) {
+    QDBusMessage msg = QDBusMessage::createMethodCall(QString::fromStdString(busName), ObjectPath,
+                                                      "org.freedesktop.DBus.Properties", "Get");
+    msg << QString(PlayerInterface) << QString("Position");
+    const double before = wallNow();
+    const QDBusMessage reply = call(msg, timeoutMs);
+    const double after = wallNow();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong us = unwrap(reply.arguments().constFirst()).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return std::pair{static_cast<double>(us) / 1e6, (before + after) / 2};
 }
 
 std::optional<int> MprisBus::processIdentifier(const std::string& busName, int timeoutMs) {

@@ -36,7 +36,7 @@ struct PlayerState {
     std::optional<double> position; // seconds; none when not readable
     double rate = 1.0;              // "Rate", 1 when not given
     bool hasTrack = false;          // a current item is loaded
-    std::string title;              // "xesam:title" of the Metadata, bounded (TrackTitle.h)
+    std::string title;              // trackName() of the Metadata, bounded (TrackTitle.h)
     double readAtWallClock = 0;     // wall-clock seconds, mid of the read
     bool playing() const { return playbackStatus == "Playing"; }
 };
@@ -63,6 +63,10 @@ public:
     std::optional<std::vector<std::string>> playerBusNames(int timeoutMs);
     /// The player's state, read in one GetAll call.
     PlayerRead readPlayer(const std::string& busName, int timeoutMs);
+    /// Only the position (seconds) and the wall clock at the middle of the
+    /// read, for reading it often; none when the player does not answer with one.
+    std::optional<std::pair<double, double>> readPosition(const std::string& busName,
+                                                          int timeoutMs);
     /// The process id of the connection that owns `busName`.
     std::optional<int> processIdentifier(const std::string& busName, int timeoutMs);
     /// Applies choosePlayer() to the players now on the bus and remembers the result.

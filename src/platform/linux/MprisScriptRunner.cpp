@@ -67,9 +67,12 @@ std::optional<ScriptOutput> MprisScriptRunner::run(const std::string& script,
     const mpris::PlayerState& s = read.state;
     const std::string position =
         s.hasTrack && s.position ? numberText(*s.position) : std::string("missing value");
-    return ScriptOutput{
+    ScriptOutput output{
         trimWhitespaceAndNewlines((s.playing() ? "true|" : "false|") + position + "|" + s.title),
         ""};
+    if (s.hasTrack && s.position)
+        output.reading = PlayerSample{s.playing(), *s.position, s.rate};
+    return output;
 }
 
 } // namespace caplumina

@@ -9,6 +9,8 @@
 // when the player answers with an error. No reply (none) when the bus cannot
 // be reached or does not answer within the time allowed, as for a script that
 // cannot start or does not finish. The script text itself is not interpreted.
+// A reply with a position also carries the reading itself, with the player's
+// Rate, for the poller's playback model.
 //
 // runToCompletion() returns at once: automating a player over D-Bus needs no
 // consent on Linux.

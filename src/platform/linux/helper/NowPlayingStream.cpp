@@ -1,18 +1,34 @@
 #include "NowPlayingStream.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMetaType>
+#include <utility>
 
 namespace caplumina::mpris {
 
 namespace {
 constexpr int TimeoutMs = 1000;
+constexpr int SampleMs = 100;
+
+// Members of PropertiesChanged after which the position starts afresh.
+bool movesThePosition(const QDBusMessage& message) {
+    const auto args = message.arguments();
+    if (args.size() < 2)
+        return false;
+    const QVariantMap changed = qdbus_cast<QVariantMap>(args.at(1));
+    return changed.contains("PlaybackStatus") || changed.contains("Rate") ||
+           changed.contains("Metadata");
 }
+} // namespace
 
 NowPlayingStream::NowPlayingStream(std::string identity, std::FILE* out)
     : identity_(std::move(identity)), out_(out) {
     poll_.setInterval(1000);
     connect(&poll_, &QTimer::timeout, this, &NowPlayingStream::update);
+    sample_.setInterval(SampleMs);
+    connect(&sample_, &QTimer::timeout, this, &NowPlayingStream::sample);
     coalesce_.setSingleShot(true);
     coalesce_.setInterval(0);
     connect(&coalesce_, &QTimer::timeout, this, &NowPlayingStream::update);
@@ -40,6 +56,8 @@ void NowPlayingStream::onSignal(const QDBusMessage& message) {
         if (args.isEmpty() || !identityOfBusName(args.constFirst().toString().toStdString()))
             return; // not a player
     }
+    if (message.member() == "Seeked" || movesThePosition(message))
+        reanchorNext_ = true;
     coalesce_.start();
 }
 
@@ -77,15 +95,54 @@ std::optional<ReportedPlayer> NowPlayingStream::reported(bool& answered) {
     if (read.outcome == Outcome::TimedOut)
         return std::nullopt; // ask again on the next signal or tick
     answered = true;
+    if (*busName != modelPlayer_) {
+        model_.reset();
+        modelPlayer_ = *busName;
+    }
     // A player that answers with an error is there but tells no position.
-    return ReportedPlayer{identity, read.outcome == Outcome::Ok ? read.state : PlayerState{}};
+    return ReportedPlayer{identity, read.outcome == Outcome::Ok ? read.state : PlayerState{}, {}};
 }
 
 void NowPlayingStream::update() {
     bool answered = false;
-    const auto player = reported(answered);
+    auto player = reported(answered);
     if (!answered)
         return; // ask again on the next signal or tick
+    if (!player)
+        modelPlayer_.clear();
+    report(std::move(player));
+}
+
+void NowPlayingStream::sample() {
+    if (modelPlayer_.empty() || !model_.playing() || !lastReported_)
+        return;
+    // Status, rate and item change with a signal, which reads them all again.
+    const auto position = bus_.readPosition(modelPlayer_, SampleMs);
+    if (!position)
+        return; // the next full read chooses again
+    ReportedPlayer player = *lastReported_;
+    player.state.position = position->first;
+    player.state.readAtWallClock = position->second;
+    report(std::move(player));
+}
+
+void NowPlayingStream::report(std::optional<ReportedPlayer> player) {
+    lastReported_ = player;
+    if (player && player->state.hasTrack && player->state.position) {
+        const PlayerState& s = player->state;
+        const PlayerSample sample{s.playing(), *s.position, s.rate};
+        if (std::exchange(reanchorNext_, false))
+            model_.reanchor(sample, s.readAtWallClock);
+        else
+            model_.observe(sample, s.readAtWallClock);
+        player->line = model_.line();
+    } else {
+        model_.reset();
+    }
+    if (model_.playing())
+        sample_.start();
+    else
+        sample_.stop();
     if (const auto line = messages_.next(player)) {
         std::fprintf(out_, "%s\n", line->c_str());
         if (std::fflush(out_) != 0)

@@ -3,11 +3,15 @@
 // now-playing lines (see NowPlayingMessage.h) on standard output.
 //
 // MPRIS signals changes (PropertiesChanged, Seeked, players coming and
-// going) but not the advancing position, so the position is read again on
-// every signal and once a second.
+// going) but not the advancing position, so the state is read again on every
+// signal and once a second, and only the position ten times a second while
+// playing, for the playback model (sync/PlaybackModel.h) to find the moments
+// a stepping position steps. The lines carry the model's position; a seek, a
+// new status, rate or item re-anchor it at once.
 
 #include "platform/linux/MprisBus.h"
 #include "platform/linux/NowPlayingMessage.h"
+#include "sync/PlaybackModel.h"
 
 #include <QDBusMessage>
 #include <QObject>
@@ -30,16 +34,23 @@ public:
 private slots:
     void onSignal(const QDBusMessage& message);
     void update();
+    void sample();
 
 private:
     std::optional<ReportedPlayer> reported(bool& answered);
+    void report(std::optional<ReportedPlayer> player);
 
     std::string identity_;
     std::FILE* out_;
     MprisBus bus_;
     NowPlayingMessages messages_;
-    QTimer poll_;     // the once-a-second position read
+    QTimer poll_;     // the once-a-second read
+    QTimer sample_;   // the position read while playing
     QTimer coalesce_; // folds a burst of signals into one read
+    PlaybackModel model_;
+    std::string modelPlayer_;                    // the bus name the model follows
+    std::optional<ReportedPlayer> lastReported_; // what the last line was made from
+    bool reanchorNext_ = false; // a signal said the position moved or the status or rate changed
 };
 
 } // namespace caplumina::mpris

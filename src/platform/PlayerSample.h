@@ -1,0 +1,13 @@
+#pragma once
+// One reading of a media player that says its rate (an MPRIS player on Linux).
+
+namespace caplumina {
+
+struct PlayerSample {
+    bool playing = false;
+    double position = 0; // seconds, as reported
+    double rate = 1;     // the player's Rate
+    bool operator==(const PlayerSample&) const = default;
+};
+
+} // namespace caplumina

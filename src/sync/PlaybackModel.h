@@ -1,0 +1,93 @@
+#pragma once
+// Where a media player's playback stands between its readings, from what an
+// MPRIS player reports: a position that may advance in steps (every 0.1 s,
+// 0.5 s, a whole second), a rate, a status, and signals when it seeks or
+// changes status or rate.
+//
+// A reported position is a lower bound of the truth at the moment it is
+// first seen changed: the player may have stepped a little earlier, or
+// report a value some time old, but never one ahead. So the model anchors
+// when the position changes, moves forward at the player's rate between
+// readings, only ever moves forward to meet a higher bound, and lets go of
+// its lead slowly (0.3 % of the time played), so that a player whose clock
+// runs a little slow is followed without a jump back; when none of the last
+// eight steps came within 30 ms of it (or half the playback between two
+// readings, when they are far apart), it gives up half of the lead beyond
+// that at each step (a reading that was ahead once is not held forever). A position held for
+// longer than one of the player's steps (1.5 steps, at least 1 s) means the
+// player stalled; a large step back, a pause, a new status or rate, and a
+// seek signal re-anchor at once.
+//
+// No clock inside: every call says when it happened, in seconds of any
+// monotonic clock.
+
+#include "platform/PlayerSample.h"
+
+#include <array>
+#include <optional>
+
+namespace caplumina {
+
+/// The model's position as a line: `position` at `at`, moving at `rate`
+/// (0 while paused or stalled).
+struct PlaybackLine {
+    double position = 0;
+    double at = 0;
+    double rate = 0;
+    double positionAt(double now) const { return position + rate * (now - at); }
+    bool operator==(const PlaybackLine&) const = default;
+};
+
+class PlaybackModel {
+public:
+    /// A regular reading at `at` (a poll, or a periodic read).
+    void observe(const PlayerSample& sample, double at);
+    /// The player said its position moved or its status or rate changed
+    /// (Seeked, PlaybackStatus, Rate) and `sample` is what it reports now:
+    /// taken as it is.
+    void reanchor(const PlayerSample& sample, double at);
+    /// Forgets everything (another player, no current item).
+    void reset() { *this = PlaybackModel(); }
+
+    bool known() const { return known_; }
+    /// The line the position follows; only meaningful when known().
+    PlaybackLine line() const;
+    /// The position at `now`, none before the first reading.
+    std::optional<double> position(double now) const;
+    bool playing() const { return playing_; }
+    /// The reported position stopped moving while playing.
+    bool stalled() const { return stalled_; }
+    /// The player's positions fall on whole seconds.
+    bool wholeSeconds() const { return wholeSeconds_; }
+    /// Seconds between the player's position steps, as learned (1 s until known).
+    double stepInterval() const;
+    /// How long an unchanged position may last before the player counts as stalled.
+    double stallAfter() const;
+
+private:
+    void anchor(const PlayerSample& sample, double at);
+    void learnStep(double position, double at);
+    void changeRate(const PlayerSample& sample, double at, double changedAt);
+    double jumpThreshold() const; // a position this far below the model's is a jump back
+    double unsupportedLead(double lag);
+
+    bool known_ = false;
+    bool playing_ = false;
+    bool stalled_ = false;
+    double rate_ = 1;
+    double base_ = 0; // the position at baseAt_
+    double baseAt_ = 0;
+    double lastRaw_ = 0;                // the reported position last seen
+    double lastChangeAt_ = 0;           // when it was first seen
+    double lastReadAt_ = 0;             // the last reading, of any kind
+    std::array<double, 3> intervals_{}; // playback seconds between the last changes
+    int learned_ = 0;                   // how many of them are filled
+    int wholeRun_ = 0;                  // changes in a row that landed on whole seconds
+    bool wholeSeconds_ = false;
+    bool firstSinceAnchor_ = true; // the next change is the first since an anchor
+    std::array<double, 8> lags_{}; // how far the last changed readings lay below the model
+    int lagsKnown_ = 0;
+    double readInterval_ = 0; // seconds between readings, smoothed
+};
+
+} // namespace caplumina

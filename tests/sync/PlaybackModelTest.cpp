@@ -1,0 +1,372 @@
+// The playback model against simulated players: their true position runs on
+// a timeline of plays, pauses, seeks and rate changes, and they report it the
+// way real MPRIS players do (exactly, sampled every 0.1 s or 0.5 s, or in
+// whole seconds), read at the pace of the poll or of the now-playing helper.
+
+#include "sync/PlaybackModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace caplumina;
+
+namespace {
+
+enum class Reports {
+    Exactly, // the position at the moment of the read (mpv)
+    Sampled, // the position at its last update, every `step` seconds of playback
+    Floored, // the position rounded down to whole `step`s (Firefox's whole seconds)
+};
+
+/// A player whose truth is a line that events change.
+class SimPlayer {
+public:
+    SimPlayer(Reports reports, double step, double rate = 1.0)
+        : reports_(reports), step_(step), rate_(rate) {}
+
+    double truth(double t) const { return playing_ ? pos_ + rate_ * (t - at_) : pos_; }
+    bool playing() const { return playing_; }
+    double rate() const { return rate_; }
+
+    PlayerSample read(double t) const {
+        double shown = truth(t);
+        if (reports_ == Reports::Floored)
+            shown = std::floor(shown / step_ + 1e-9) * step_;
+        else if (reports_ == Reports::Sampled && playing_) {
+            // Updates at fixed playback intervals after the last event, with a phase.
+            const double played = rate_ * (t - at_) + phase_;
+            const double sinceUpdate = std::fmod(played, step_);
+            shown = std::max(pos_, truth(t) - sinceUpdate);
+        }
+        return {playing_, shown, rate_};
+    }
+
+    void play(double t) { set(t, truth(t), true, rate_); }
+    void pause(double t) { set(t, truth(t), false, rate_); }
+    void seek(double t, double to) { set(t, to, playing_, rate_); }
+    void setRate(double t, double r) { set(t, truth(t), playing_, r); }
+    /// Holds still while still saying "Playing" (buffering).
+    void stallFor(double t, double seconds) {
+        stallFrom_ = t;
+        stallUntil_ = t + seconds;
+        pos_ = truth(t);
+        at_ = t;
+        stalledPos_ = pos_;
+    }
+    double truthWithStall(double t) const {
+        if (t >= stallFrom_ && t < stallUntil_)
+            return stalledPos_;
+        if (t >= stallUntil_ && stallUntil_ > stallFrom_)
+            return stalledPos_ + rate_ * (t - stallUntil_);
+        return truth(t);
+    }
+    PlayerSample readWithStall(double t) const {
+        PlayerSample s = read(t);
+        if (t >= stallFrom_ && t < stallUntil_)
+            s.position = stalledPos_;
+        else if (t >= stallUntil_ && stallUntil_ > stallFrom_)
+            s.position = stalledPos_ + rate_ * (t - stallUntil_);
+        return s;
+    }
+
+private:
+    void set(double t, double pos, bool playing, double rate) {
+        pos_ = pos;
+        at_ = t;
+        playing_ = playing;
+        rate_ = rate;
+        phase_ = std::fmod(phase_ + 0.37 * step_, step_); // updates resume at another phase
+    }
+
+    Reports reports_;
+    double step_;
+    double rate_;
+    bool playing_ = false;
+    double pos_ = 0, at_ = 0, phase_ = 0.13;
+    double stallFrom_ = 0, stallUntil_ = 0, stalledPos_ = 0;
+};
+
+/// Poll times every `interval` seconds, with a fixed pseudo-random jitter of
+/// up to a quarter of it, as a poll loop under load has.
+class PollClock {
+public:
+    explicit PollClock(double interval, double start = 0) : interval_(interval), next_(start) {}
+    double next() {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double jitter = static_cast<double>(state_ >> 40) / static_cast<double>(1 << 24);
+        const double t = next_;
+        next_ += interval_ * (1 + 0.25 * jitter);
+        return t;
+    }
+    double peek() const { return next_; }
+
+private:
+    double interval_, next_;
+    std::uint64_t state_ = 42;
+};
+
+/// Feeds readings until `until`, watching the model's position every 10 ms.
+struct Watch {
+    std::vector<double> errors; // model minus truth, after the settling time
+    double largestBackStep = 0; // seconds the shown position ever moved back
+    double largestLead = -1e9;  // the most the model was ahead of the truth
+};
+
+Watch run(SimPlayer& player, PlaybackModel& model, PollClock& polls, double from, double until,
+          double settleUntil) {
+    Watch w;
+    std::optional<double> last;
+    for (double t = from; t < until; t += 0.01) {
+        while (polls.peek() <= t) {
+            const double at = polls.next();
+            model.observe(player.read(at), at);
+        }
+        const auto p = model.position(t);
+        if (!p)
+            continue;
+        if (last && *p < *last)
+            w.largestBackStep = std::max(w.largestBackStep, *last - *p);
+        last = p;
+        if (t >= settleUntil) {
+            w.errors.push_back(*p - player.truth(t));
+            w.largestLead = std::max(w.largestLead, *p - player.truth(t));
+        }
+    }
+    return w;
+}
+
+double quantile(std::vector<double> v, double q) {
+    for (double& x : v)
+        x = std::abs(x);
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
+} // namespace
+
+TEST(PlaybackModel, FollowsSteppingPlayersWithoutGoingBackOrAhead) {
+    struct Case {
+        std::string name;
+        Reports reports;
+        double step, rate, poll;
+        double medianBelow, p95Below; // seconds, after 10 s of playing
+    } cases[] = {
+        // The now-playing helper reads every 0.1 s.
+        {"exact", Reports::Exactly, 1, 1.0, 0.1, 0.005, 0.005},
+        {"100 ms steps", Reports::Sampled, 0.1, 1.0, 0.1, 0.030, 0.060},
+        {"500 ms steps", Reports::Sampled, 0.5, 1.0, 0.1, 0.030, 0.060},
+        {"whole seconds", Reports::Floored, 1.0, 1.0, 0.1, 0.030, 0.060},
+        {"whole seconds at 1.5x", Reports::Floored, 1.0, 1.5, 0.1, 0.030, 0.070},
+        {"100 ms steps at 1.5x", Reports::Sampled, 0.1, 1.5, 0.1, 0.030, 0.070},
+        // The in-process poll reads about every 0.35 s.
+        {"exact, poll", Reports::Exactly, 1, 1.0, 0.35, 0.005, 0.010},
+        {"100 ms steps, poll", Reports::Sampled, 0.1, 1.0, 0.35, 0.050, 0.100},
+        {"500 ms steps, poll", Reports::Sampled, 0.5, 1.0, 0.35, 0.050, 0.100},
+        {"whole seconds, poll", Reports::Floored, 1.0, 1.0, 0.35, 0.075, 0.120},
+        {"500 ms steps at 1.5x, poll", Reports::Sampled, 0.5, 1.5, 0.35, 0.050, 0.110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlayer player(c.reports, c.step, c.rate);
+        player.seek(0, 100.25);
+        player.play(0);
+        PlaybackModel model;
+        PollClock polls(c.poll, 0.003);
+        const Watch w = run(player, model, polls, 0, 40, 10);
+        EXPECT_LT(quantile(w.errors, 0.5), c.medianBelow);
+        EXPECT_LT(quantile(w.errors, 0.95), c.p95Below);
+        EXPECT_LT(w.largestLead, 0.002); // a lower bound: never ahead of the picture
+        EXPECT_LT(w.largestBackStep, 0.005);
+        EXPECT_FALSE(model.stalled());
+        EXPECT_EQ(model.wholeSeconds(), c.reports == Reports::Floored);
+    }
+}
+
+TEST(PlaybackModel, PausesAtTheReportedPositionEvenALittleBehind) {
+    for (const double poll : {0.1, 0.35}) {
+        SCOPED_TRACE(poll);
+        SimPlayer player(Reports::Sampled, 0.1);
+        player.seek(0, 10);
+        player.play(0);
+        PlaybackModel model;
+        PollClock polls(poll, 0.001);
+        run(player, model, polls, 0, 5.05, 5);
+        player.pause(5.05);
+        run(player, model, polls, 5.05, 6, 6);
+        EXPECT_FALSE(model.playing());
+        EXPECT_EQ(model.position(6.0), player.read(5.9).position);
+        EXPECT_EQ(model.position(60.0), model.position(6.0));
+        // Played again: from where it stood.
+        player.play(8.0);
+        model.reanchor(player.read(8.0), 8.0);
+        EXPECT_TRUE(model.playing());
+        EXPECT_NEAR(*model.position(8.5), player.truth(8.5), 0.1);
+    }
+}
+
+TEST(PlaybackModel, SeeksTakeEffectAtOnceForwardAndBack) {
+    struct Case {
+        std::string name;
+        double to;
+        bool signalled; // Seeked heard, or only the next reading tells
+    } cases[] = {
+        {"forward, signalled", 400, true},     {"back, signalled", 20, true},
+        {"back 0.5 s, signalled", 29.5, true}, {"forward, read", 400, false},
+        {"back 10 s, read", 20, false},        {"forward 2 s, read", 32, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlayer player(Reports::Sampled, 0.5);
+        player.seek(0, 0);
+        player.play(0);
+        PlaybackModel model;
+        PollClock polls(0.35, 0.002);
+        run(player, model, polls, 0, 30, 30);
+        player.seek(30, c.to);
+        if (c.signalled)
+            model.reanchor({true, c.to, 1.0}, 30);
+        const double firstRead = polls.peek() + 0.02;
+        run(player, model, polls, 30, firstRead, 30);
+        EXPECT_NEAR(*model.position(firstRead), player.truth(firstRead), 0.6);
+        const Watch w = run(player, model, polls, firstRead, 45, 40);
+        EXPECT_LT(quantile(w.errors, 0.95), 0.1);
+        EXPECT_LT(w.largestBackStep, 0.005);
+    }
+}
+
+TEST(PlaybackModel, WholeSecondsAfterASeekToHalfASecondNeverStepBack) {
+    // Seeked says 87.5; the player then reports 87.0 until its clock reaches 88.
+    SimPlayer player(Reports::Floored, 1.0);
+    player.seek(0, 40);
+    player.play(0);
+    PlaybackModel model;
+    PollClock polls(0.1, 0.004);
+    run(player, model, polls, 0, 10, 10);
+    ASSERT_TRUE(model.wholeSeconds());
+    EXPECT_GE(model.stallAfter(), 1.5);
+    player.seek(10, 87.5);
+    model.reanchor({true, 87.5, 1.0}, 10);
+    const Watch w = run(player, model, polls, 10, 20, 10);
+    EXPECT_LT(w.largestBackStep, 0.005);
+    EXPECT_LT(quantile(w.errors, 0.95), 0.06);
+    EXPECT_FALSE(model.stalled());
+}
+
+TEST(PlaybackModel, RateChangesAreFollowed) {
+    struct Case {
+        std::string name;
+        double from, to;
+        bool signalled;
+    } cases[] = {
+        {"1 to 1.5, signalled", 1.0, 1.5, true},
+        {"1.5 to 1, signalled", 1.5, 1.0, true},
+        {"1 to 1.5, read", 1.0, 1.5, false},
+        {"1 to 2, read", 1.0, 2.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlayer player(Reports::Sampled, 0.1, c.from);
+        player.seek(0, 100);
+        player.play(0);
+        PlaybackModel model;
+        PollClock polls(0.35, 0.002);
+        run(player, model, polls, 0, 20.02, 20.02);
+        player.setRate(20.02, c.to);
+        if (c.signalled)
+            model.reanchor(player.read(20.02), 20.02);
+        const Watch w = run(player, model, polls, 20.02, 40, 21);
+        EXPECT_LT(quantile(w.errors, 0.5), 0.05);
+        EXPECT_LT(quantile(w.errors, 0.95), 0.12);
+        EXPECT_LT(w.largestBackStep, 0.005);
+    }
+}
+
+TEST(PlaybackModel, APositionThatStopsMovingLongerThanAStepIsAStall) {
+    struct Case {
+        std::string name;
+        Reports reports;
+        double step, poll;
+    } cases[] = {
+        {"exact", Reports::Exactly, 1.0, 0.1},
+        {"whole seconds", Reports::Floored, 1.0, 0.1},
+        {"500 ms steps, poll", Reports::Sampled, 0.5, 0.35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlayer player(c.reports, c.step);
+        player.seek(0, 50);
+        player.play(0);
+        PlaybackModel model;
+        PollClock polls(c.poll, 0.003);
+        // No stall while it steps, however coarse the steps.
+        run(player, model, polls, 0, 20, 20);
+        EXPECT_FALSE(model.stalled());
+
+        player.stallFor(20, 5);
+        double stalledAt = -1;
+        for (double t = 20; t < 25; t += 0.01) {
+            while (polls.peek() <= t) {
+                const double at = polls.next();
+                model.observe(player.readWithStall(at), at);
+            }
+            if (model.stalled() && stalledAt < 0)
+                stalledAt = t;
+        }
+        ASSERT_GT(stalledAt, 0);
+        EXPECT_GT(stalledAt - 20, 1.0);
+        EXPECT_LT(stalledAt - 20, model.stallAfter() + c.step + c.poll * 1.25 + 0.02);
+        EXPECT_EQ(model.line().rate, 0.0);
+        EXPECT_NEAR(*model.position(24.9), player.truthWithStall(24.9), c.step + 0.001);
+
+        // Moving again: followed from there.
+        for (double t = 25; t < 27; t += 0.01)
+            while (polls.peek() <= t) {
+                const double at = polls.next();
+                model.observe(player.readWithStall(at), at);
+            }
+        EXPECT_FALSE(model.stalled());
+        EXPECT_NEAR(*model.position(27), player.truthWithStall(27), c.step + 0.05);
+    }
+}
+
+TEST(PlaybackModel, AReadingThatWasAheadOnceIsNotHeldForever) {
+    for (const double poll : {0.1, 0.35}) {
+        SCOPED_TRACE(poll);
+        SimPlayer player(Reports::Sampled, 0.1);
+        player.seek(0, 20);
+        player.play(0);
+        PlaybackModel model;
+        PollClock polls(poll, 0.003);
+        run(player, model, polls, 0, 5, 5);
+        // One reading 0.4 s ahead of the truth (a player's start-up, say).
+        const double at = polls.next();
+        model.observe({true, player.truth(at) + 0.4, 1.0}, at);
+        const Watch w = run(player, model, polls, at, 30, 15);
+        EXPECT_LT(quantile(w.errors, 0.95), poll * 0.5 + 0.03);
+    }
+}
+
+TEST(PlaybackModel, NothingBeforeTheFirstReadingAndResetForgets) {
+    PlaybackModel model;
+    EXPECT_EQ(model.position(1), std::nullopt);
+    model.observe({true, 5, 1}, 1);
+    EXPECT_EQ(model.position(2), 6.0);
+    model.reset();
+    EXPECT_FALSE(model.known());
+    EXPECT_EQ(model.position(2), std::nullopt);
+}
+
+TEST(PlaybackModel, UnbelievableRatesFreezeOrAreBounded) {
+    struct Case {
+        double rate, expectedLineRate;
+    } cases[] = {{0, 0}, {-1, 0}, {NAN, 0}, {INFINITY, 0}, {100, 16}, {0.5, 0.5}};
+    for (const Case& c : cases) {
+        PlaybackModel model;
+        model.observe({true, 5, c.rate}, 1);
+        EXPECT_EQ(model.line().rate, c.expectedLineRate) << c.rate;
+    }
+}

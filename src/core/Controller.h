@@ -148,6 +148,8 @@ public:
     void menuAutoPick();
 
     // ---- choosing a file (subtitles/ControllerFileChoice.cpp)
+    /// The open dialog for a subtitle file: the chosen path, none when cancelled.
+    std::optional<std::string> runSubtitleOpenPanel();
     void openFileDialog();
     /// The manual choice: arm auto-pick, record the playing track, load.
     void chooseSubtitle(const std::string& path);

@@ -12,7 +12,7 @@
 
 namespace caplumina {
 
-void Controller::openFileDialog() {
+std::optional<std::string> Controller::runSubtitleOpenPanel() {
     OpenPanelOptions options;
     options.canChooseFiles = true;
     options.canChooseDirectories = false;
@@ -21,8 +21,14 @@ void Controller::openFileDialog() {
     platform_.app.activateIgnoringOtherApps();
     // The tick keeps running while the dialog is up: its timer fires in modal loops.
     const auto chosen = platform_.fileChooser.runOpenPanel(options);
-    if (chosen && !chosen->empty())
-        chooseSubtitle(chosen->front());
+    if (!chosen || chosen->empty())
+        return std::nullopt;
+    return chosen->front();
+}
+
+void Controller::openFileDialog() {
+    if (const auto path = runSubtitleOpenPanel())
+        chooseSubtitle(*path);
 }
 
 void Controller::chooseSubtitle(const std::string& path) {

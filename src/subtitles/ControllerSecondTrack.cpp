@@ -23,15 +23,7 @@ constexpr const char* kPathKey = "SecondSubtitlePath";
 
 /// The second track's file and its own timing file (only the extra offset counts).
 SubtitleRead readSecondTrack(const std::string& path) {
-    SubtitleRead read{SRTParser::parse(path), {}, std::nullopt};
-    if (!read.parsed)
-        return read;
-    read.starts.reserve(read.parsed->size());
-    for (const Cue& c : *read.parsed)
-        read.starts.push_back(c.start);
-    if (auto bytes = readFileBuffer(secondtrack::sidecarPathFor(path), sidecar::kMaxBytes))
-        read.timing = sidecar::readTiming(bytes->view());
-    return read;
+    return readSubtitleWithTiming(path, secondtrack::sidecarPathFor(path));
 }
 
 constexpr const char* kTagKey = "SecondSubtitleTag";
@@ -100,15 +92,8 @@ void Controller::clearSecondCues() {
 }
 
 void Controller::openSecondFileDialog() {
-    OpenPanelOptions options;
-    options.canChooseFiles = true;
-    options.canChooseDirectories = false;
-    options.allowsMultipleSelection = false;
-    options.allowedExtensions.assign(kSubtitleExtensions.begin(), kSubtitleExtensions.end());
-    platform_.app.activateIgnoringOtherApps();
-    const auto chosen = platform_.fileChooser.runOpenPanel(options);
-    if (chosen && !chosen->empty())
-        loadSecondSubtitle(chosen->front());
+    if (const auto path = runSubtitleOpenPanel())
+        loadSecondSubtitle(*path);
 }
 
 void Controller::removeSecondSubtitle() {

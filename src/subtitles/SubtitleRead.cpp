@@ -8,6 +8,10 @@
 namespace caplumina {
 
 SubtitleRead readSubtitle(const std::string& path) {
+    return readSubtitleWithTiming(path, sidecar::pathFor(path));
+}
+
+SubtitleRead readSubtitleWithTiming(const std::string& path, const std::string& timingPath) {
     SubtitleRead read{SRTParser::parse(path), {}, std::nullopt};
     if (!read.parsed)
         return read;
@@ -15,7 +19,7 @@ SubtitleRead readSubtitle(const std::string& path) {
     for (const Cue& c : *read.parsed)
         read.starts.push_back(c.start);
     // A sidecar that is not a regular file, or is far too large, is ignored.
-    if (auto bytes = readFileBuffer(sidecar::pathFor(path), sidecar::kMaxBytes))
+    if (auto bytes = readFileBuffer(timingPath, sidecar::kMaxBytes))
         read.timing = sidecar::readTiming(bytes->view());
     return read;
 }

@@ -21,6 +21,8 @@ struct SubtitleRead {
 
 /// Reads and parses the file at `path` and, when that succeeds, its sidecar.
 SubtitleRead readSubtitle(const std::string& path);
+/// The same with the timing read from `timingPath` instead of the sidecar.
+SubtitleRead readSubtitleWithTiming(const std::string& path, const std::string& timingPath);
 
 /// What a load calls to read a file; tests put slow or scripted readers in its place.
 using SubtitleReader = std::function<SubtitleRead(const std::string& path)>;

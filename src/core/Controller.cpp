@@ -46,11 +46,8 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
     sync->start();
     buildPanel();
     buildStatusItem();
-    if (subtitlePath) {
-        launching = true;
-        loadSubtitle(*subtitlePath);
-        launching = false;
-    }
+    if (subtitlePath)
+        loadSubtitle(*subtitlePath, {LoadOrigin::Launch, {}});
     // The second track chosen last time comes back quietly; a file gone since is forgotten.
     if (auto second = defaults.stringForKey("SecondSubtitlePath"); second && !second->empty())
         loadSecondSubtitle(*second, SecondLoad::Restore);

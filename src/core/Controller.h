@@ -47,14 +47,21 @@ struct CalPoint {
 };
 
 /// A load in flight. Only the newest load started may install its result.
+/// Why a file loads, which decides how its outcome is told: chosen by the
+/// user (a hint), the launch path (after the start hint, and on standard
+/// error when it fails), or auto-pick for `track` (a file without cues is a miss).
+struct LoadOrigin {
+    enum Kind { Chosen, Launch, AutoPick } kind = Chosen;
+    std::string track; // for AutoPick
+};
+
 struct PendingLoad {
     std::uint64_t ticket = 0;
     std::string name;                              // the file name, for the status line
     std::shared_ptr<std::atomic<bool>> superseded; // set once a newer load starts
     std::unique_ptr<Timer> hintTimer;              // brings up "Loading NAME…" after a moment
     bool hintShown = false;
-    bool launch = false;                  // the file given at launch
-    std::optional<std::string> pickedFor; // the track auto-pick chose the file for
+    LoadOrigin origin;
 };
 
 /// The style that `render` compares: bgMode, fontSize, strokeWidth, winW, winH, brand.
@@ -123,11 +130,8 @@ public:
     /// Starts reading `path` on the worker and returns; the outcome is
     /// installed, or reported, on the main thread once the read is done,
     /// unless a newer load has started meanwhile. Everything loaded before
-    /// stays when it fails, and a file without cues fails too. `pickedFor`:
-    /// the track auto-pick loads the file for, for which a file without
-    /// cues counts as no file at all.
-    void loadSubtitle(const std::string& path,
-                      std::optional<std::string> pickedFor = std::nullopt);
+    /// stays when it fails, and a file without cues fails too.
+    void loadSubtitle(const std::string& path, LoadOrigin origin = {});
     /// Installs (or reports) what the read of `path` found, in one step.
     void finishLoad(const std::string& path, SubtitleRead read);
     /// The "Loading NAME…" hint of a load that takes longer than a moment.
@@ -172,10 +176,11 @@ public:
     void removeSecondSubtitle();
     void bumpSecondOffset(double step);
     void saveSecondTiming();
-    /// After auto-pick chose `firstPath` for `episode` (its load may still
-    /// run): the second track follows to the paired file of the same
-    /// episode, by its language tag.
-    void followEpisodeWithSecond(long long episode, const std::string& firstPath);
+    /// After auto-pick chose `firstPath` among `episodeFiles`, the names of the
+    /// episode's files (its load may still run): the second track follows to
+    /// the paired file of the same episode, by its language tag.
+    void followEpisodeWithSecond(const std::vector<std::string>& episodeFiles,
+                                 const std::string& firstPath);
     /// Turns drawing the second track on or off, keeping it loaded.
     void setSecondShown(bool shown);
     /// The second track's size as a share of the first's (0.4 to 1.2).
@@ -261,7 +266,6 @@ public:
     std::optional<std::string> nextHint;      // shown by the tick once the current hint ends
     std::optional<std::string> launchFailure; // why the launch path did not load
     std::function<void(const std::string&)> launchFailureHandler;
-    bool launching = false; // loads started now are the launch path's
     std::optional<std::string> curText;
     std::vector<StyleSpan> curSpans; // the style of curText
     bool curTop = false;

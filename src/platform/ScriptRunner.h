@@ -27,10 +27,11 @@ public:
     virtual std::optional<ScriptOutput> run(const std::string& script, double timeoutSeconds) = 0;
     /// Runs `script` and waits until it ends, however long; output is discarded.
     virtual void runToCompletion(const std::string& script) = 0;
-    /// The name of the application the scripts ask, as the user knows it
-    /// ("TV app"; on Linux the player followed, "mpv"), for the statuses that
-    /// speak of it. Called by the poller's thread.
-    virtual std::string targetName() const { return "TV app"; }
+    /// The name of the application the scripts ask, as the user knows it (on
+    /// Linux the player followed, "mpv"), for the statuses that speak of it;
+    /// none when the platform's texts name it (the TV app) or none is chosen
+    /// yet. Called by the poller's thread.
+    virtual std::optional<std::string> targetName() const { return std::nullopt; }
     /// Ends the run in progress at once (run() then returns none) and makes
     /// every later run return at once. Any thread. The poller calls it when it
     /// is cancelled, so that quitting never waits for a script.

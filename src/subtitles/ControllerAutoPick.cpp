@@ -22,10 +22,14 @@ void Controller::maybeAutoPick(const std::string& track) {
     std::optional<long long> n = episode::episodeNumber(track);
     if (!n)
         return;
-    if (std::optional<std::string> found = findEpisodeSubtitle(*n)) {
-        if (!subPath || *found != *subPath)
-            loadSubtitle(*found, track);
-        followEpisodeWithSecond(*n, *found);
+    // One listing of the folder serves both tracks.
+    const std::vector<std::string> names = episodeFileNames(*n);
+    if (!names.empty()) {
+        const std::string found =
+            path::appendingPathComponent(*defaults.stringForKey("SubtitleFolder"), names.front());
+        if (!subPath || found != *subPath)
+            loadSubtitle(found, {LoadOrigin::AutoPick, track});
+        followEpisodeWithSecond(names, found);
         return;
     }
     if (cues.empty())

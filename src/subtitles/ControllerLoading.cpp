@@ -33,13 +33,13 @@ std::string restoredSuffix(double offset, double scale) {
 
 } // namespace
 
-void Controller::loadSubtitle(const std::string& path, std::optional<std::string> pickedFor) {
+void Controller::loadSubtitle(const std::string& path, LoadOrigin origin) {
     if (loading)
         loading->superseded->store(true, std::memory_order_relaxed);
     const std::uint64_t ticket = ++loadTickets;
     auto superseded = std::make_shared<std::atomic<bool>>(false);
     loading.emplace(PendingLoad{ticket, lastPathComponent(path), superseded, nullptr, false,
-                                launching, std::move(pickedFor)});
+                                std::move(origin)});
 
     // The read's result travels from the worker to the main thread in this
     // slot; the queue between them orders the write before the read.
@@ -94,17 +94,17 @@ void Controller::onLaunchFailure(std::function<void(const std::string&)> handler
 
 void Controller::finishLoad(const std::string& path, SubtitleRead read) {
     // The launch path's outcome comes after the start hint, never under it.
-    const bool atLaunch = loading && loading->launch;
+    const LoadOrigin origin = loading ? std::move(loading->origin) : LoadOrigin{};
+    const bool atLaunch = origin.kind == LoadOrigin::Launch;
     const bool loadingShown = loading && loading->hintShown;
-    const std::optional<std::string> pickedFor = loading ? loading->pickedFor : std::nullopt;
     loading.reset();
     // Random bytes, a web page saved as .srt, an empty file: replacing working
     // subtitles with nothing would be a failure reported as success.
     const bool noCues = read.parsed && read.parsed->empty();
-    if (noCues && pickedFor) {
+    if (noCues && origin.kind == LoadOrigin::AutoPick) {
         // For auto-pick such a file is no file at all.
         if (cues.empty())
-            showHint(noSubtitleFoundHint(*pickedFor));
+            showHint(noSubtitleFoundHint(origin.track));
         return;
     }
     if (!read.parsed || noCues) {

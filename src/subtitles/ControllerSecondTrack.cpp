@@ -130,12 +130,12 @@ void Controller::saveSecondTiming() {
         sidecar::replaceFileAtomically(secondtrack::sidecarPathFor(*secondPath), *bytes);
 }
 
-void Controller::followEpisodeWithSecond(long long episode, const std::string& firstPath) {
+void Controller::followEpisodeWithSecond(const std::vector<std::string>& episodeFiles,
+                                         const std::string& firstPath) {
     if (!secondPath)
         return;
-    const std::vector<std::string> names = episodeFileNames(episode);
     const std::optional<std::string> paired =
-        secondtrack::pairedFile(names, lastPathComponent(firstPath), secondTag);
+        secondtrack::pairedFile(episodeFiles, lastPathComponent(firstPath), secondTag);
     if (!paired) {
         // Another episode's text must not run under this one: the track
         // empties until a file of a later episode pairs, and keeps its tag.

@@ -25,6 +25,7 @@ struct SyncTexts {
     std::string helperMissing = kMRHelperMissing;       // the now-playing helper is not installed
     std::string noPosition = kMRNoPosition;             // the player plays without a position
     std::string waitingSuffix = kMRWaitingSuffix;       // after "Active player is X"
+    std::string unnamedPlayer = "TV app"; // in "… is not answering" when the runner names none
 };
 
 } // namespace caplumina

@@ -53,7 +53,7 @@ void TVSync::pollOnce() {
     const double t0 = clock_.uptime();
     {
         // Published, so that a poll left unanswered shows while it waits.
-        std::string player = runner_.targetName();
+        std::string player = runner_.targetName().value_or(config_.texts.unnamedPlayer);
         std::lock_guard lock(lock_);
         state_.beginPoll(t0, std::move(player));
     }

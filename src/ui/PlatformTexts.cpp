@@ -97,6 +97,7 @@ PlatformTexts linuxTexts(const std::optional<std::string>& playerName) {
     s.noPosition =
         (named ? player : std::string("The player")) + " reports no playback position yet";
     s.waitingSuffix = " \u2014 waiting for " + (named ? player : std::string("a player"));
+    s.unnamedPlayer = "The player";
     return t;
 }
 

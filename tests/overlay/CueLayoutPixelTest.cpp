@@ -17,9 +17,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <vector>
-#include <gtest/gtest.h>
 
 namespace caplumina {
 namespace {
@@ -62,24 +62,7 @@ struct QtPanelFixture {
     std::unique_ptr<Controller> c;
 
     QtPanelFixture(long long bg, double font, const std::string& savedFrame = "")
-        : platform{tp.clock,
-                   tp.defaults,
-                   tp.app,
-                   tp.log,
-                   windows,
-                   tp.screens,
-                   fonts,
-                   measure,
-                   tp.fileChooser,
-                   tp.dialogs,
-                   tp.workspace,
-                   tp.statusBar,
-                   tp.players,
-                   tp.texts,
-                   tp.loginItem,
-                   tp.background,
-                   [] { return std::make_unique<test::FakeUpdater>(); },
-                   [] { return std::make_unique<test::ScriptedSource>(); }} {
+        : platform{tp.platformWith({&windows, &fonts, &measure})} {
         test::qtTestApp();
         tp.defaults.stored["BGMode"] = bg;
         tp.defaults.stored["FontSize"] = font;

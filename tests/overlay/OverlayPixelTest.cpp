@@ -44,24 +44,8 @@ struct QtFixture {
     std::unique_ptr<Controller> c;
 
     explicit QtFixture(bool realWindows, long long bg = 0, double stroke = 7)
-        : platform{tp.clock,
-                   tp.defaults,
-                   tp.app,
-                   tp.log,
-                   realWindows ? static_cast<WindowSystem&>(qtWindows) : tp.windows,
-                   tp.screens,
-                   fonts,
-                   measure,
-                   tp.fileChooser,
-                   tp.dialogs,
-                   tp.workspace,
-                   tp.statusBar,
-                   tp.players,
-                   tp.platform().texts,
-                   tp.platform().loginItem,
-                   tp.background,
-                   [] { return std::make_unique<test::FakeUpdater>(); },
-                   [] { return std::make_unique<test::ScriptedSource>(); }} {
+        : platform{tp.platformWith(
+              {realWindows ? &static_cast<WindowSystem&>(qtWindows) : nullptr, &fonts, &measure})} {
         qapp();
         tp.defaults.stored["BGMode"] = bg;
         tp.defaults.stored["StrokeWidth"] = stroke;

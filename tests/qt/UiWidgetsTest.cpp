@@ -95,11 +95,7 @@ TEST_F(UiWidgets, StatusIconPixelsAtOneAndTwoTimes) {
 TEST_F(UiWidgets, ControllersTrayMenuCarriesTheWholeTable) {
     test::TestPlatform tp;
     QtStatusBar bar;
-    Platform& fp = tp.platform();
-    Platform p{fp.clock,      fp.defaults,   fp.app,         fp.log,         fp.windows,
-               fp.screens,    fp.fonts,      fp.textMeasure, fp.fileChooser, fp.dialogs,
-               fp.workspace,  bar,  fp.players,     fp.texts,       fp.loginItem,
-               fp.background, fp.makeUpdater, fp.makeSync};
+    Platform p = tp.platformWith({.statusBar = &bar});
     Controller c(p, std::nullopt);
     auto& item = dynamic_cast<QtStatusItem&>(*c.statusItem);
     const QList<QAction*> actions = item.menu()->actions();
@@ -468,11 +464,7 @@ TEST_F(UiWidgets, FolderLabelTruncatesInTheMiddle) {
 TEST_F(UiWidgets, ControllerTextSizeSeventyWithTheRealWindow) {
     test::TestPlatform tp;
     QtDialogs qtDialogs;
-    Platform& fp = tp.platform();
-    Platform p{fp.clock,      fp.defaults,   fp.app,         fp.log,         fp.windows,
-               fp.screens,    fp.fonts,      fp.textMeasure, fp.fileChooser, qtDialogs,
-               fp.workspace,  fp.statusBar,  fp.players,     fp.texts,       fp.loginItem,
-               fp.background, fp.makeUpdater, fp.makeSync};
+    Platform p = tp.platformWith({.dialogs = &qtDialogs});
     Controller c(p, std::nullopt);
     c.fontSize = 70;
     c.alpha = 0.92;
@@ -639,11 +631,7 @@ TEST_F(UiWidgets, ChoosingAPlayerInTheRealWindowStoresIt) {
     tp.players.inUse = "mpv";
     tp.players.followed = "org.mpris.MediaPlayer2.mpv";
     QtDialogs qtDialogs;
-    Platform& fp = tp.platform();
-    Platform p{fp.clock,      fp.defaults,   fp.app,         fp.log,         fp.windows,
-               fp.screens,    fp.fonts,      fp.textMeasure, fp.fileChooser, qtDialogs,
-               fp.workspace,  fp.statusBar,  fp.players,     fp.texts,       fp.loginItem,
-               fp.background, fp.makeUpdater, fp.makeSync};
+    Platform p = tp.platformWith({.dialogs = &qtDialogs});
     Controller c(p, std::nullopt);
     tp.defaults.setString("PlayerName", "mpv");
     c.menuPrefs();

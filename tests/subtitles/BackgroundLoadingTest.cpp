@@ -89,24 +89,7 @@ struct Fixture {
     TestPlatform tp;
     MainQueue main;
     WorkerThread worker{main};
-    Platform platform{tp.clock,
-                      tp.defaults,
-                      tp.app,
-                      tp.log,
-                      tp.windows,
-                      tp.screens,
-                      tp.fonts,
-                      tp.textMeasure,
-                      tp.fileChooser,
-                      tp.dialogs,
-                      tp.workspace,
-                      tp.statusBar,
-                      tp.players,
-                      tp.texts,
-                      tp.loginItem,
-                      worker,
-                      tp.platform().makeUpdater,
-                      tp.platform().makeSync};
+    Platform platform = tp.platformWith({.background = &worker});
     Controller c{platform, std::nullopt};
     std::string status() const { return c.statusLabel->text(); }
 };
@@ -227,10 +210,7 @@ TEST(BackgroundLoading, AControllerGoneBeforeTheReadEndsIsNotTouched) {
     TestPlatform tp;
     MainQueue main;
     WorkerThread worker{main};
-    Platform& fp = tp.platform();
-    Platform p{fp.clock,   fp.defaults,    fp.app,         fp.log,     fp.windows,     fp.screens,
-               fp.fonts,   fp.textMeasure, fp.fileChooser, fp.dialogs, fp.workspace,   fp.statusBar,
-               fp.players, fp.texts,       fp.loginItem,   worker,     fp.makeUpdater, fp.makeSync};
+    Platform p = tp.platformWith({.background = &worker});
     auto c = std::make_unique<Controller>(p, std::nullopt);
     c->loadSubtitle(path);
     c.reset();

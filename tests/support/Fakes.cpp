@@ -183,4 +183,26 @@ TestPlatform::TestPlatform()
                     return std::unique_ptr<SyncSource>(std::move(s));
                 }} {}
 
+Platform TestPlatform::platformWith(const PlatformParts& p) {
+    const Platform& f = platform_;
+    return Platform{f.clock,
+                    f.defaults,
+                    f.app,
+                    f.log,
+                    p.windows ? *p.windows : f.windows,
+                    f.screens,
+                    p.fonts ? *p.fonts : f.fonts,
+                    p.textMeasure ? *p.textMeasure : f.textMeasure,
+                    f.fileChooser,
+                    p.dialogs ? *p.dialogs : f.dialogs,
+                    f.workspace,
+                    p.statusBar ? *p.statusBar : f.statusBar,
+                    f.players,
+                    f.texts,
+                    f.loginItem,
+                    p.background ? *p.background : f.background,
+                    f.makeUpdater,
+                    f.makeSync};
+}
+
 } // namespace caplumina::test

@@ -333,9 +333,22 @@ public:
 };
 
 /// All fakes together, and the Platform that hands them to a controller.
+/// Services a test puts in place of the fakes (Qt's own windows, fonts,
+/// text measure, dialogs or tray, a worker thread); unset ones stay the fakes.
+struct PlatformParts {
+    WindowSystem* windows = nullptr;
+    Fonts* fonts = nullptr;
+    TextMeasure* textMeasure = nullptr;
+    Dialogs* dialogs = nullptr;
+    StatusBar* statusBar = nullptr;
+    BackgroundWork* background = nullptr;
+};
+
 struct TestPlatform {
     TestPlatform();
     Platform& platform() { return platform_; }
+    /// This platform with `parts` in place of its fakes; it must not outlive them.
+    Platform platformWith(const PlatformParts& parts);
 
     FakeClock clock;
     MemoryDefaults defaults;

@@ -22,13 +22,13 @@ std::string numberText(double v) {
 MprisScriptRunner::MprisScriptRunner(mpris::MprisBus& bus, std::string identity)
     : bus_(bus), identity_(std::move(identity)) {}
 
-std::string MprisScriptRunner::targetName() const {
+std::optional<std::string> MprisScriptRunner::targetName() const {
     if (identity_ != mpris::AnyPlayer)
         return identity_;
     if (const auto busName = bus_.lastChoice())
         if (const auto identity = mpris::identityOfBusName(*busName))
             return *identity;
-    return "The player";
+    return std::nullopt;
 }
 
 std::optional<ScriptOutput> MprisScriptRunner::run(const std::string& script,

@@ -34,8 +34,8 @@ public:
     std::optional<ScriptOutput> run(const std::string& script, double timeoutSeconds) override;
     void runToCompletion(const std::string& script) override {}
     /// The identity followed ("mpv"); for any player, the one chosen last, or
-    /// "The player" before any was chosen.
-    std::string targetName() const override;
+    /// None before any was chosen.
+    std::optional<std::string> targetName() const override;
     /// Every later run() returns none at once. A question already on the bus
     /// still waits for its answer or its time limit (at most the run's timeout).
     void interrupt() override { interrupted_ = true; }

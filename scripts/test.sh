@@ -6,6 +6,7 @@ scripts/setup-debian.sh --test
 rm -rf build/debug
 cmake --preset debug
 cmake --build --preset debug
-QT_QPA_PLATFORM=offscreen ctest --preset debug
+# The "realtime" tests hear a player as it plays; run them by hand (ctest -L realtime).
+QT_QPA_PLATFORM=offscreen ctest --preset debug -LE realtime
 # The Qt tests again with each set of system fonts alone.
 scripts/test-font-sets.sh debug

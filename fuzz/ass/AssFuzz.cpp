@@ -2,7 +2,7 @@
 // and give cues in start order with non-empty UTF-8 texts whose spans lie
 // in order inside them, on character boundaries.
 //
-// Built with libFuzzer under the fuzz preset; with CAPLUMINA_FUZZ_STANDALONE
+// Built with libFuzzer under the fuzz preset; linked with fuzz/ReplayMain.cpp
 // it is a plain program that runs the files and folders named on its command
 // line (the corpus), so every build compiles it and CI replays the corpus.
 
@@ -48,31 +48,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
-
-#ifdef CAPLUMINA_FUZZ_STANDALONE
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
-int main(int argc, char** argv) {
-    int files = 0;
-    auto run = [&](const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-        ++files;
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::filesystem::path p(argv[i]);
-        if (std::filesystem::is_directory(p)) {
-            for (const auto& e : std::filesystem::directory_iterator(p))
-                if (e.is_regular_file())
-                    run(e.path());
-        } else {
-            run(p);
-        }
-    }
-    std::printf("ran %d inputs\n", files);
-    return files > 0 ? 0 : 1;
-}
-#endif

@@ -1,6 +1,7 @@
 #include "subtitles/SRTParser.h"
 
 #include "subtitles/AssParser.h"
+#include "subtitles/CueTextWriter.h"
 #include "subtitles/Decoding.h"
 #include "subtitles/FileBytes.h"
 #include "subtitles/LineFinder.h"
@@ -55,8 +56,8 @@ constexpr std::size_t kShortestTimestampLine = 21;
 // trimming removes), so a cue's text is the span after its timestamp line.
 class BlockScanner {
 public:
-    BlockScanner(std::string_view text, std::vector<Cue>& out, bool webvtt)
-        : text_(text), out_(out), webvtt_(webvtt) {}
+    BlockScanner(std::string_view text, std::vector<Cue>& out, CueTextWriter& texts, bool webvtt)
+        : text_(text), out_(out), texts_(texts), webvtt_(webvtt) {}
 
     void run() {
         const std::size_t n = text_.size();
@@ -119,42 +120,46 @@ private:
         haveTimestamp_ = false;
         if (blockEnd_ <= textBegin_ || metadata_)
             return;
-        std::string_view text =
+        const std::string_view text =
             rules::trimSpaceAndNewlines(text_.substr(textBegin_, blockEnd_ - textBegin_));
         // Tags go after trimming: "<i> </i>" leaves one space.
-        std::string result;
-        const bool html = text.find('<') != std::string_view::npos;
-        const bool ass = text.find('{') != std::string_view::npos;
+        std::string_view result = text;
+        const bool html = std::memchr(text.data(), '<', text.size()) != nullptr;
+        const bool ass = std::memchr(text.data(), '{', text.size()) != nullptr;
         if (html || ass)
             marks_.clear();
         if (html && ass) {
             stripped_.clear();
+            result_.clear();
             htmlRemoved_.clear();
             assRemoved_.clear();
             rules::appendWithoutHtmlTags(text, stripped_, &htmlRemoved_);
-            rules::appendWithoutAssTags(stripped_, result, &assRemoved_);
+            rules::appendWithoutAssTags(stripped_, result_, &assRemoved_);
             mergeMarks();
+            result = result_;
         } else if (html || ass) {
+            result_.clear();
             htmlRemoved_.clear();
             if (html)
-                rules::appendWithoutHtmlTags(text, result, &htmlRemoved_);
+                rules::appendWithoutHtmlTags(text, result_, &htmlRemoved_);
             else
-                rules::appendWithoutAssTags(text, result, &htmlRemoved_);
+                rules::appendWithoutAssTags(text, result_, &htmlRemoved_);
             for (const rules::RemovedMatch& r : htmlRemoved_)
                 marks_.add(r.out, r.match);
-        } else {
-            result.assign(text);
+            result = result_;
         }
-        if (webvtt_ && result.find('&') != std::string::npos) {
-            std::string decoded;
-            webvtt::appendDecodingReferences(result, decoded, marks_.marks());
-            result = std::move(decoded);
+        if (webvtt_ && std::memchr(result.data(), '&', result.size())) {
+            decoded_.clear();
+            webvtt::appendDecodingReferences(result, decoded_, marks_.marks());
+            result = decoded_;
         }
         if (result.empty())
             return;
-        out_.push_back(Cue{start_, end_, std::move(result)});
+        // The style first: its marks may view bytes that the copy overwrites.
+        CueStyle style;
         if ((html || ass) && !marks_.empty())
-            out_.back().style = marks_.apply(out_.back().text.size(), 0, false);
+            style = marks_.apply(result.size(), 0, false);
+        out_.push_back(Cue{start_, end_, texts_.append(result), std::move(style)});
     }
 
     // The tags of both passes at their places in the final text: a place in
@@ -184,8 +189,9 @@ private:
 
     std::string_view text_;
     std::vector<Cue>& out_;
+    CueTextWriter& texts_;
     bool webvtt_ = false;
-    std::string stripped_; // reused between cues
+    std::string stripped_, result_, decoded_; // reused between cues
     std::vector<rules::RemovedMatch> htmlRemoved_, assRemoved_;
     StyleMarks marks_;
     bool inBlock_ = false, metadata_ = false;
@@ -241,36 +247,73 @@ ParseResult SRTParser::parseBytes(std::string bytes, std::optional<SubtitleForma
     return parseBuffer(std::move(buf), format);
 }
 
-ParseResult SRTParser::parseBuffer(ByteBuffer bytes, std::optional<SubtitleFormat> format) {
-    auto decoded = decodeSubtitleBytes(bytes.view());
-    if (!decoded)
-        return unexpected(ParseFailure{SRTParseError::unreadable});
-    char* text = bytes.data.get() + decoded->skip;
-    std::size_t size = bytes.size - decoded->skip;
-    if (decoded->converted) {
-        text = decoded->converted->data.get();
-        size = decoded->converted->size;
-    }
-    return parseUtf8(text, size, format.value_or(formatOfText({text, size})));
-}
+namespace {
 
-std::vector<Cue> SRTParser::parseText(std::string text, SubtitleFormat format) {
-    return parseUtf8(text.data(), text.size(), format);
-}
-
-std::vector<Cue> SRTParser::parseUtf8(char* text, std::size_t size, SubtitleFormat format) {
-    size = rules::normalizeLineEnds(text, size);
+// The cues of UTF-8 text with line feeds only; their texts go to `texts`.
+std::vector<Cue> parseLines(std::string_view text, SubtitleFormat format, CueTextWriter& texts) {
     if (format == SubtitleFormat::ass)
-        return parseAss(std::string_view(text, size));
+        return parseAss(text, texts);
     std::vector<Cue> cues;
-    cues.reserve(size / 64); // about one cue per 80 bytes in real files
+    cues.reserve(text.size() / 64); // about one cue per 80 bytes in real files
     adviseHugePages(cues.data(), cues.capacity() * sizeof(Cue));
-    BlockScanner(std::string_view(text, size), cues, format == SubtitleFormat::webvtt).run();
+    BlockScanner(text, cues, texts, format == SubtitleFormat::webvtt).run();
+    texts.shrink();
 
     auto byStart = [](const Cue& a, const Cue& b) { return a.start < b.start; };
     if (!std::is_sorted(cues.begin(), cues.end(), byStart))
         std::stable_sort(cues.begin(), cues.end(), byStart);
     return cues;
+}
+
+// Parses the UTF-8 text at [skip, skip + size) of a buffer the parse may
+// write: its line ends are normalised in place, and the cue texts are
+// compacted into it from its start, so the buffer becomes the texts' block.
+std::vector<Cue> parseInPlace(ByteBuffer buffer, std::size_t skip, std::size_t size,
+                              std::optional<SubtitleFormat> format) {
+    char* text = buffer.data.get() + skip;
+    size = rules::normalizeLineEnds(text, size);
+    const SubtitleFormat f = format.value_or(formatOfText({text, size}));
+    // The texts never outgrow their sources, so the writer never moves the buffer.
+    CueTextWriter texts(buffer.data.release(), skip + size);
+    return parseLines({text, size}, f, texts);
+}
+
+} // namespace
+
+ParseResult SRTParser::parseBuffer(ByteBuffer bytes, std::optional<SubtitleFormat> format) {
+    auto decoded = decodeSubtitleBytes(bytes.view());
+    if (!decoded)
+        return unexpected(ParseFailure{SRTParseError::unreadable});
+    if (decoded->converted) {
+        bytes = {}; // the file's bytes are done with
+        const std::size_t size = decoded->converted->size;
+        return parseInPlace(std::move(*decoded->converted), 0, size, format);
+    }
+    const std::size_t skip = decoded->skip;
+    if (bytes.writable()) {
+        const std::size_t size = bytes.size - skip;
+        return parseInPlace(std::move(bytes), skip, size, format);
+    }
+    // A mapped file is read where it lies; its texts go to a fresh block.
+    const std::string_view text = bytes.view().substr(skip);
+    if (std::memchr(text.data(), '\r', text.size())) {
+        ByteBuffer copy = ByteBuffer::uninitialized(text.size());
+        std::memcpy(copy.data.get(), text.data(), text.size());
+        copy.size = text.size();
+        bytes = {};
+        return parseInPlace(std::move(copy), 0, text.size(), format);
+    }
+    CueTextWriter texts(ByteBuffer::uninitialized(text.size()).data.release(), text.size());
+    return parseLines(text, format.value_or(formatOfText(text)), texts);
+}
+
+std::vector<Cue> SRTParser::parseText(std::string text, SubtitleFormat format) {
+    ByteBuffer buf = ByteBuffer::uninitialized(text.size());
+    std::memcpy(buf.data.get(), text.data(), text.size());
+    const std::size_t size = text.size();
+    buf.size = size;
+    text = {};
+    return parseInPlace(std::move(buf), 0, size, format);
 }
 
 std::string fmtTime(double seconds) {

@@ -46,10 +46,12 @@ double seconds(const rules::TimestampMatch& m, std::size_t g) {
 // The shortest line that can hold a time range: "0:00:00,0-->0:00:00,0".
 constexpr std::size_t kShortestTimestampLine = 21;
 
-// One pass over the lines of the normalised text. The grammar's steps (runs
+// One pass over the lines of the text. The grammar reads the text with its
+// line ends normalised (CR LF and lone CR become LF); the lines here are the
+// same, ended by a LF or a lone CR, a CR LF's CR left out. The grammar's steps (runs
 // of white-space lines collapse to one empty line, the text splits into
 // blocks at empty lines, blank lines drop, the first timestamp line starts
-// the cue) come down to this: a line that lies between two line feeds and
+// the cue) come down to this: a line that lies between two line ends and
 // holds only white space (ICU's \s) ends the block; every other line belongs
 // to it. Blank lines that stay inside a block can only be the text's very
 // first line (before any timestamp line) or its very last one (which the
@@ -57,17 +59,19 @@ constexpr std::size_t kShortestTimestampLine = 21;
 class BlockScanner {
 public:
     BlockScanner(std::string_view text, std::vector<Cue>& out, CueTextWriter& texts, bool webvtt)
-        : text_(text), out_(out), texts_(texts), webvtt_(webvtt) {}
+        : text_(text), lines_(text), out_(out), texts_(texts), webvtt_(webvtt) {}
 
     void run() {
         const std::size_t n = text_.size();
-        LineFinder lines(text_);
         std::size_t pos = 0;
         for (bool first = true;; first = false) {
-            const std::size_t nl = lines.next(pos);
+            const std::size_t nl = lines_.next(pos);
             const bool hit = nl != std::string_view::npos;
             const std::size_t end = hit ? nl : n;
-            std::string_view line = text_.substr(pos, end - pos);
+            // A CR LF pair: the line's text ends before the CR.
+            const std::size_t textEnd =
+                hit && end > pos && text_[end] == '\n' && text_[end - 1] == '\r' ? end - 1 : end;
+            std::string_view line = text_.substr(pos, textEnd - pos);
             if (hit && !first && maybeSpaceLine(line) && rules::isRegexSpaceLine(line)) {
                 finishBlock();
             } else {
@@ -77,7 +81,7 @@ public:
                 }
                 if (!haveTimestamp_ && line.size() >= kShortestTimestampLine)
                     tryTimestamp(line, hit ? end + 1 : end);
-                blockEnd_ = end;
+                blockEnd_ = textEnd;
             }
             if (!hit)
                 break;
@@ -120,12 +124,18 @@ private:
         haveTimestamp_ = false;
         if (blockEnd_ <= textBegin_ || metadata_)
             return;
-        const std::string_view text =
-            rules::trimSpaceAndNewlines(text_.substr(textBegin_, blockEnd_ - textBegin_));
+        std::string_view raw = text_.substr(textBegin_, blockEnd_ - textBegin_);
+        if (lines_.hasCarriageReturn(textBegin_, blockEnd_)) {
+            lineFeeds_.assign(raw);
+            lineFeeds_.resize(rules::normalizeLineEnds(lineFeeds_.data(), lineFeeds_.size()));
+            raw = lineFeeds_;
+        }
+        const std::string_view text = rules::trimSpaceAndNewlines(raw);
         // Tags go after trimming: "<i> </i>" leaves one space.
         std::string_view result = text;
-        const bool html = std::memchr(text.data(), '<', text.size()) != nullptr;
-        const bool ass = std::memchr(text.data(), '{', text.size()) != nullptr;
+        const bool markup = lines_.hasMarkup(textBegin_, blockEnd_);
+        const bool html = markup && std::memchr(text.data(), '<', text.size()) != nullptr;
+        const bool ass = markup && std::memchr(text.data(), '{', text.size()) != nullptr;
         if (html || ass)
             marks_.clear();
         if (html && ass) {
@@ -148,7 +158,7 @@ private:
                 marks_.add(r.out, r.match);
             result = result_;
         }
-        if (webvtt_ && std::memchr(result.data(), '&', result.size())) {
+        if (webvtt_ && markup && std::memchr(result.data(), '&', result.size())) {
             decoded_.clear();
             webvtt::appendDecodingReferences(result, decoded_, marks_.marks());
             result = decoded_;
@@ -188,10 +198,11 @@ private:
     }
 
     std::string_view text_;
+    LineFinder lines_;
     std::vector<Cue>& out_;
     CueTextWriter& texts_;
     bool webvtt_ = false;
-    std::string stripped_, result_, decoded_; // reused between cues
+    std::string lineFeeds_, stripped_, result_, decoded_; // reused between cues
     std::vector<rules::RemovedMatch> htmlRemoved_, assRemoved_;
     StyleMarks marks_;
     bool inBlock_ = false, metadata_ = false;
@@ -249,7 +260,7 @@ ParseResult SRTParser::parseBytes(std::string bytes, std::optional<SubtitleForma
 
 namespace {
 
-// The cues of UTF-8 text with line feeds only; their texts go to `texts`.
+// The cues of UTF-8 text (line feeds only for ASS); their texts go to `texts`.
 std::vector<Cue> parseLines(std::string_view text, SubtitleFormat format, CueTextWriter& texts) {
     if (format == SubtitleFormat::ass)
         return parseAss(text, texts);
@@ -265,55 +276,54 @@ std::vector<Cue> parseLines(std::string_view text, SubtitleFormat format, CueTex
     return cues;
 }
 
-// Parses the UTF-8 text at [skip, skip + size) of a buffer the parse may
-// write: its line ends are normalised in place, and the cue texts are
-// compacted into it from its start, so the buffer becomes the texts' block.
-std::vector<Cue> parseInPlace(ByteBuffer buffer, std::size_t skip, std::size_t size,
-                              std::optional<SubtitleFormat> format) {
-    char* text = buffer.data.get() + skip;
-    size = rules::normalizeLineEnds(text, size);
-    const SubtitleFormat f = format.value_or(formatOfText({text, size}));
-    // The texts never outgrow their sources, so the writer never moves the buffer.
-    CueTextWriter texts(buffer.data.release(), skip + size);
-    return parseLines({text, size}, f, texts);
-}
-
 } // namespace
 
 ParseResult SRTParser::parseBuffer(ByteBuffer bytes, std::optional<SubtitleFormat> format) {
     auto decoded = decodeSubtitleBytes(bytes.view());
     if (!decoded)
         return unexpected(ParseFailure{SRTParseError::unreadable});
+    std::size_t skip = decoded->skip;
     if (decoded->converted) {
-        bytes = {}; // the file's bytes are done with
-        const std::size_t size = decoded->converted->size;
-        return parseInPlace(std::move(*decoded->converted), 0, size, format);
+        bytes = std::move(*decoded->converted); // the file's bytes are done with
+        skip = 0;
     }
-    const std::size_t skip = decoded->skip;
+    std::string_view text = bytes.view().substr(skip);
+    const SubtitleFormat f = format.value_or(formatOfText(text));
+    if (f == SubtitleFormat::ass && std::memchr(text.data(), '\r', text.size())) {
+        // The ASS reader takes line feeds only.
+        if (!bytes.writable()) {
+            ByteBuffer copy = ByteBuffer::uninitialized(text.size());
+            std::memcpy(copy.data.get(), text.data(), text.size());
+            copy.size = text.size();
+            bytes = std::move(copy);
+            skip = 0;
+        }
+        char* t = bytes.data.get() + skip;
+        text = {t, rules::normalizeLineEnds(t, bytes.size - skip)};
+    }
     if (bytes.writable()) {
-        const std::size_t size = bytes.size - skip;
-        return parseInPlace(std::move(bytes), skip, size, format);
+        // The texts are compacted into the buffer from its start: each one
+        // ends before its source does, so nothing still to be read is
+        // overwritten, and the writer never needs to move the buffer.
+        const std::size_t capacity = bytes.size;
+        CueTextWriter texts(bytes.data.release(), capacity);
+        return parseLines(text, f, texts);
     }
     // A mapped file is read where it lies; its texts go to a fresh block.
-    const std::string_view text = bytes.view().substr(skip);
-    if (std::memchr(text.data(), '\r', text.size())) {
-        ByteBuffer copy = ByteBuffer::uninitialized(text.size());
-        std::memcpy(copy.data.get(), text.data(), text.size());
-        copy.size = text.size();
-        bytes = {};
-        return parseInPlace(std::move(copy), 0, text.size(), format);
-    }
     CueTextWriter texts(ByteBuffer::uninitialized(text.size()).data.release(), text.size());
-    return parseLines(text, format.value_or(formatOfText(text)), texts);
+    return parseLines(text, f, texts);
 }
 
 std::vector<Cue> SRTParser::parseText(std::string text, SubtitleFormat format) {
     ByteBuffer buf = ByteBuffer::uninitialized(text.size());
     std::memcpy(buf.data.get(), text.data(), text.size());
-    const std::size_t size = text.size();
-    buf.size = size;
+    buf.size = text.size();
     text = {};
-    return parseInPlace(std::move(buf), 0, size, format);
+    if (format == SubtitleFormat::ass)
+        buf.size = rules::normalizeLineEnds(buf.data.get(), buf.size);
+    const std::string_view view = buf.view();
+    CueTextWriter texts(buf.data.release(), view.size());
+    return parseLines(view, format, texts);
 }
 
 std::string fmtTime(double seconds) {

@@ -184,37 +184,57 @@ TEST(TextRulesOracle, LineEndNormalisingAgreesWithIcuReplace) {
     }
 }
 
-TEST(TextRulesOracle, LineFinderFindsEveryLineFeedThatMemchrFinds) {
+// The line ends are those of the text with its line ends normalised: each
+// LF, and each CR not followed by a LF. Asked about a span that ends at the
+// latest line end, the finder knows whether it holds a CR or a markup byte.
+TEST(TextRulesOracle, LineFinderFindsEveryLineEndAndWhatLiesBetween) {
     std::mt19937 rng(13);
     const std::vector<std::string> pieces = {"\n",
                                              "\n\n",
                                              "x",
                                              "a line of text",
                                              "\r",
+                                             "\r\n",
+                                             "<i>",
+                                             "{",
+                                             "&amp;",
                                              std::string(63, 'y'),
                                              std::string(64, 'z'),
                                              "\xE4\xB8\xAD"};
+    const auto lineEndFrom = [](const std::string& t, std::size_t from) {
+        for (std::size_t i = from; i < t.size(); ++i)
+            if (t[i] == '\n' || (t[i] == '\r' && (i + 1 == t.size() || t[i + 1] != '\n')))
+                return i;
+        return std::string::npos;
+    };
+    const auto holds = [](const std::string& t, std::size_t b, std::size_t e, const char* set) {
+        return t.substr(b, e - b).find_first_of(set) != std::string::npos;
+    };
     for (int n = 0; n < 3000; ++n) {
         const std::string text = randomLine(rng, pieces, n % 10 == 0 ? 300 : 30);
         LineFinder lines(text);
         std::size_t from = 0;
-        // Ask from just after each line feed, as the scanner does, and now
-        // and then from further on (skipping line feeds, crossing blocks).
+        // Ask from just after each line end, as the scanner does, and now
+        // and then from further on (skipping line ends, crossing blocks).
         std::uniform_int_distribution<std::size_t> skip(0, 100);
         for (;;) {
-            const void* hit = std::memchr(text.data() + from, '\n', text.size() - from);
-            const std::size_t expected =
-                hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
-                    : std::string_view::npos;
+            const std::size_t expected = lineEndFrom(text, from);
             ASSERT_EQ(lines.next(from), expected)
                 << testing::PrintToString(text) << " from " << from;
-            if (!hit)
+            if (expected == std::string::npos)
                 break;
+            for (std::size_t begin : {std::size_t{0}, from, expected - std::min(expected, skip(rng))}) {
+                EXPECT_EQ(lines.hasCarriageReturn(begin, expected), holds(text, begin, expected, "\r"))
+                    << testing::PrintToString(text) << " [" << begin << ", " << expected << ")";
+                EXPECT_EQ(lines.hasMarkup(begin, expected), holds(text, begin, expected, "<{&"))
+                    << testing::PrintToString(text) << " [" << begin << ", " << expected << ")";
+            }
             from = expected + 1;
             if (skip(rng) < 5)
                 from = std::min(text.size(), from + skip(rng));
         }
         ASSERT_EQ(lines.next(text.size()), std::string_view::npos);
+        EXPECT_EQ(lines.hasMarkup(0, text.size()), holds(text, 0, text.size(), "<{&"));
     }
 }
 

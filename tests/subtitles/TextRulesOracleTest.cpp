@@ -143,10 +143,11 @@ TEST(TextRulesOracle, TimestampScanFindsIcusFirstMatchOnGeneratedLines) {
         bool icuFound = m->find(err);
         auto ours = rules::findTimestamp(line);
         ASSERT_EQ(ours.has_value(), icuFound) << line;
+        double start = 0, end = 0;
+        ASSERT_FALSE(!icuFound && rules::canonicalTimestampSeconds(line, start, end)) << line;
         if (!icuFound)
             continue;
         ++matches;
-        double start = 0, end = 0;
         if (rules::canonicalTimestampSeconds(line, start, end)) {
             // The shortcut answers only for ICU's match at 0, with its values.
             auto num = [&](int g) { return std::stod(utf8(m->group(g, err))); };
@@ -164,6 +165,40 @@ TEST(TextRulesOracle, TimestampScanFindsIcusFirstMatchOnGeneratedLines) {
     }
     EXPECT_GT(matches, 3000); // the generator reaches the interesting cases
     EXPECT_GT(canonical, 100);
+}
+
+// The shortcut takes exactly the lines that start with the usual form: every
+// byte of it replaced by every other byte value is held against the form
+// read character by character.
+TEST(TextRulesOracle, CanonicalTimestampTakesExactlyTheUsualForm) {
+    const std::string form = "12:34:56,789 --> 01:02:03.456 tail";
+    const auto fits = [](const std::string& l) {
+        const std::string shape = "00:00:00.000 --> 00:00:00.000";
+        for (std::size_t i = 0; i < shape.size(); ++i) {
+            const char c = l[i];
+            if (shape[i] == '0' ? !(c >= '0' && c <= '9')
+                : shape[i] == '.' ? !(c == ',' || c == '.')
+                                  : c != shape[i])
+                return false;
+        }
+        return true;
+    };
+    for (std::size_t at = 0; at < 29; ++at)
+        for (int b = 0; b < 256; ++b) {
+            std::string line = form;
+            line[at] = static_cast<char>(b);
+            double start = 0, end = 0;
+            const bool taken = rules::canonicalTimestampSeconds(line, start, end);
+            ASSERT_EQ(taken, fits(line)) << testing::PrintToString(line);
+            if (taken && at == 0) {
+                EXPECT_EQ(start, (b - '0') * 36000 + 2 * 3600 + 34 * 60 + 56 + 789 / 1000.0);
+            }
+        }
+    double start = 0, end = 0;
+    ASSERT_TRUE(rules::canonicalTimestampSeconds(form, start, end));
+    EXPECT_EQ(start, 12 * 3600 + 34 * 60 + 56 + 789 / 1000.0);
+    EXPECT_EQ(end, 1 * 3600 + 2 * 60 + 3 + 456 / 1000.0);
+    EXPECT_FALSE(rules::canonicalTimestampSeconds(form.substr(0, 28), start, end));
 }
 
 // Long texts with runs of plain bytes between line ends, so that the

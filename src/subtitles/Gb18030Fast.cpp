@@ -56,17 +56,20 @@ public:
             if (wholePair && (u < 0xD800 || u > 0xDFFF))
                 map_[at / 2] = u;
         }
-        utf8_.reserve(map_.size());
-        for (char16_t u : map_)
-            utf8_.push_back(encode(u));
+        utf8_.assign(std::size_t{128} << 8, 0);
+        for (unsigned lead = 0; lead < kLeadCount; ++lead)
+            for (unsigned trail = 0; trail < kTrailCount; ++trail)
+                utf8_[(kLeadFirst + lead - 0x80) << 8 | (kTrailFirst + trail)] =
+                    encode(map_[lead * kTrailCount + trail]);
         ready_ = true;
     }
 
     bool ready() const { return ready_; }
     /// The pair's UTF-8 bytes in the low three bytes (first byte lowest) and
-    /// their count in the top byte; 0 where ICU maps nothing.
+    /// their count in the top byte; 0 where ICU maps nothing, and for every
+    /// lead or trail byte outside the two-byte ranges (one look-up checks them).
     std::uint32_t utf8At(unsigned lead, unsigned trail) const {
-        return utf8_[(lead - kLeadFirst) * kTrailCount + (trail - kTrailFirst)];
+        return utf8_[(lead - 0x80) << 8 | trail];
     }
 
 private:
@@ -121,13 +124,10 @@ std::optional<ByteBuffer> decodeGb18030TwoByte(std::string_view bytes) {
         while (i < n && s[i] < 0x80)
             *o++ = s[i++];
         while (i < n && s[i] >= 0x80) {
-            const unsigned b = s[i];
-            if (b < kLeadFirst || b > 0xFE || i + 1 >= n)
+            if (i + 1 >= n)
                 return std::nullopt;
-            const unsigned trail = s[i + 1];
-            if (trail < kTrailFirst || trail > 0xFE || trail == 0x7F)
-                return std::nullopt; // four-byte sequences start with a digit trail
-            const std::uint32_t u = t.utf8At(b, trail);
+            // Four-byte sequences start with a digit trail: no entry.
+            const std::uint32_t u = t.utf8At(s[i], s[i + 1]);
             if (u == 0)
                 return std::nullopt;
             // Three bytes go out, the count says how many of them stay.

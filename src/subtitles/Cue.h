@@ -225,7 +225,7 @@ public:
         block_ = CueTextBlock::copyOf(text);
         size_ = static_cast<std::uint32_t>(text.size());
     }
-    CueText(const char* text) : CueText(std::string_view(text)) {} // NOLINT
+    CueText(const char* text) : CueText(std::string_view(text)) {}        // NOLINT
     CueText(const std::string& text) : CueText(std::string_view(text)) {} // NOLINT
     /// Bytes [offset, offset + size) of `block`, taking over one reference to it.
     CueText(CueTextBlock* block, std::uint32_t offset, std::uint32_t size)
@@ -269,7 +269,9 @@ public:
     const char* begin() const { return data(); }
     const char* end() const { return data() + size_; }
     char operator[](std::size_t i) const { return view()[i]; }
-    std::size_t find(std::string_view s, std::size_t from = 0) const { return view().find(s, from); }
+    std::size_t find(std::string_view s, std::size_t from = 0) const {
+        return view().find(s, from);
+    }
     std::size_t find(char c, std::size_t from = 0) const { return view().find(c, from); }
 
     friend bool operator==(const CueText& a, const CueText& b) { return a.view() == b.view(); }
@@ -285,7 +287,7 @@ private:
 struct Cue {
     double start = 0;
     double end = 0;
-    CueText text; // lines joined by a single line feed, markup removed
+    CueText text;     // lines joined by a single line feed, markup removed
     CueStyle style{}; // what the markup said
 
     bool operator==(const Cue&) const = default;

@@ -80,9 +80,9 @@ Mapped mapFile(int fd, std::size_t size, ByteBuffer& out) {
     void* p = ::mmap(nullptr, size, PROT_READ, flags, fd, 0);
     if (p == MAP_FAILED)
         return errno == ENOMEM ? Mapped::outOfMemory : Mapped::unmappable;
-    ByteBuffer mapped{std::unique_ptr<char[], ByteBuffer::Free>(static_cast<char*>(p),
-                                                                ByteBuffer::Free{size}),
-                      size};
+    ByteBuffer mapped{
+        std::unique_ptr<char[], ByteBuffer::Free>(static_cast<char*>(p), ByteBuffer::Free{size}),
+        size};
     struct stat st {};
     char next = 0;
     if (::fstat(fd, &st) != 0 || static_cast<std::uintmax_t>(st.st_size) != size ||

@@ -105,8 +105,7 @@ private:
     static Masks fullBlock(const char* s) {
 #if defined(__SSE2__)
         const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-        const __m128i lt = _mm_set1_epi8('<'), brace = _mm_set1_epi8('{'),
-                      amp = _mm_set1_epi8('&');
+        const __m128i lt = _mm_set1_epi8('<'), brace = _mm_set1_epi8('{'), amp = _mm_set1_epi8('&');
         Masks m;
         for (int k = 0; k < 4; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
@@ -115,10 +114,10 @@ private:
             };
             m.lf |= bits(_mm_cmpeq_epi8(v, lf)) << (16 * k);
             m.cr |= bits(_mm_cmpeq_epi8(v, cr)) << (16 * k);
-            m.markup |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt),
-                                                       _mm_cmpeq_epi8(v, brace)),
-                                          _mm_cmpeq_epi8(v, amp)))
-                        << (16 * k);
+            m.markup |=
+                bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, brace)),
+                                  _mm_cmpeq_epi8(v, amp)))
+                << (16 * k);
         }
         return m;
 #else

@@ -72,7 +72,8 @@ public:
             const std::size_t textEnd =
                 hit && end > pos && text_[end] == '\n' && text_[end - 1] == '\r' ? end - 1 : end;
             std::string_view line = text_.substr(pos, textEnd - pos);
-            if (hit && !first && maybeSpaceLine(line) && rules::isRegexSpaceLine(line)) {
+            if (hit && !first && maybeSpaceLine(line) &&
+                (line.empty() || rules::isRegexSpaceLine(line))) {
                 finishBlock();
             } else {
                 if (webvtt_ && !inBlock_) {
@@ -89,6 +90,9 @@ public:
         }
         finishBlock();
     }
+
+    /// Whether the cues came in start order (as nearly every file has them).
+    bool inStartOrder() const { return inOrder_; }
 
 private:
     // Most lines start with a printable ASCII character and so hold more
@@ -169,6 +173,9 @@ private:
         CueStyle style;
         if ((html || ass) && !marks_.empty())
             style = marks_.apply(result.size(), 0, false);
+        // Noted as the cues come, rather than in a pass over the list after.
+        if (!out_.empty() && start_ < out_.back().start)
+            inOrder_ = false;
         out_.push_back(Cue{start_, end_, texts_.append(result), std::move(style)});
     }
 
@@ -205,7 +212,7 @@ private:
     std::string lineFeeds_, stripped_, result_, decoded_; // reused between cues
     std::vector<rules::RemovedMatch> htmlRemoved_, assRemoved_;
     StyleMarks marks_;
-    bool inBlock_ = false, metadata_ = false;
+    bool inBlock_ = false, metadata_ = false, inOrder_ = true;
     bool haveTimestamp_ = false;
     double start_ = 0, end_ = 0;
     std::size_t textBegin_ = 0, blockEnd_ = 0;
@@ -267,12 +274,13 @@ std::vector<Cue> parseLines(std::string_view text, SubtitleFormat format, CueTex
     std::vector<Cue> cues;
     cues.reserve(text.size() / 64); // about one cue per 80 bytes in real files
     adviseHugePages(cues.data(), cues.capacity() * sizeof(Cue));
-    BlockScanner(text, cues, texts, format == SubtitleFormat::webvtt).run();
+    BlockScanner scanner(text, cues, texts, format == SubtitleFormat::webvtt);
+    scanner.run();
     texts.shrink();
 
-    auto byStart = [](const Cue& a, const Cue& b) { return a.start < b.start; };
-    if (!std::is_sorted(cues.begin(), cues.end(), byStart))
-        std::stable_sort(cues.begin(), cues.end(), byStart);
+    if (!scanner.inStartOrder())
+        std::stable_sort(cues.begin(), cues.end(),
+                         [](const Cue& a, const Cue& b) { return a.start < b.start; });
     return cues;
 }
 

@@ -202,7 +202,8 @@ struct FormWord {
 constexpr FormWord formWord(std::size_t at) {
     FormWord w;
     for (std::size_t i = 0; i < 8; ++i) {
-        const auto c = static_cast<std::uint64_t>(static_cast<unsigned char>(kCanonicalForm[at + i]));
+        const auto c =
+            static_cast<std::uint64_t>(static_cast<unsigned char>(kCanonicalForm[at + i]));
         const int shift = static_cast<int>(8 * i);
         if (c == '0') {
             w.expect |= std::uint64_t{0x30} << shift;
@@ -236,14 +237,15 @@ bool hasCanonicalTimestamp(std::string_view line) {
             bad |= ((w & f.digitLow) + f.six) & f.sixteen; // a low nibble of 10 or more
         }
         return bad == 0;
+    } else {
+        auto d = [l](std::size_t i) { return static_cast<unsigned char>(l[i] - '0') < 10; };
+        auto mark = [l](std::size_t i) { return l[i] == ',' || l[i] == '.'; };
+        auto time = [&](std::size_t i) {
+            return d(i) && d(i + 1) && l[i + 2] == ':' && d(i + 3) && d(i + 4) && l[i + 5] == ':' &&
+                   d(i + 6) && d(i + 7) && mark(i + 8) && d(i + 9) && d(i + 10) && d(i + 11);
+        };
+        return time(0) && std::memcmp(l + 12, " --> ", 5) == 0 && time(17);
     }
-    auto d = [l](std::size_t i) { return static_cast<unsigned char>(l[i] - '0') < 10; };
-    auto mark = [l](std::size_t i) { return l[i] == ',' || l[i] == '.'; };
-    auto time = [&](std::size_t i) {
-        return d(i) && d(i + 1) && l[i + 2] == ':' && d(i + 3) && d(i + 4) && l[i + 5] == ':' &&
-               d(i + 6) && d(i + 7) && mark(i + 8) && d(i + 9) && d(i + 10) && d(i + 11);
-    };
-    return time(0) && std::memcmp(l + 12, " --> ", 5) == 0 && time(17);
 }
 
 } // namespace
@@ -253,10 +255,12 @@ bool canonicalTimestampSeconds(std::string_view line, double& start, double& end
         return false;
     const char* l = line.data();
     auto two = [l](std::size_t i) { return (l[i] - '0') * 10 + (l[i + 1] - '0'); };
+    // The whole seconds are summed as integers: exact, as the sum of their
+    // products in doubles is, so the value is the general scan's to the bit.
     auto value = [&](std::size_t i) {
-        int ms = (l[i + 9] - '0') * 100 + (l[i + 10] - '0') * 10 + (l[i + 11] - '0');
-        return static_cast<double>(two(i)) * 3600 + static_cast<double>(two(i + 3)) * 60 +
-               static_cast<double>(two(i + 6)) + static_cast<double>(ms) / 1000;
+        const int ms = (l[i + 9] - '0') * 100 + (l[i + 10] - '0') * 10 + (l[i + 11] - '0');
+        const int whole = two(i) * 3600 + two(i + 3) * 60 + two(i + 6);
+        return static_cast<double>(whole) + static_cast<double>(ms) / 1000;
     };
     start = value(0);
     end = value(17);

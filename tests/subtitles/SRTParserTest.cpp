@@ -355,8 +355,8 @@ TEST(SRTParserFiles, CueTextsOutliveTheListTheyCameIn) {
     moved.push_back(Cue{3, 4, std::string("made ") + "by hand"});
     alone.text = moved.back().text;
     EXPECT_EQ(moved, (std::vector<Cue>{{1, 2, "Cue 0", CueStyle({{0, 3, kItalic}}, false)},
-                                      {1, 2, "Cue 7", CueStyle({{0, 3, kItalic}}, false)},
-                                      {3, 4, "made by hand"}}));
+                                       {1, 2, "Cue 7", CueStyle({{0, 3, kItalic}}, false)},
+                                       {3, 4, "made by hand"}}));
     EXPECT_EQ(alone.text, "made by hand");
 }
 

@@ -176,7 +176,7 @@ TEST(TextRulesOracle, CanonicalTimestampTakesExactlyTheUsualForm) {
         const std::string shape = "00:00:00.000 --> 00:00:00.000";
         for (std::size_t i = 0; i < shape.size(); ++i) {
             const char c = l[i];
-            if (shape[i] == '0' ? !(c >= '0' && c <= '9')
+            if (shape[i] == '0'   ? !(c >= '0' && c <= '9')
                 : shape[i] == '.' ? !(c == ',' || c == '.')
                                   : c != shape[i])
                 return false;
@@ -258,8 +258,10 @@ TEST(TextRulesOracle, LineFinderFindsEveryLineEndAndWhatLiesBetween) {
                 << testing::PrintToString(text) << " from " << from;
             if (expected == std::string::npos)
                 break;
-            for (std::size_t begin : {std::size_t{0}, from, expected - std::min(expected, skip(rng))}) {
-                EXPECT_EQ(lines.hasCarriageReturn(begin, expected), holds(text, begin, expected, "\r"))
+            for (std::size_t begin :
+                 {std::size_t{0}, from, expected - std::min(expected, skip(rng))}) {
+                EXPECT_EQ(lines.hasCarriageReturn(begin, expected),
+                          holds(text, begin, expected, "\r"))
                     << testing::PrintToString(text) << " [" << begin << ", " << expected << ")";
                 EXPECT_EQ(lines.hasMarkup(begin, expected), holds(text, begin, expected, "<{&"))
                     << testing::PrintToString(text) << " [" << begin << ", " << expected << ")";

@@ -44,7 +44,9 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
 /// (opened without blocking, so a pipe without a writer cannot hang it) and
 /// of a file of more than `limit` bytes. A big file that keeps its size while
 /// it is opened comes mapped (see ByteBuffer::writable): its pages are the
-/// system's file cache, neither cleared nor copied.
+/// system's file cache, neither cleared nor copied. Keep a mapping only for
+/// the parse: another program cutting the file short under it would make
+/// reading the lost pages fault.
 Expected<ByteBuffer, FileReadError> readFileBuffer(const std::string& path,
                                                    std::size_t limit = kMaxFileBytes);
 

@@ -31,7 +31,7 @@ struct Playing {
         if (twoTracks) {
             // The second track: the same timing, other words, a small extra offset.
             for (const Cue& q : c.cues) {
-                c.secondCues.push_back(Cue{q.start, q.end, "\u7b2c\u4e8c\u884c " + q.text});
+                c.secondCues.push_back(Cue{q.start, q.end, "\u7b2c\u4e8c\u884c " + q.text.str()});
                 c.secondStarts.push_back(q.start);
             }
             c.secondPath = "/home/user/Subtitles/Show.S01E02.zh.srt";

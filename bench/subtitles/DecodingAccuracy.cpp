@@ -27,7 +27,7 @@ using caplumina::test::CorpusFile;
 std::vector<std::string> textsOf(const std::vector<Cue>& cues) {
     std::vector<std::string> t;
     for (const Cue& c : cues)
-        t.push_back(c.text);
+        t.push_back(c.text.str());
     return t;
 }
 

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(r.hasValue(), "every byte sequence decodes");
     const std::vector<caplumina::Cue>& cues = r.value();
     for (std::size_t i = 0; i < cues.size(); ++i) {
-        const std::string& text = cues[i].text;
+        const std::string_view text = cues[i].text;
         check(!text.empty(), "cue text is not empty");
         check(caplumina::utf8::isValid(text), "cue text is UTF-8");
         check(i == 0 || !(cues[i].start < cues[i - 1].start), "cues sorted by start");

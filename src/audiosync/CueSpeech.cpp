@@ -5,7 +5,7 @@
 
 namespace caplumina {
 
-bool cueSpeaks(const std::string& text) {
+bool cueSpeaks(std::string_view text) {
     int depth = 0; // inside [...] or (...)
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);

@@ -15,6 +15,6 @@ std::vector<SpeechInterval> speechIntervals(const std::vector<Cue>& cues);
 
 /// True when `text`, without bracketed sound descriptions and music notes,
 /// still has a letter or digit.
-bool cueSpeaks(const std::string& text);
+bool cueSpeaks(std::string_view text);
 
 } // namespace caplumina

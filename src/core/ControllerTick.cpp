@@ -74,8 +74,11 @@ void runTick(Controller& c, TickCalls& calls) {
         const Cue* second = c.secondShown && !c.secondCues.empty()
                                 ? cueAt(c.secondCues, c.secondStarts, t + c.secondOffset)
                                 : nullptr;
-        calls.render(shown.text, false, spans.view(), shown.style.top(),
-                     second ? second->text : kNoText);
+        // The panel takes strings; kept between ticks, they allocate nothing once grown.
+        static std::string shownText, secondText;
+        shownText.assign(shown.text.view());
+        secondText.assign(second ? second->text.view() : std::string_view());
+        calls.render(shownText, false, spans.view(), shown.style.top(), secondText);
 
         if (c.holdsStatusHint())
             return; // a status hint is showing

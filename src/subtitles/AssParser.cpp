@@ -101,7 +101,7 @@ std::optional<bool> drawingIn(std::string_view block) {
 
 class AssReader {
 public:
-    explicit AssReader(std::string_view text) : text_(text) {}
+    AssReader(std::string_view text, CueTextWriter& texts) : text_(text), texts_(texts) {}
 
     std::vector<Cue> run() {
         std::size_t pos = 0;
@@ -112,6 +112,7 @@ public:
             line(trimmed(text_.substr(pos, nl - pos)));
             pos = nl + 1;
         }
+        texts_.shrink();
         std::stable_sort(cues_.begin(), cues_.end(),
                          [](const Cue& a, const Cue& b) { return a.start < b.start; });
         return std::move(cues_);
@@ -206,20 +207,19 @@ private:
             if (auto it = styles_.find(name); it != styles_.end())
                 base = it->second;
         }
-        Cue cue{*start, *end, {}};
         marks_.clear();
-        readText(f[*textAt], cue.text);
+        cueText_.clear();
+        readText(f[*textAt], cueText_);
         // Trimmed as the other formats' texts are; marks move with the text.
-        const std::string_view kept = rules::trimSpaceAndNewlines(cue.text);
-        const std::size_t lead = static_cast<std::size_t>(kept.data() - cue.text.data());
+        const std::string_view kept = rules::trimSpaceAndNewlines(cueText_);
+        const std::size_t lead = static_cast<std::size_t>(kept.data() - cueText_.data());
         const std::size_t size = kept.size();
         for (RemovedMark& m : marks_.marks())
             m.at = std::min(m.at > lead ? m.at - lead : 0, size);
-        cue.text = std::string(kept);
-        if (cue.text.empty())
+        if (kept.empty())
             return;
-        cue.style = marks_.apply(cue.text.size(), base.bits, base.top);
-        cues_.push_back(std::move(cue));
+        CueStyle style = marks_.apply(size, base.bits, base.top);
+        cues_.push_back(Cue{*start, *end, texts_.append(kept), std::move(style)});
     }
 
     void readText(std::string_view t, std::string& out) {
@@ -256,13 +256,15 @@ private:
     std::vector<std::string> styleFormat_, eventFormat_;
     std::map<std::string, StyleInfo> styles_;
     StyleMarks marks_;
+    std::string cueText_; // a cue's text as read, reused between cues
+    CueTextWriter& texts_;
     std::vector<Cue> cues_;
 };
 
 } // namespace
 
-std::vector<Cue> parseAss(std::string_view text) {
-    return AssReader(text).run();
+std::vector<Cue> parseAss(std::string_view text, CueTextWriter& texts) {
+    return AssReader(text, texts).run();
 }
 
 } // namespace caplumina

@@ -8,13 +8,15 @@
 // (\p1) have no text and are left out.
 
 #include "subtitles/Cue.h"
+#include "subtitles/CueTextWriter.h"
 
 #include <string_view>
 #include <vector>
 
 namespace caplumina {
 
-/// The cues of ASS/SSA text (UTF-8, line feeds only), sorted by start time.
-std::vector<Cue> parseAss(std::string_view text);
+/// The cues of ASS/SSA text (UTF-8, line feeds only), sorted by start time;
+/// their texts go to `texts`.
+std::vector<Cue> parseAss(std::string_view text, CueTextWriter& texts);
 
 } // namespace caplumina

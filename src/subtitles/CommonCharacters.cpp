@@ -6,6 +6,7 @@
 #include <string>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
+#include <vector>
 
 namespace caplumina::cjk {
 
@@ -69,24 +70,49 @@ struct ConverterCloser {
 
 // Marks what `encoding` decodes each two-byte code in the rows `lead` and
 // columns `trail` to (codes a table leaves out mark nothing).
+// Marks the characters of the two-byte sequences [lead, trail] in the
+// ranges, read in `encoding`. The sequences go to the converter in one
+// call, each followed by a line feed (one byte in every encoding here), so
+// that a sequence the converter rejects cannot take bytes of the next; one
+// call costs far less than one per sequence.
 void markRange(Table& table, std::uint8_t flag, const char* encoding, int leadFirst, int leadLast,
                int trailFirst, int trailLast, int stopLead = -1, int stopTrail = -1) {
     UErrorCode err = U_ZERO_ERROR;
     std::unique_ptr<UConverter, ConverterCloser> cnv(ucnv_open(encoding, &err));
     if (U_FAILURE(err))
         return;
-    for (int lead = leadFirst; lead <= leadLast; ++lead) {
+    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &err);
+    if (U_FAILURE(err))
+        return;
+    std::string bytes;
+    for (int lead = leadFirst; lead <= leadLast; ++lead)
         for (int trail = trailFirst; trail <= trailLast; ++trail) {
             if (lead == stopLead && trail > stopTrail)
-                return;
-            const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            UChar out[4];
-            UErrorCode e = U_ZERO_ERROR;
-            ucnv_reset(cnv.get());
-            const int32_t n = ucnv_toUChars(cnv.get(), out, 4, bytes, 2, &e);
-            if (U_SUCCESS(e) && n == 1 && out[0] != 0xFFFD && out[0] != 0x1A)
-                table[out[0]] |= flag;
+                break;
+            bytes += static_cast<char>(lead);
+            bytes += static_cast<char>(trail);
+            bytes += '\n';
         }
+    std::vector<UChar> out(bytes.size() * 2);
+    std::vector<int32_t> offsets(out.size());
+    UChar* target = out.data();
+    const char* source = bytes.data();
+    ucnv_toUnicode(cnv.get(), &target, out.data() + out.size(), &source,
+                   bytes.data() + bytes.size(), offsets.data(), true, &err);
+    if (U_FAILURE(err))
+        return;
+    const auto units = static_cast<std::size_t>(target - out.data());
+    // A sequence counts when it gave exactly one code unit and its second
+    // byte gave none (no substitute, no surrogate pair, no byte read alone).
+    std::vector<int> producedAt(bytes.size(), 0);
+    for (std::size_t i = 0; i < units; ++i)
+        if (offsets[i] >= 0)
+            ++producedAt[static_cast<std::size_t>(offsets[i])];
+    for (std::size_t i = 0; i < units; ++i) {
+        const auto at = static_cast<std::size_t>(offsets[i]);
+        if (offsets[i] >= 0 && at % 3 == 0 && producedAt[at] == 1 && producedAt[at + 1] == 0 &&
+            out[i] != 0xFFFD && out[i] != 0x1A)
+            table[out[i]] |= flag;
     }
 }
 

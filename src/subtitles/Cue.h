@@ -2,6 +2,8 @@
 // One subtitle cue: shown from `start` to `end`, in seconds of subtitle time.
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +11,9 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -138,10 +142,152 @@ private:
     std::uint64_t word_ = 0;
 };
 
+/// The storage of cue texts: one block of bytes shared by the texts that
+/// lie in it, freed with the last of them. A parsed file's texts all lie in
+/// one block, so a cue costs no allocation of its own; moving or copying a
+/// cue list keeps every text valid, as each cue holds its block.
+class CueTextBlock {
+public:
+    CueTextBlock(const CueTextBlock&) = delete;
+    CueTextBlock& operator=(const CueTextBlock&) = delete;
+
+    /// A block that takes over `data` (from malloc, freed with free) and
+    /// holds `references` references to begin with.
+    static CueTextBlock* adopt(char* data, std::uint64_t references) {
+        auto* b = static_cast<CueTextBlock*>(std::malloc(sizeof(CueTextBlock)));
+        if (!b) {
+            std::free(data);
+            throw std::bad_alloc();
+        }
+        return new (b) CueTextBlock(data, references, true);
+    }
+    /// A block holding a copy of `text`, with one reference.
+    static CueTextBlock* copyOf(std::string_view text) {
+        auto* b = static_cast<CueTextBlock*>(std::malloc(sizeof(CueTextBlock) + text.size()));
+        if (!b)
+            throw std::bad_alloc();
+        char* data = reinterpret_cast<char*>(b + 1);
+        if (!text.empty())
+            std::memcpy(data, text.data(), text.size());
+        return new (b) CueTextBlock(data, 1, false);
+    }
+
+    const char* data() const { return data_; }
+    /// The bytes, for the parser while it writes them; a block's bytes do not
+    /// change once cues view them.
+    char* mutableData() { return data_; }
+    /// Gives the bytes a new size, keeping those before it (they may move).
+    void resize(std::size_t size) {
+        if (!owned_)
+            return;
+        if (void* p = std::realloc(data_, size == 0 ? 1 : size))
+            data_ = static_cast<char*>(p);
+        else if (size != 0)
+            throw std::bad_alloc();
+    }
+
+    void retain() { refs_.fetch_add(1, std::memory_order_relaxed); }
+    /// Adds `count` references at once (a count below zero wraps around).
+    void addReferences(std::uint64_t count) {
+        if (refs_.fetch_add(count, std::memory_order_acq_rel) + count == 0)
+            destroy();
+    }
+    void release() {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            destroy();
+    }
+
+private:
+    CueTextBlock(char* data, std::uint64_t refs, bool owned)
+        : refs_(refs), data_(data), owned_(owned) {}
+    void destroy() {
+        if (owned_)
+            std::free(data_);
+        this->~CueTextBlock();
+        std::free(this);
+    }
+
+    std::atomic<std::uint64_t> refs_;
+    char* data_;
+    bool owned_; // data_ is a malloc block of its own, not the bytes after this header
+};
+
+/// A cue's text: bytes of a CueTextBlock, read as a string view. Made from
+/// any string, it copies it into a block of its own (cues made by hand).
+class CueText {
+public:
+    CueText() = default;
+    CueText(std::string_view text) { // NOLINT: implicit, as the std::string it replaces
+        if (text.empty())
+            return;
+        if (text.size() > UINT32_MAX)
+            throw std::length_error("cue text too long");
+        block_ = CueTextBlock::copyOf(text);
+        size_ = static_cast<std::uint32_t>(text.size());
+    }
+    CueText(const char* text) : CueText(std::string_view(text)) {}        // NOLINT
+    CueText(const std::string& text) : CueText(std::string_view(text)) {} // NOLINT
+    /// Bytes [offset, offset + size) of `block`, taking over one reference to it.
+    CueText(CueTextBlock* block, std::uint32_t offset, std::uint32_t size)
+        : block_(size ? block : nullptr), offset_(offset), size_(size) {
+        if (block && !size)
+            block->release();
+    }
+
+    CueText(const CueText& o) : block_(o.block_), offset_(o.offset_), size_(o.size_) {
+        if (block_)
+            block_->retain();
+    }
+    CueText(CueText&& o) noexcept : block_(o.block_), offset_(o.offset_), size_(o.size_) {
+        o.block_ = nullptr;
+        o.size_ = 0;
+    }
+    CueText& operator=(const CueText& o) {
+        if (this != &o)
+            *this = CueText(o);
+        return *this;
+    }
+    CueText& operator=(CueText&& o) noexcept {
+        std::swap(block_, o.block_);
+        std::swap(offset_, o.offset_);
+        std::swap(size_, o.size_);
+        return *this;
+    }
+    ~CueText() {
+        if (block_)
+            block_->release();
+    }
+
+    std::string_view view() const {
+        return block_ ? std::string_view(block_->data() + offset_, size_) : std::string_view();
+    }
+    operator std::string_view() const { return view(); } // NOLINT: reads as a string
+    std::string str() const { return std::string(view()); }
+    const char* data() const { return view().data(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const char* begin() const { return data(); }
+    const char* end() const { return data() + size_; }
+    char operator[](std::size_t i) const { return view()[i]; }
+    std::size_t find(std::string_view s, std::size_t from = 0) const {
+        return view().find(s, from);
+    }
+    std::size_t find(char c, std::size_t from = 0) const { return view().find(c, from); }
+
+    friend bool operator==(const CueText& a, const CueText& b) { return a.view() == b.view(); }
+    friend bool operator==(const CueText& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const CueText& a, const char* b) { return a.view() == b; }
+    friend bool operator==(const CueText& a, const std::string& b) { return a.view() == b; }
+
+private:
+    CueTextBlock* block_ = nullptr;
+    std::uint32_t offset_ = 0, size_ = 0;
+};
+
 struct Cue {
     double start = 0;
     double end = 0;
-    std::string text; // lines joined by a single line feed, markup removed
+    CueText text;     // lines joined by a single line feed, markup removed
     CueStyle style{}; // what the markup said
 
     bool operator==(const Cue&) const = default;

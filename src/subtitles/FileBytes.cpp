@@ -16,7 +16,10 @@
 namespace caplumina {
 
 void ByteBuffer::Free::operator()(char* p) const {
-    std::free(p);
+    if (mappedLength)
+        ::munmap(p, mappedLength);
+    else
+        std::free(p);
 }
 
 namespace {
@@ -60,6 +63,35 @@ struct Fd {
             ::close(fd);
     }
 };
+// Smaller files are read: mapping and unmapping cost more than copying them.
+constexpr std::size_t kMapFrom = 256 * 1024;
+
+enum class Mapped { done, unmappable, outOfMemory };
+
+// Maps the `size` bytes of the open file read-only, when the file still has
+// that size after the mapping is made (one that changes size is read, so a
+// growing file still reads whole). The pages come from the file cache in
+// one step where the system offers it, so reading them costs no faults.
+Mapped mapFile(int fd, std::size_t size, ByteBuffer& out) {
+    int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+    flags |= MAP_POPULATE;
+#endif
+    void* p = ::mmap(nullptr, size, PROT_READ, flags, fd, 0);
+    if (p == MAP_FAILED)
+        return errno == ENOMEM ? Mapped::outOfMemory : Mapped::unmappable;
+    ByteBuffer mapped{
+        std::unique_ptr<char[], ByteBuffer::Free>(static_cast<char*>(p), ByteBuffer::Free{size}),
+        size};
+    struct stat st {};
+    char next = 0;
+    if (::fstat(fd, &st) != 0 || static_cast<std::uintmax_t>(st.st_size) != size ||
+        ::pread(fd, &next, 1, static_cast<off_t>(size)) != 0)
+        return Mapped::unmappable;
+    out = std::move(mapped);
+    return Mapped::done;
+}
+
 } // namespace
 
 Expected<ByteBuffer, FileReadError> readFileBuffer(const std::string& path, std::size_t limit) {
@@ -77,6 +109,18 @@ Expected<ByteBuffer, FileReadError> readFileBuffer(const std::string& path, std:
         return unexpected(FileReadError(Refusal::notRegularFile, lastPathComponent(path)));
     if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > limit)
         return unexpected(FileReadError(Refusal::tooLarge, lastPathComponent(path)));
+
+    if (static_cast<std::size_t>(st.st_size) >= kMapFrom) {
+        ByteBuffer mapped;
+        switch (mapFile(f.fd, static_cast<std::size_t>(st.st_size), mapped)) {
+        case Mapped::done:
+            return mapped;
+        case Mapped::outOfMemory:
+            return unexpected(FileReadError{ENOMEM});
+        case Mapped::unmappable:
+            break; // read as any other file
+        }
+    }
 
     try {
         // The size is a hint: a file that grows still reads whole, up to the limit.

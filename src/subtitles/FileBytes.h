@@ -12,13 +12,19 @@ namespace caplumina {
 
 /// Bytes in a buffer that is not zero-filled first: big files are written
 /// into it at once, and clearing them before would cost a pass of its own.
+/// A buffer is either from malloc (writable) or a file mapped read-only.
 struct ByteBuffer {
     struct Free {
+        Free() noexcept : mappedLength(0) {}
+        explicit Free(std::size_t mapped) noexcept : mappedLength(mapped) {}
+        std::size_t mappedLength; // a mapping of this many bytes, else malloc's
         void operator()(char* p) const;
     };
     std::unique_ptr<char[], Free> data;
     std::size_t size = 0;
     std::string_view view() const { return {data.get(), size}; }
+    /// From malloc: may be written, and its bytes taken over with `data.release()`.
+    bool writable() const { return data.get_deleter().mappedLength == 0; }
     /// Room for `capacity` bytes, size 0. Big buffers ask for huge pages:
     /// faulting in 4 KiB pages one by one costs more than parsing them.
     static ByteBuffer uninitialized(std::size_t capacity);
@@ -36,7 +42,11 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
 /// operating system's error (a folder reads as EISDIR, an allocation failure
 /// as ENOMEM), or a refusal of anything else that is not a regular file
 /// (opened without blocking, so a pipe without a writer cannot hang it) and
-/// of a file of more than `limit` bytes.
+/// of a file of more than `limit` bytes. A big file that keeps its size while
+/// it is opened comes mapped (see ByteBuffer::writable): its pages are the
+/// system's file cache, neither cleared nor copied. Keep a mapping only for
+/// the parse: another program cutting the file short under it would make
+/// reading the lost pages fault.
 Expected<ByteBuffer, FileReadError> readFileBuffer(const std::string& path,
                                                    std::size_t limit = kMaxFileBytes);
 

@@ -1,10 +1,15 @@
 #include "subtitles/Gb18030Fast.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <unicode/ucnv.h>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace caplumina {
 
@@ -51,17 +56,20 @@ public:
             if (wholePair && (u < 0xD800 || u > 0xDFFF))
                 map_[at / 2] = u;
         }
-        utf8_.reserve(map_.size());
-        for (char16_t u : map_)
-            utf8_.push_back(encode(u));
+        utf8_.assign(std::size_t{128} << 8, 0);
+        for (unsigned lead = 0; lead < kLeadCount; ++lead)
+            for (unsigned trail = 0; trail < kTrailCount; ++trail)
+                utf8_[(kLeadFirst + lead - 0x80) << 8 | (kTrailFirst + trail)] =
+                    encode(map_[lead * kTrailCount + trail]);
         ready_ = true;
     }
 
     bool ready() const { return ready_; }
     /// The pair's UTF-8 bytes in the low three bytes (first byte lowest) and
-    /// their count in the top byte; 0 where ICU maps nothing.
+    /// their count in the top byte; 0 where ICU maps nothing, and for every
+    /// lead or trail byte outside the two-byte ranges (one look-up checks them).
     std::uint32_t utf8At(unsigned lead, unsigned trail) const {
-        return utf8_[(lead - kLeadFirst) * kTrailCount + (trail - kTrailFirst)];
+        return utf8_[(lead - 0x80) << 8 | trail];
     }
 
 private:
@@ -96,39 +104,39 @@ std::optional<ByteBuffer> decodeGb18030TwoByte(std::string_view bytes) {
     const std::size_t n = bytes.size();
     ByteBuffer buf = ByteBuffer::uninitialized(n / 2 * 3 + 16); // 2 bytes -> at most 3
     auto* o = reinterpret_cast<unsigned char*>(buf.data.get());
+    // Runs of ASCII (times, numbers, line ends) alternate with runs of
+    // pairs (the text). The output never gets ahead of three bytes for two
+    // in, so a sixteen-byte store at the output stays inside the buffer.
     std::size_t i = 0;
     while (i < n) {
-        if (n - i >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, s + i, 8);
-            if (!(w & 0x8080808080808080ULL)) {
-                std::memcpy(o, s + i, 8);
-                o += 8;
-                i += 8;
-                continue;
-            }
+#if defined(__SSE2__)
+        while (n - i >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+            const std::size_t plain = high ? static_cast<std::size_t>(std::countr_zero(high)) : 16;
+            i += plain;
+            o += plain;
+            if (high)
+                break;
         }
-        unsigned b = s[i];
-        if (b < 0x80) {
-            *o++ = static_cast<unsigned char>(b);
-            ++i;
-            continue;
+#endif
+        while (i < n && s[i] < 0x80)
+            *o++ = s[i++];
+        while (i < n && s[i] >= 0x80) {
+            if (i + 1 >= n)
+                return std::nullopt;
+            // Four-byte sequences start with a digit trail: no entry.
+            const std::uint32_t u = t.utf8At(s[i], s[i + 1]);
+            if (u == 0)
+                return std::nullopt;
+            // Three bytes go out, the count says how many of them stay.
+            o[0] = static_cast<unsigned char>(u);
+            o[1] = static_cast<unsigned char>(u >> 8);
+            o[2] = static_cast<unsigned char>(u >> 16);
+            o += u >> 24;
+            i += 2;
         }
-        if (b < kLeadFirst || b > 0xFE || i + 1 >= n)
-            return std::nullopt;
-        unsigned trail = s[i + 1];
-        if (trail < kTrailFirst || trail > 0xFE || trail == 0x7F)
-            return std::nullopt; // four-byte sequences start with a digit trail
-        const std::uint32_t u = t.utf8At(b, trail);
-        if (u == 0)
-            return std::nullopt;
-        // Three bytes go out, the count says how many of them stay: the
-        // buffer holds three for every two in, with room to spare at the end.
-        o[0] = static_cast<unsigned char>(u);
-        o[1] = static_cast<unsigned char>(u >> 8);
-        o[2] = static_cast<unsigned char>(u >> 16);
-        o += u >> 24;
-        i += 2;
     }
     buf.size = static_cast<std::size_t>(o - reinterpret_cast<unsigned char*>(buf.data.get()));
     return buf;

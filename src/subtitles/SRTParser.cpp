@@ -1,6 +1,7 @@
 #include "subtitles/SRTParser.h"
 
 #include "subtitles/AssParser.h"
+#include "subtitles/CueTextWriter.h"
 #include "subtitles/Decoding.h"
 #include "subtitles/FileBytes.h"
 #include "subtitles/LineFinder.h"
@@ -45,29 +46,34 @@ double seconds(const rules::TimestampMatch& m, std::size_t g) {
 // The shortest line that can hold a time range: "0:00:00,0-->0:00:00,0".
 constexpr std::size_t kShortestTimestampLine = 21;
 
-// One pass over the lines of the normalised text. The grammar's steps (runs
+// One pass over the lines of the text. The grammar reads the text with its
+// line ends normalised (CR LF and lone CR become LF); the lines here are the
+// same, ended by a LF or a lone CR, a CR LF's CR left out. The grammar's steps (runs
 // of white-space lines collapse to one empty line, the text splits into
 // blocks at empty lines, blank lines drop, the first timestamp line starts
-// the cue) come down to this: a line that lies between two line feeds and
+// the cue) come down to this: a line that lies between two line ends and
 // holds only white space (ICU's \s) ends the block; every other line belongs
 // to it. Blank lines that stay inside a block can only be the text's very
 // first line (before any timestamp line) or its very last one (which the
 // trimming removes), so a cue's text is the span after its timestamp line.
 class BlockScanner {
 public:
-    BlockScanner(std::string_view text, std::vector<Cue>& out, bool webvtt)
-        : text_(text), out_(out), webvtt_(webvtt) {}
+    BlockScanner(std::string_view text, std::vector<Cue>& out, CueTextWriter& texts, bool webvtt)
+        : text_(text), lines_(text), out_(out), texts_(texts), webvtt_(webvtt) {}
 
     void run() {
         const std::size_t n = text_.size();
-        LineFinder lines(text_);
         std::size_t pos = 0;
         for (bool first = true;; first = false) {
-            const std::size_t nl = lines.next(pos);
+            const std::size_t nl = lines_.next(pos);
             const bool hit = nl != std::string_view::npos;
             const std::size_t end = hit ? nl : n;
-            std::string_view line = text_.substr(pos, end - pos);
-            if (hit && !first && maybeSpaceLine(line) && rules::isRegexSpaceLine(line)) {
+            // A CR LF pair: the line's text ends before the CR.
+            const std::size_t textEnd =
+                hit && end > pos && text_[end] == '\n' && text_[end - 1] == '\r' ? end - 1 : end;
+            std::string_view line = text_.substr(pos, textEnd - pos);
+            if (hit && !first && maybeSpaceLine(line) &&
+                (line.empty() || rules::isRegexSpaceLine(line))) {
                 finishBlock();
             } else {
                 if (webvtt_ && !inBlock_) {
@@ -76,7 +82,7 @@ public:
                 }
                 if (!haveTimestamp_ && line.size() >= kShortestTimestampLine)
                     tryTimestamp(line, hit ? end + 1 : end);
-                blockEnd_ = end;
+                blockEnd_ = textEnd;
             }
             if (!hit)
                 break;
@@ -84,6 +90,9 @@ public:
         }
         finishBlock();
     }
+
+    /// Whether the cues came in start order (as nearly every file has them).
+    bool inStartOrder() const { return inOrder_; }
 
 private:
     // Most lines start with a printable ASCII character and so hold more
@@ -119,42 +128,55 @@ private:
         haveTimestamp_ = false;
         if (blockEnd_ <= textBegin_ || metadata_)
             return;
-        std::string_view text =
-            rules::trimSpaceAndNewlines(text_.substr(textBegin_, blockEnd_ - textBegin_));
+        std::string_view raw = text_.substr(textBegin_, blockEnd_ - textBegin_);
+        if (lines_.hasCarriageReturn(textBegin_, blockEnd_)) {
+            lineFeeds_.assign(raw);
+            lineFeeds_.resize(rules::normalizeLineEnds(lineFeeds_.data(), lineFeeds_.size()));
+            raw = lineFeeds_;
+        }
+        const std::string_view text = rules::trimSpaceAndNewlines(raw);
         // Tags go after trimming: "<i> </i>" leaves one space.
-        std::string result;
-        const bool html = text.find('<') != std::string_view::npos;
-        const bool ass = text.find('{') != std::string_view::npos;
+        std::string_view result = text;
+        const bool markup = lines_.hasMarkup(textBegin_, blockEnd_);
+        const bool html = markup && std::memchr(text.data(), '<', text.size()) != nullptr;
+        const bool ass = markup && std::memchr(text.data(), '{', text.size()) != nullptr;
         if (html || ass)
             marks_.clear();
         if (html && ass) {
             stripped_.clear();
+            result_.clear();
             htmlRemoved_.clear();
             assRemoved_.clear();
             rules::appendWithoutHtmlTags(text, stripped_, &htmlRemoved_);
-            rules::appendWithoutAssTags(stripped_, result, &assRemoved_);
+            rules::appendWithoutAssTags(stripped_, result_, &assRemoved_);
             mergeMarks();
+            result = result_;
         } else if (html || ass) {
+            result_.clear();
             htmlRemoved_.clear();
             if (html)
-                rules::appendWithoutHtmlTags(text, result, &htmlRemoved_);
+                rules::appendWithoutHtmlTags(text, result_, &htmlRemoved_);
             else
-                rules::appendWithoutAssTags(text, result, &htmlRemoved_);
+                rules::appendWithoutAssTags(text, result_, &htmlRemoved_);
             for (const rules::RemovedMatch& r : htmlRemoved_)
                 marks_.add(r.out, r.match);
-        } else {
-            result.assign(text);
+            result = result_;
         }
-        if (webvtt_ && result.find('&') != std::string::npos) {
-            std::string decoded;
-            webvtt::appendDecodingReferences(result, decoded, marks_.marks());
-            result = std::move(decoded);
+        if (webvtt_ && markup && std::memchr(result.data(), '&', result.size())) {
+            decoded_.clear();
+            webvtt::appendDecodingReferences(result, decoded_, marks_.marks());
+            result = decoded_;
         }
         if (result.empty())
             return;
-        out_.push_back(Cue{start_, end_, std::move(result)});
+        // The style first: its marks may view bytes that the copy overwrites.
+        CueStyle style;
         if ((html || ass) && !marks_.empty())
-            out_.back().style = marks_.apply(out_.back().text.size(), 0, false);
+            style = marks_.apply(result.size(), 0, false);
+        // Noted as the cues come, rather than in a pass over the list after.
+        if (!out_.empty() && start_ < out_.back().start)
+            inOrder_ = false;
+        out_.push_back(Cue{start_, end_, texts_.append(result), std::move(style)});
     }
 
     // The tags of both passes at their places in the final text: a place in
@@ -183,12 +205,14 @@ private:
     }
 
     std::string_view text_;
+    LineFinder lines_;
     std::vector<Cue>& out_;
+    CueTextWriter& texts_;
     bool webvtt_ = false;
-    std::string stripped_; // reused between cues
+    std::string lineFeeds_, stripped_, result_, decoded_; // reused between cues
     std::vector<rules::RemovedMatch> htmlRemoved_, assRemoved_;
     StyleMarks marks_;
-    bool inBlock_ = false, metadata_ = false;
+    bool inBlock_ = false, metadata_ = false, inOrder_ = true;
     bool haveTimestamp_ = false;
     double start_ = 0, end_ = 0;
     std::size_t textBegin_ = 0, blockEnd_ = 0;
@@ -241,36 +265,73 @@ ParseResult SRTParser::parseBytes(std::string bytes, std::optional<SubtitleForma
     return parseBuffer(std::move(buf), format);
 }
 
+namespace {
+
+// The cues of UTF-8 text (line feeds only for ASS); their texts go to `texts`.
+std::vector<Cue> parseLines(std::string_view text, SubtitleFormat format, CueTextWriter& texts) {
+    if (format == SubtitleFormat::ass)
+        return parseAss(text, texts);
+    std::vector<Cue> cues;
+    cues.reserve(text.size() / 64); // about one cue per 80 bytes in real files
+    adviseHugePages(cues.data(), cues.capacity() * sizeof(Cue));
+    BlockScanner scanner(text, cues, texts, format == SubtitleFormat::webvtt);
+    scanner.run();
+    texts.shrink();
+
+    if (!scanner.inStartOrder())
+        std::stable_sort(cues.begin(), cues.end(),
+                         [](const Cue& a, const Cue& b) { return a.start < b.start; });
+    return cues;
+}
+
+} // namespace
+
 ParseResult SRTParser::parseBuffer(ByteBuffer bytes, std::optional<SubtitleFormat> format) {
     auto decoded = decodeSubtitleBytes(bytes.view());
     if (!decoded)
         return unexpected(ParseFailure{SRTParseError::unreadable});
-    char* text = bytes.data.get() + decoded->skip;
-    std::size_t size = bytes.size - decoded->skip;
+    std::size_t skip = decoded->skip;
     if (decoded->converted) {
-        text = decoded->converted->data.get();
-        size = decoded->converted->size;
+        bytes = std::move(*decoded->converted); // the file's bytes are done with
+        skip = 0;
     }
-    return parseUtf8(text, size, format.value_or(formatOfText({text, size})));
+    std::string_view text = bytes.view().substr(skip);
+    const SubtitleFormat f = format.value_or(formatOfText(text));
+    if (f == SubtitleFormat::ass && std::memchr(text.data(), '\r', text.size())) {
+        // The ASS reader takes line feeds only.
+        if (!bytes.writable()) {
+            ByteBuffer copy = ByteBuffer::uninitialized(text.size());
+            std::memcpy(copy.data.get(), text.data(), text.size());
+            copy.size = text.size();
+            bytes = std::move(copy);
+            skip = 0;
+        }
+        char* t = bytes.data.get() + skip;
+        text = {t, rules::normalizeLineEnds(t, bytes.size - skip)};
+    }
+    if (bytes.writable()) {
+        // The texts are compacted into the buffer from its start: each one
+        // ends before its source does, so nothing still to be read is
+        // overwritten, and the writer never needs to move the buffer.
+        const std::size_t capacity = bytes.size;
+        CueTextWriter texts(bytes.data.release(), capacity);
+        return parseLines(text, f, texts);
+    }
+    // A mapped file is read where it lies; its texts go to a fresh block.
+    CueTextWriter texts(ByteBuffer::uninitialized(text.size()).data.release(), text.size());
+    return parseLines(text, f, texts);
 }
 
 std::vector<Cue> SRTParser::parseText(std::string text, SubtitleFormat format) {
-    return parseUtf8(text.data(), text.size(), format);
-}
-
-std::vector<Cue> SRTParser::parseUtf8(char* text, std::size_t size, SubtitleFormat format) {
-    size = rules::normalizeLineEnds(text, size);
+    ByteBuffer buf = ByteBuffer::uninitialized(text.size());
+    std::memcpy(buf.data.get(), text.data(), text.size());
+    buf.size = text.size();
+    text = {};
     if (format == SubtitleFormat::ass)
-        return parseAss(std::string_view(text, size));
-    std::vector<Cue> cues;
-    cues.reserve(size / 64); // about one cue per 80 bytes in real files
-    adviseHugePages(cues.data(), cues.capacity() * sizeof(Cue));
-    BlockScanner(std::string_view(text, size), cues, format == SubtitleFormat::webvtt).run();
-
-    auto byStart = [](const Cue& a, const Cue& b) { return a.start < b.start; };
-    if (!std::is_sorted(cues.begin(), cues.end(), byStart))
-        std::stable_sort(cues.begin(), cues.end(), byStart);
-    return cues;
+        buf.size = rules::normalizeLineEnds(buf.data.get(), buf.size);
+    const std::string_view view = buf.view();
+    CueTextWriter texts(buf.data.release(), view.size());
+    return parseLines(view, format, texts);
 }
 
 std::string fmtTime(double seconds) {

@@ -54,10 +54,6 @@ public:
     /// Parses text already decoded to UTF-8 (no byte-order mark).
     static std::vector<Cue> parseText(std::string text,
                                       SubtitleFormat format = SubtitleFormat::subrip);
-
-private:
-    /// Parses UTF-8 text in place: line ends are normalised inside the buffer.
-    static std::vector<Cue> parseUtf8(char* text, std::size_t size, SubtitleFormat format);
 };
 
 /// Seconds as "%02d:%02d" below one hour, "%d:%02d:%02d" from one hour.

@@ -3,6 +3,7 @@
 #include "subtitles/Utf8.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <unicode/uchar.h>
 
@@ -189,17 +190,62 @@ private:
 // it, and every greedy part takes what the fixed form has (two hour digits,
 // three fraction digits, one space each side).
 constexpr std::size_t kCanonicalLength = 29;
+
+// The form tested as four overlapping 8-byte words (bytes 0-7, 8-15, 16-23
+// and 21-28) rather than byte by byte: every byte is either a digit (high
+// nibble 3, low nibble below 10) or the form's own character, and a fraction
+// mark may be ',' or '.', which differ in one bit only.
+constexpr char kCanonicalForm[] = "00:00:00.000 --> 00:00:00.000";
+struct FormWord {
+    std::uint64_t fold = 0, expect = 0, care = 0, digitLow = 0, six = 0, sixteen = 0;
+};
+constexpr FormWord formWord(std::size_t at) {
+    FormWord w;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const auto c =
+            static_cast<std::uint64_t>(static_cast<unsigned char>(kCanonicalForm[at + i]));
+        const int shift = static_cast<int>(8 * i);
+        if (c == '0') {
+            w.expect |= std::uint64_t{0x30} << shift;
+            w.care |= std::uint64_t{0xF0} << shift;
+            w.digitLow |= std::uint64_t{0x0F} << shift;
+            w.six |= std::uint64_t{0x06} << shift;
+            w.sixteen |= std::uint64_t{0x10} << shift;
+        } else {
+            if (c == '.')
+                w.fold |= std::uint64_t{0x02} << shift;
+            w.expect |= c << shift;
+            w.care |= std::uint64_t{0xFF} << shift;
+        }
+    }
+    return w;
+}
+constexpr std::size_t kFormWordAt[4] = {0, 8, 16, 21};
+constexpr FormWord kFormWords[4] = {formWord(0), formWord(8), formWord(16), formWord(21)};
+
 bool hasCanonicalTimestamp(std::string_view line) {
     if (line.size() < kCanonicalLength)
         return false;
     const char* l = line.data();
-    auto d = [l](std::size_t i) { return static_cast<unsigned char>(l[i] - '0') < 10; };
-    auto mark = [l](std::size_t i) { return l[i] == ',' || l[i] == '.'; };
-    auto time = [&](std::size_t i) {
-        return d(i) && d(i + 1) && l[i + 2] == ':' && d(i + 3) && d(i + 4) && l[i + 5] == ':' &&
-               d(i + 6) && d(i + 7) && mark(i + 8) && d(i + 9) && d(i + 10) && d(i + 11);
-    };
-    return time(0) && std::memcmp(l + 12, " --> ", 5) == 0 && time(17);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t bad = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const FormWord& f = kFormWords[k];
+            std::uint64_t w;
+            std::memcpy(&w, l + kFormWordAt[k], 8);
+            bad |= ((w | f.fold) ^ f.expect) & f.care;
+            bad |= ((w & f.digitLow) + f.six) & f.sixteen; // a low nibble of 10 or more
+        }
+        return bad == 0;
+    } else {
+        auto d = [l](std::size_t i) { return static_cast<unsigned char>(l[i] - '0') < 10; };
+        auto mark = [l](std::size_t i) { return l[i] == ',' || l[i] == '.'; };
+        auto time = [&](std::size_t i) {
+            return d(i) && d(i + 1) && l[i + 2] == ':' && d(i + 3) && d(i + 4) && l[i + 5] == ':' &&
+                   d(i + 6) && d(i + 7) && mark(i + 8) && d(i + 9) && d(i + 10) && d(i + 11);
+        };
+        return time(0) && std::memcmp(l + 12, " --> ", 5) == 0 && time(17);
+    }
 }
 
 } // namespace
@@ -209,10 +255,12 @@ bool canonicalTimestampSeconds(std::string_view line, double& start, double& end
         return false;
     const char* l = line.data();
     auto two = [l](std::size_t i) { return (l[i] - '0') * 10 + (l[i + 1] - '0'); };
+    // The whole seconds are summed as integers: exact, as the sum of their
+    // products in doubles is, so the value is the general scan's to the bit.
     auto value = [&](std::size_t i) {
-        int ms = (l[i + 9] - '0') * 100 + (l[i + 10] - '0') * 10 + (l[i + 11] - '0');
-        return static_cast<double>(two(i)) * 3600 + static_cast<double>(two(i + 3)) * 60 +
-               static_cast<double>(two(i + 6)) + static_cast<double>(ms) / 1000;
+        const int ms = (l[i + 9] - '0') * 100 + (l[i + 10] - '0') * 10 + (l[i + 11] - '0');
+        const int whole = two(i) * 3600 + two(i + 3) * 60 + two(i + 6);
+        return static_cast<double>(whole) + static_cast<double>(ms) / 1000;
     };
     start = value(0);
     end = value(17);
@@ -235,6 +283,12 @@ std::optional<TimestampMatch> findTimestamp(std::string_view line) {
 }
 
 std::string_view trimSpaceAndNewlines(std::string_view text) {
+    // Nearly every text starts and ends with a printable ASCII character.
+    const auto plain = [](char c) {
+        return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x80;
+    };
+    if (!text.empty() && plain(text.front()) && plain(text.back()))
+        return text;
     std::size_t b = 0;
     while (b < text.size()) {
         std::size_t k = b;

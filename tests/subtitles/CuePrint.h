@@ -15,7 +15,7 @@ inline std::vector<StyleSpan> spansOf(const Cue& c) {
 }
 
 inline void PrintTo(const Cue& c, std::ostream* os) {
-    *os << "{" << c.start << ", " << c.end << ", \"" << c.text << "\"";
+    *os << "{" << c.start << ", " << c.end << ", \"" << c.text.view() << "\"";
     for (const StyleSpan& s : c.style.spans())
         *os << " [" << s.begin << "," << s.end << ")" << int(s.style);
     if (c.style.top())

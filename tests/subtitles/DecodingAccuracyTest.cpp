@@ -15,7 +15,7 @@ std::vector<std::string> decodedTexts(const std::string& bytes) {
     std::vector<std::string> texts;
     if (r)
         for (const Cue& c : r.value())
-            texts.push_back(c.text);
+            texts.push_back(c.text.str());
     return texts;
 }
 

@@ -18,7 +18,7 @@ std::vector<std::string> texts(const std::string& bytes) {
     std::vector<std::string> out;
     if (r)
         for (const Cue& c : r.value())
-            out.push_back(c.text);
+            out.push_back(c.text.str());
     return out;
 }
 

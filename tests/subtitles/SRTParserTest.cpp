@@ -289,6 +289,77 @@ TEST(SRTParserFiles, PathologicalInputsParse) {
               (std::vector<Cue>{{1, 2, "A"}}));
 }
 
+// Files from a size on are mapped and read where they lie, their texts
+// written to a block of their own; smaller ones and bytes in memory are
+// parsed in their buffer. Both give the same cues, whatever the line ends,
+// markup and format.
+TEST(SRTParserFiles, MappedFilesParseAsTheirBytes) {
+    const std::string cues[] = {
+        "1\n00:00:01,000 --> 00:00:02,000\nPlain line\n\n",
+        "2\n00:00:03,000 --> 00:00:04,000\n<i>Two</i>\nlines & more\n\n",
+        "3\n00:00:05,000 --> 00:00:06,000\n{\\an8}Top &amp; <b>bold</b> \xE4\xB8\xAD\n\n",
+        "4\n00:00:07,000 --> 00:00:08,000\n  \t \n\n \n",
+        "0:00:09.5 --> 0:00:10.25\n\xE2\x99\xAA song \xE2\x99\xAA\n\n",
+    };
+    std::string srt;
+    while (srt.size() < 600 * 1024)
+        for (const std::string& c : cues)
+            srt += c;
+    const auto replaced = [](std::string t, const std::string& from, const std::string& to) {
+        for (std::size_t p = t.find(from); p != std::string::npos; p = t.find(from, p + to.size()))
+            t.replace(p, from.size(), to);
+        return t;
+    };
+    std::string ass = "[Script Info]\n\n[Events]\nFormat: Layer, Start, End, Style, Text\n";
+    while (ass.size() < 400 * 1024)
+        ass += "Dialogue: 0,0:00:01.00,0:00:02.50,Default,{\\i1}Hi\\Nthere\\h!\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"lf.srt", srt},
+        {"crlf.srt", replaced(srt, "\n", "\r\n")},
+        {"cr.srt", replaced(srt, "\n", "\r")},
+        {"bom.srt", "\xEF\xBB\xBF" + srt},
+        {"cues.vtt", "WEBVTT\n\n" + replaced(srt, ",", ".")},
+        {"crlf.ass", replaced(ass, "\n", "\r\n")},
+    };
+    test::TempDir dir;
+    for (const auto& f : files) {
+        const std::vector<Cue> mapped = parseFileOk(dir.write(f.name, f.bytes));
+        ParseResult inMemory = SRTParser::parseBytes(f.bytes, formatOfName(f.name));
+        ASSERT_TRUE(inMemory) << f.name;
+        EXPECT_GT(mapped.size(), 1000u) << f.name;
+        EXPECT_EQ(mapped, inMemory.value()) << f.name;
+    }
+}
+
+// A parsed file's texts share one block that travels with the cues: a copy,
+// a move, or one cue kept alone keeps its text after the rest are gone.
+TEST(SRTParserFiles, CueTextsOutliveTheListTheyCameIn) {
+    std::string bytes;
+    for (int i = 0; i < 200; ++i)
+        bytes += "00:00:01,000 --> 00:00:02,000\n<i>Cue</i> " + std::to_string(i) + "\n\n";
+    std::optional<std::vector<Cue>> parsed = parseOk(bytes);
+    ASSERT_EQ(parsed->size(), 200u);
+    std::vector<Cue> copy = *parsed;
+    std::vector<Cue> moved = std::move(*parsed);
+    parsed.reset();
+    Cue alone = copy[7];
+    copy = {};
+    EXPECT_EQ(alone.text, "Cue 7");
+    ASSERT_EQ(moved.size(), 200u);
+    EXPECT_EQ(moved[199].text, "Cue 199");
+    moved.erase(moved.begin() + 1, moved.end());
+    moved.push_back(alone);
+    moved.push_back(Cue{3, 4, std::string("made ") + "by hand"});
+    alone.text = moved.back().text;
+    EXPECT_EQ(moved, (std::vector<Cue>{{1, 2, "Cue 0", CueStyle({{0, 3, kItalic}}, false)},
+                                       {1, 2, "Cue 7", CueStyle({{0, 3, kItalic}}, false)},
+                                       {3, 4, "made by hand"}}));
+    EXPECT_EQ(alone.text, "made by hand");
+}
+
 TEST(FmtTime, Table) {
     struct Case {
         double seconds;

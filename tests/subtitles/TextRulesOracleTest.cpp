@@ -143,10 +143,11 @@ TEST(TextRulesOracle, TimestampScanFindsIcusFirstMatchOnGeneratedLines) {
         bool icuFound = m->find(err);
         auto ours = rules::findTimestamp(line);
         ASSERT_EQ(ours.has_value(), icuFound) << line;
+        double start = 0, end = 0;
+        ASSERT_FALSE(!icuFound && rules::canonicalTimestampSeconds(line, start, end)) << line;
         if (!icuFound)
             continue;
         ++matches;
-        double start = 0, end = 0;
         if (rules::canonicalTimestampSeconds(line, start, end)) {
             // The shortcut answers only for ICU's match at 0, with its values.
             auto num = [&](int g) { return std::stod(utf8(m->group(g, err))); };
@@ -164,6 +165,40 @@ TEST(TextRulesOracle, TimestampScanFindsIcusFirstMatchOnGeneratedLines) {
     }
     EXPECT_GT(matches, 3000); // the generator reaches the interesting cases
     EXPECT_GT(canonical, 100);
+}
+
+// The shortcut takes exactly the lines that start with the usual form: every
+// byte of it replaced by every other byte value is held against the form
+// read character by character.
+TEST(TextRulesOracle, CanonicalTimestampTakesExactlyTheUsualForm) {
+    const std::string form = "12:34:56,789 --> 01:02:03.456 tail";
+    const auto fits = [](const std::string& l) {
+        const std::string shape = "00:00:00.000 --> 00:00:00.000";
+        for (std::size_t i = 0; i < shape.size(); ++i) {
+            const char c = l[i];
+            if (shape[i] == '0'   ? !(c >= '0' && c <= '9')
+                : shape[i] == '.' ? !(c == ',' || c == '.')
+                                  : c != shape[i])
+                return false;
+        }
+        return true;
+    };
+    for (std::size_t at = 0; at < 29; ++at)
+        for (int b = 0; b < 256; ++b) {
+            std::string line = form;
+            line[at] = static_cast<char>(b);
+            double start = 0, end = 0;
+            const bool taken = rules::canonicalTimestampSeconds(line, start, end);
+            ASSERT_EQ(taken, fits(line)) << testing::PrintToString(line);
+            if (taken && at == 0) {
+                EXPECT_EQ(start, (b - '0') * 36000 + 2 * 3600 + 34 * 60 + 56 + 789 / 1000.0);
+            }
+        }
+    double start = 0, end = 0;
+    ASSERT_TRUE(rules::canonicalTimestampSeconds(form, start, end));
+    EXPECT_EQ(start, 12 * 3600 + 34 * 60 + 56 + 789 / 1000.0);
+    EXPECT_EQ(end, 1 * 3600 + 2 * 60 + 3 + 456 / 1000.0);
+    EXPECT_FALSE(rules::canonicalTimestampSeconds(form.substr(0, 28), start, end));
 }
 
 // Long texts with runs of plain bytes between line ends, so that the
@@ -184,37 +219,59 @@ TEST(TextRulesOracle, LineEndNormalisingAgreesWithIcuReplace) {
     }
 }
 
-TEST(TextRulesOracle, LineFinderFindsEveryLineFeedThatMemchrFinds) {
+// The line ends are those of the text with its line ends normalised: each
+// LF, and each CR not followed by a LF. Asked about a span that ends at the
+// latest line end, the finder knows whether it holds a CR or a markup byte.
+TEST(TextRulesOracle, LineFinderFindsEveryLineEndAndWhatLiesBetween) {
     std::mt19937 rng(13);
     const std::vector<std::string> pieces = {"\n",
                                              "\n\n",
                                              "x",
                                              "a line of text",
                                              "\r",
+                                             "\r\n",
+                                             "<i>",
+                                             "{",
+                                             "&amp;",
                                              std::string(63, 'y'),
                                              std::string(64, 'z'),
                                              "\xE4\xB8\xAD"};
+    const auto lineEndFrom = [](const std::string& t, std::size_t from) {
+        for (std::size_t i = from; i < t.size(); ++i)
+            if (t[i] == '\n' || (t[i] == '\r' && (i + 1 == t.size() || t[i + 1] != '\n')))
+                return i;
+        return std::string::npos;
+    };
+    const auto holds = [](const std::string& t, std::size_t b, std::size_t e, const char* set) {
+        return t.substr(b, e - b).find_first_of(set) != std::string::npos;
+    };
     for (int n = 0; n < 3000; ++n) {
         const std::string text = randomLine(rng, pieces, n % 10 == 0 ? 300 : 30);
         LineFinder lines(text);
         std::size_t from = 0;
-        // Ask from just after each line feed, as the scanner does, and now
-        // and then from further on (skipping line feeds, crossing blocks).
+        // Ask from just after each line end, as the scanner does, and now
+        // and then from further on (skipping line ends, crossing blocks).
         std::uniform_int_distribution<std::size_t> skip(0, 100);
         for (;;) {
-            const void* hit = std::memchr(text.data() + from, '\n', text.size() - from);
-            const std::size_t expected =
-                hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
-                    : std::string_view::npos;
+            const std::size_t expected = lineEndFrom(text, from);
             ASSERT_EQ(lines.next(from), expected)
                 << testing::PrintToString(text) << " from " << from;
-            if (!hit)
+            if (expected == std::string::npos)
                 break;
+            for (std::size_t begin :
+                 {std::size_t{0}, from, expected - std::min(expected, skip(rng))}) {
+                EXPECT_EQ(lines.hasCarriageReturn(begin, expected),
+                          holds(text, begin, expected, "\r"))
+                    << testing::PrintToString(text) << " [" << begin << ", " << expected << ")";
+                EXPECT_EQ(lines.hasMarkup(begin, expected), holds(text, begin, expected, "<{&"))
+                    << testing::PrintToString(text) << " [" << begin << ", " << expected << ")";
+            }
             from = expected + 1;
             if (skip(rng) < 5)
                 from = std::min(text.size(), from + skip(rng));
         }
         ASSERT_EQ(lines.next(text.size()), std::string_view::npos);
+        EXPECT_EQ(lines.hasMarkup(0, text.size()), holds(text, 0, text.size(), "<{&"));
     }
 }
 

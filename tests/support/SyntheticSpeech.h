@@ -50,7 +50,7 @@ inline std::string srtOf(const std::vector<Cue>& cues) {
     };
     for (std::size_t i = 0; i < cues.size(); ++i)
         out += std::to_string(i + 1) + "\n" + stamp(cues[i].start) + " --> " + stamp(cues[i].end) +
-               "\n" + cues[i].text + "\n\n";
+               "\n" + cues[i].text.str() + "\n\n";
     return out;
 }
 

@@ -40,13 +40,15 @@ PlaybackTimeline::Lookup PlaybackTimeline::positionAt(double at) const {
 }
 
 SpeechTrack keyedInRuns(const SpeechTrack& heard) {
-    constexpr double kMaxStep = 0.03;
+    // Frames further apart than this broke the run: a seek, a step of the
+    // source's position, or sound lost on the way (a hole in the stream).
+    constexpr double kStepTolerance = 0.003;
     SpeechTrack out = heard;
     std::vector<double> starts; // of the run's line, from each frame
     for (std::size_t first = 0; first < heard.size();) {
         std::size_t end = first + 1;
-        while (end < heard.size() && heard[end].position > heard[end - 1].position &&
-               heard[end].position - heard[end - 1].position <= kMaxStep)
+        while (end < heard.size() && std::fabs(heard[end].position - heard[end - 1].position -
+                                               kSpeechFrameSeconds) <= kStepTolerance)
             ++end;
         starts.clear();
         for (std::size_t i = first; i < end; ++i)

@@ -38,8 +38,8 @@ private:
     std::deque<Note> notes_; // the last minute, oldest first
 };
 
-/// `heard` with each run of frames heard one after another (each 0–30 ms of
-/// playback after the one before: no seek between) put on one straight line,
+/// `heard` with each run of frames heard one after another (each 10 ms of
+/// playback, within 3 ms, after the one before) put on one straight line,
 /// a frame per 10 ms, through the middle of the run's positions. The sound
 /// plays at the player's own pace, while the position the sync source reports
 /// may slew, by 0.3 % of the time played, as it lets go of a lead over the

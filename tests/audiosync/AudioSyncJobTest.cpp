@@ -128,7 +128,8 @@ TEST(AudioSyncJob, KeysSoundToPositionsAndPublishesTheAnswer) {
 // The source's position lets go of a 0.135 s lead at 0.3 % of the time
 // played over the first 45 s, then keeps pace; later the viewer seeks back.
 // Each run of frames lies on one line a frame per 10 ms, so the slew becomes
-// an offset within the run and no drift; the seek starts a run of its own.
+// an offset within the run and no drift; the seek starts a run of its own, and
+// so does sound lost on the way (a hole of 5 ms).
 TEST(AudioSyncJob, FramesHeardOneAfterAnotherLieOnOneLine) {
     SpeechTrack heard;
     for (int i = 0; i < 9000; ++i) {
@@ -136,7 +137,7 @@ TEST(AudioSyncJob, FramesHeardOneAfterAnotherLieOnOneLine) {
         heard.push_back({100 + t - 0.003 * std::min(t, 45.0), i % 7 == 0});
     }
     for (int i = 0; i < 1000; ++i)
-        heard.push_back({50 + i * kSpeechFrameSeconds, i % 5 == 0});
+        heard.push_back({50 + i * kSpeechFrameSeconds + (i >= 500 ? 0.005 : 0), i % 5 == 0});
     const SpeechTrack keyed = keyedInRuns(heard);
     ASSERT_EQ(keyed.size(), heard.size());
     for (std::size_t i = 0; i < keyed.size(); ++i)
@@ -146,8 +147,11 @@ TEST(AudioSyncJob, FramesHeardOneAfterAnotherLieOnOneLine) {
     // Through the middle of the run's positions: within the lead it let go.
     EXPECT_NEAR(keyed[0].position, 100 - 0.135, 0.01);
     for (std::size_t i = 9001; i < keyed.size(); ++i)
-        ASSERT_NEAR(keyed[i].position - keyed[i - 1].position, kSpeechFrameSeconds, 1e-9) << i;
+        if (i != 9500) {
+            ASSERT_NEAR(keyed[i].position - keyed[i - 1].position, kSpeechFrameSeconds, 1e-9) << i;
+        }
     EXPECT_NEAR(keyed[9000].position, 50, 1e-9);
+    EXPECT_NEAR(keyed[9500].position, 55.005, 1e-9);
 }
 
 TEST(AudioSyncJob, AnAnswerIsSureOnlyWhenClearAndNoNeighbourFits) {

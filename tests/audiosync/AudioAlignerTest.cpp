@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
 // a detector hears speech under music tell each from its neighbours: a
 // quarter of the speech frames missed, one frame in twenty wrong besides,
 // edges misplaced by up to 40 ms, speech ending up to 0.2 s before its cue.
-// (Over 300 such hearings of random episodes, 2 % take a neighbour; three in
-// four are sure of the preset, the others leave a neighbour fitting.)
+// (Of 300 such hearings of random episodes, presets and offsets, 4 take a
+// neighbour, none of them sure; 231 are sure of the preset.)
 struct NeighbourCase {
     double rate;
     double offset;

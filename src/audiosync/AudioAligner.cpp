@@ -189,19 +189,173 @@ double separation(const Grid& g, const Candidate& x, double rate, double offset)
     return (lo > 0) != (hi > 0) ? 0.0 : std::min(std::fabs(lo), std::fabs(hi));
 }
 
-// Neighbouring presets (1.000, 1.001 and 0.999; 1.0427 and 1.0417) differ by
-// a few frames' drift over a minute of listening and fit almost equally well.
-// Over a long enough stretch the better fit is taken; over a short one the
-// earlier preset in the list, the more common one.
-Candidate chooseAmongNeighbours(const AlignmentOptions& o, const Grid& g,
-                                const std::vector<Candidate>& peaks, const Candidate& best) {
-    std::vector<Candidate> close;
-    for (const Candidate& c : peaks) {
-        if (c.r >= best.r - o.neighbourTolerance &&
-            disagreement(g, best, c.rate, c.offset) <= o.rivalDistance)
-            close.push_back(c);
+// How much later each cue's speech was heard than the cue says, at one
+// alignment: the shift within `window` of `centre` that puts the most heard
+// speech under the cue, for each cue (at its middle, a playback position)
+// heard whole. A detector that hears onsets late under loud music hears the
+// ends early too; the whole cue's shift stays. Cues with little speech heard
+// under them at their best say nothing.
+struct CueShifts {
+    std::vector<double> at, lateBy;
+};
+
+CueShifts shiftsOfCues(const Grid& g, const std::vector<SpeechInterval>& cues, const Candidate& c,
+                       double centre, double window) {
+    constexpr double kMinLength = 0.3, kMinSpeech = 0.15; // of centred verdicts, per frame
+    constexpr double kFewFrames = 3;
+    const MappedCues m = mapCues(g, cues, c.rate);
+    const double lag0 = c.offset / (kSpeechFrameSeconds * c.rate);
+    const auto reach = std::llround(window / kSpeechFrameSeconds);
+    const auto middle = std::llround(centre / kSpeechFrameSeconds);
+    CueShifts out;
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+        const double a = m.a[i] - lag0, b = m.b[i] - lag0; // bins at this alignment
+        const double length = b - a;
+        if (length * kSpeechFrameSeconds < kMinLength || a - static_cast<double>(reach) < 0 ||
+            b + static_cast<double>(reach) > static_cast<double>(g.bins()) ||
+            Grid::at(g.count, b) - Grid::at(g.count, a) < 0.6 * length)
+            continue;
+        std::vector<double> scores;
+        for (long long d = middle - reach; d <= middle + reach; ++d) {
+            const auto x = static_cast<double>(d);
+            scores.push_back(Grid::at(g.sum, b + x) - Grid::at(g.sum, a + x));
+        }
+        const double best = *std::max_element(scores.begin(), scores.end());
+        if (best < kMinSpeech * length)
+            continue;
+        // A cue that outlasts its speech fits it about as well over a stretch
+        // of shifts, up to the one that puts the cue's start on the speech's:
+        // the latest shift that fits within a few frames of the best.
+        std::size_t latest = scores.size() - 1;
+        while (scores[latest] < best - kFewFrames)
+            --latest;
+        out.at.push_back((a + b) / 2 * kSpeechFrameSeconds + g.pmin);
+        out.lateBy.push_back(static_cast<double>(middle - reach + static_cast<long long>(latest)) *
+                             kSpeechFrameSeconds);
     }
-    return g.pmax - g.pmin < o.minFitSeconds ? close.front() : best;
+    return out;
+}
+
+double medianOf(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
+
+// How the cues' lateness grows with position: a straight line fitted by least
+// squares, cues far off it left out, with the error of its slope.
+struct DriftLine {
+    double slope = 0;
+    double slopeError = 0;
+};
+
+std::optional<DriftLine> fitDriftLine(const CueShifts& s, double minCues) {
+    // A few cues can keep to a line by chance: their scatter is taken as no
+    // less than kFinest, and none is trimmed closer than kLeastReach.
+    constexpr double kFinest = 0.015, kLeastReach = 0.06;
+    const double centre = medianOf(s.lateBy);
+    std::vector<bool> keep(s.at.size());
+    for (std::size_t i = 0; i < keep.size(); ++i)
+        keep[i] = std::fabs(s.lateBy[i] - centre) <= 0.15;
+    DriftLine line;
+    for (int pass = 0; pass < 3; ++pass) {
+        double n = 0, mx = 0, my = 0;
+        for (std::size_t i = 0; i < keep.size(); ++i)
+            if (keep[i]) {
+                n += 1;
+                mx += s.at[i];
+                my += s.lateBy[i];
+            }
+        if (n < minCues)
+            return std::nullopt;
+        mx /= n;
+        my /= n;
+        double sxx = 0, sxy = 0;
+        for (std::size_t i = 0; i < keep.size(); ++i)
+            if (keep[i]) {
+                sxx += (s.at[i] - mx) * (s.at[i] - mx);
+                sxy += (s.at[i] - mx) * (s.lateBy[i] - my);
+            }
+        if (sxx <= 1e-9)
+            return std::nullopt;
+        line.slope = sxy / sxx;
+        std::vector<double> residuals(keep.size()), kept;
+        double srr = 0;
+        for (std::size_t i = 0; i < keep.size(); ++i) {
+            residuals[i] = s.lateBy[i] - my - line.slope * (s.at[i] - mx);
+            if (keep[i]) {
+                srr += residuals[i] * residuals[i];
+                kept.push_back(std::fabs(residuals[i]));
+            }
+        }
+        line.slopeError = std::max(std::sqrt(srr / (n - 2)), kFinest) / std::sqrt(sxx);
+        // Cues further off than 3.5 robust deviations fitted the wrong speech.
+        const double reach = std::max(kLeastReach, 3.5 * 1.4826 * medianOf(kept));
+        for (std::size_t i = 0; i < keep.size(); ++i)
+            keep[i] = std::fabs(residuals[i]) <= reach;
+    }
+    return line;
+}
+
+// Neighbouring presets (1.000, 1.001 and 0.999; 1.0427 and 1.0417; 0.960 and
+// 0.959) drift apart by about 1 ms per second heard and fit the whole of what
+// was heard almost equally well. How the cues' lateness grows over all that
+// was heard says the rate: that drift is measured at the best preset, and
+// each neighbour further than `ruleOutSigmas` errors from the rate it says is
+// ruled out. Of those left, the one taken is the one whose
+// worst error over what was heard, should another of them be the true rate,
+// is least (the middle of three; of two, the nearer to the measured rate);
+// `a` is told the other and that error.
+Candidate chooseAmongNeighbours(const AlignmentOptions& o, const Grid& g,
+                                const std::vector<SpeechInterval>& cues,
+                                const std::vector<Candidate>& peaks, const Candidate& best,
+                                Alignment& a) {
+    std::vector<Candidate> left;
+    for (const Candidate& c : peaks)
+        if (std::fabs(c.rate / best.rate - 1) <= o.neighbourSpread)
+            left.push_back(c);
+    if (left.size() < 2)
+        return best;
+    double measured = best.rate;
+    // First anywhere within reach, then around the lateness most cues share.
+    const CueShifts rough = shiftsOfCues(g, cues, best, 0, o.shiftWindow);
+    const CueShifts shifts = shiftsOfCues(g, cues, best, medianOf(rough.lateBy), o.shiftWindow / 2);
+    if (const std::optional<DriftLine> drift = fitDriftLine(shifts, o.minCues)) {
+        // Speech late by slope × position: rate = best.rate / (1 + slope).
+        measured = best.rate / (1 + drift->slope);
+        const double error = best.rate * drift->slopeError;
+        std::vector<Candidate> near;
+        for (const Candidate& c : left)
+            if (std::fabs(c.rate - measured) <= o.ruleOutSigmas * error)
+                near.push_back(c);
+        // A drift far from every preset is rather a drift mismeasured (or
+        // of a file whose rate is no preset): it rules nothing out.
+        if (!near.empty())
+            left = near;
+    }
+    const auto worstIfAnother = [&](const Candidate& c) {
+        double worst = 0;
+        for (const Candidate& other : left)
+            worst = std::max(worst, disagreement(g, c, other.rate, other.offset) / c.rate);
+        return worst;
+    };
+    Candidate chosen = left.front();
+    for (const Candidate& c : left) {
+        const double dw = worstIfAnother(c) - worstIfAnother(chosen);
+        if (dw < -0.001 ||
+            (dw <= 0.001 && std::fabs(c.rate - measured) < std::fabs(chosen.rate - measured)))
+            chosen = c;
+    }
+    for (const Candidate& other : left) {
+        const double error = disagreement(g, chosen, other.rate, other.offset) / chosen.rate;
+        if (other.rate != chosen.rate && error >= a.neighbourError) {
+            a.fittingNeighbour = other.rate;
+            a.neighbourError = error;
+        }
+    }
+    return chosen;
 }
 
 // An alignment that explains only one part of what was heard (a stretch
@@ -259,7 +413,7 @@ Alignment alignAtPresets(const SpeechTrack& heard, const std::vector<SpeechInter
         if (peaks.back().r > best.r)
             best = peaks.back();
     }
-    best = chooseAmongNeighbours(o, grid, peaks, best);
+    best = chooseAmongNeighbours(o, grid, cues, peaks, best, a);
     double rival = 0;
     for (const RateSearch& s : searches) {
         for (long long lag = -s.maxLag; lag <= s.maxLag; ++lag) {

@@ -14,18 +14,20 @@
 namespace caplumina {
 
 struct AlignmentOptions {
-    std::vector<double> rates;        // candidate rates, the frame-rate presets
-    double maxOffset = 60;            // seconds either way
-    double minHeardSeconds = 10;      // less than this is refused as too little
-    double minSpeechShare = 0.04;     // below: silence or nothing but effects
-    double maxSpeechShare = 0.92;     // above: the detector hears speech everywhere
-    double minCorrelation = 0.30;     // of the best alignment
-    double minMargin = 0.12;          // over the best alignment that disagrees with it
-    double rivalDistance = 0.5;       // alignments this far apart (s) disagree
-    double neighbourTolerance = 0.02; // agreeing rates this close in correlation are neighbours
-    double minFitSeconds = 60;        // span of positions over which the fit picks among neighbours
-    double minStretchDistance = 120;  // stretches this far apart (s) may fix a rate of their own
-    double minStretchSeconds = 10;    // heard audio in each of them
+    std::vector<double> rates;       // candidate rates, the frame-rate presets
+    double maxOffset = 60;           // seconds either way
+    double minHeardSeconds = 10;     // less than this is refused as too little
+    double minSpeechShare = 0.04;    // below: silence or nothing but effects
+    double maxSpeechShare = 0.92;    // above: the detector hears speech everywhere
+    double minCorrelation = 0.30;    // of the best alignment
+    double minMargin = 0.12;         // over the best alignment that disagrees with it
+    double rivalDistance = 0.5;      // alignments this far apart (s) disagree
+    double neighbourSpread = 0.0025; // presets this close (relative) to the best are neighbours
+    double shiftWindow = 0.5;        // s either side of a cue searched for its speech
+    double minCues = 8;              // cues found for the drift to say anything
+    double ruleOutSigmas = 3;        // a neighbour this many errors from the drift's rate is out
+    double minStretchDistance = 120; // stretches this far apart (s) may fix a rate of their own
+    double minStretchSeconds = 10;   // heard audio in each of them
     double minContinuousRate = 0.9;
     double maxContinuousRate = 1.1;
 };
@@ -48,6 +50,10 @@ struct Alignment {
     double margin = 0;           // correlation above the best rival
     double heardSeconds = 0;
     double speechShare = 0;
+    // A neighbouring preset that the drift heard did not rule out (0: none),
+    // and the worst error over the positions heard should it be the true one.
+    double fittingNeighbour = 0;
+    double neighbourError = 0;
     bool ok() const { return refusal == AlignmentRefusal::None; }
 };
 

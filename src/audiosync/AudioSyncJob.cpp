@@ -79,7 +79,7 @@ private:
     void tryAlign(bool last = false) {
         const AudioSyncLimits& l = job_.limits_;
         nextTry_ = progress_.heardSeconds + l.tryEvery;
-        const Alignment a = alignSpeech(heard_, job_.cues_, job_.options_);
+        const Alignment a = alignSpeech(keyedInRuns(heard_), job_.cues_, job_.options_);
         last = last || progress_.heardSeconds >= l.maxSeconds;
         const bool sure = l.sure(a) && previous_ && previous_->ok() && previous_->rate == a.rate &&
                           std::fabs(previous_->offset - a.offset) < 0.05;
@@ -141,7 +141,7 @@ void AudioSyncJob::publish(const AudioSyncProgress& p) {
 
 SpeechTrack AudioSyncJob::heard() const {
     std::lock_guard lock(mutex_);
-    return heard_;
+    return keyedInRuns(heard_);
 }
 
 void AudioSyncJob::shareHeard(const SpeechTrack& heard) {

@@ -27,9 +27,11 @@ struct AudioSyncLimits {
     double sureCorrelation = 0.5; // an earlier answer must be this clear ...
     double sureMargin = 0.3;      // ... and agree with the try before it
 
-    /// An answer clear enough to stop listening before the time is up.
+    /// An answer clear enough to stop listening before the time is up: no
+    /// neighbouring preset fits as well.
     bool sure(const Alignment& a) const {
-        return a.ok() && a.correlation >= sureCorrelation && a.margin >= sureMargin;
+        return a.ok() && a.correlation >= sureCorrelation && a.margin >= sureMargin &&
+               a.fittingNeighbour == 0;
     }
 };
 
@@ -66,7 +68,7 @@ public:
     /// The source's reading at uptime `now`. Main thread, every tick.
     void notePlayback(double now, std::optional<double> position, bool playing);
     AudioSyncProgress progress() const;
-    /// Everything heard so far, keyed to positions (for measuring). Any thread.
+    /// Everything heard so far, keyed to positions as it is aligned (for measuring). Any thread.
     SpeechTrack heard() const;
     /// True once the thread has nothing left to do (finished or cancelled).
     bool idle() const { return threadDone_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace caplumina {
 
@@ -36,6 +37,30 @@ PlaybackTimeline::Lookup PlaybackTimeline::positionAt(double at) const {
         return {Answer::Unknown, 0};
     const double f = elapsed > 0 ? (at - a.uptime) / elapsed : 0;
     return {Answer::Known, *a.position + f * (*b.position - *a.position)};
+}
+
+SpeechTrack keyedInRuns(const SpeechTrack& heard) {
+    // Frames further apart than this broke the run: a seek, a step of the
+    // source's position, or sound lost on the way (a hole in the stream).
+    constexpr double kStepTolerance = 0.003;
+    SpeechTrack out = heard;
+    std::vector<double> starts; // of the run's line, from each frame
+    for (std::size_t first = 0; first < heard.size();) {
+        std::size_t end = first + 1;
+        while (end < heard.size() && std::fabs(heard[end].position - heard[end - 1].position -
+                                               kSpeechFrameSeconds) <= kStepTolerance)
+            ++end;
+        starts.clear();
+        for (std::size_t i = first; i < end; ++i)
+            starts.push_back(heard[i].position -
+                             static_cast<double>(i - first) * kSpeechFrameSeconds);
+        const auto mid = starts.begin() + static_cast<std::ptrdiff_t>(starts.size() / 2);
+        std::nth_element(starts.begin(), mid, starts.end());
+        for (std::size_t i = first; i < end; ++i)
+            out[i].position = *mid + static_cast<double>(i - first) * kSpeechFrameSeconds;
+        first = end;
+    }
+    return out;
 }
 
 } // namespace caplumina

@@ -50,6 +50,15 @@ std::string refusalText(AlignmentRefusal why) {
     return "the speech does not fit these subtitles \u2014 another episode?";
 }
 
+// A neighbouring preset the listening could not rule out: what taking this
+// one may cost where it listened.
+std::string neighbourText(const Alignment& a) {
+    if (a.fittingNeighbour == 0)
+        return "";
+    return " (or " + fixedText(a.fittingNeighbour, 4) + ": up to " +
+           fixedText(a.neighbourError, 2) + " s apart where it listened)";
+}
+
 } // namespace
 
 void Controller::menuSyncToAudio() {
@@ -131,7 +140,7 @@ void Controller::followAudioSync(const SyncSnapshot& snap) {
         calPoints.clear();
         saveCalibration();
         showHint("\u2713 Synced to audio: offset " + signedFixedText(offset, 2) + " s, rate " +
-                 fixedText(scale, 4));
+                 fixedText(scale, 4) + neighbourText(p.alignment));
         break;
     case AudioSyncProgress::State::Refused:
         showHint("\u2717 Not synced: " + refusalText(p.alignment.refusal));

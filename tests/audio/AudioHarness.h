@@ -2,7 +2,9 @@
 // A private sound server and mpv for the sync-to-audio end-to-end test and
 // benchmark: PulseAudio with one null sink in a fresh runtime folder, mpv
 // playing into it, and mpv's own clock over its JSON IPC. Every child runs in
-// a process group of its own and is killed with it when its handle goes.
+// a process group of its own and is killed with it when its handle goes, and
+// by the kernel when the thread that started it ends first (a crash, a
+// timeout's kill).
 
 #include <map>
 #include <optional>

@@ -68,6 +68,44 @@ INSTANTIATE_TEST_SUITE_P(
                       ShiftCase{-7.25, 24 / 23.976, {600, 90, 0.10, 0.08}},
                       ShiftCase{30, 23.976 / 24, {900, 90, 0.10, 0.08}}));
 
+// Neighbouring presets (1.0427 and 1.0417; 1.001, 1.000 and 0.999; 0.960 and
+// 0.959) drift apart by about 1 ms per second heard. Ninety seconds heard as
+// a detector hears speech under music tell each from its neighbours: a
+// quarter of the speech frames missed, one frame in twenty wrong besides,
+// edges misplaced by up to 40 ms, speech ending up to 0.2 s before its cue.
+// (Of 300 such hearings of random episodes, presets and offsets, 4 take a
+// neighbour, none of them sure; 231 are sure of the preset.)
+struct NeighbourCase {
+    double rate;
+    double offset;
+    double from; // where listening starts
+    unsigned seed;
+};
+
+class TellsNeighbouringPresetsApart : public ::testing::TestWithParam<NeighbourCase> {};
+
+TEST_P(TellsNeighbouringPresetsApart, TakesTheFilesOwnPreset) {
+    const NeighbourCase c = GetParam();
+    const auto speech = randomSpeech(c.seed, 1500);
+    const auto cues = speechIntervals(cuesFor(speech, c.rate, c.offset));
+    const Hearing h{c.from, 90, 0.05, 0.04, 0.25, 0.2};
+    const Alignment a = alignSpeech(hear(speech, h, c.seed), cues, presetOptions());
+    ASSERT_TRUE(a.ok()) << "refusal " << static_cast<int>(a.refusal);
+    EXPECT_DOUBLE_EQ(a.rate, c.rate) << "a neighbour still fitting: " << a.fittingNeighbour;
+    EXPECT_LT(worstCueError(speech, c.rate, c.offset, a), 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TellsNeighbouringPresetsApart,
+    ::testing::Values(
+        NeighbourCase{25 / 23.976, -12.5, 200, 31}, NeighbourCase{25 / 23.976, 40, 1100, 32},
+        NeighbourCase{25.0 / 24, -12.5, 200, 33}, NeighbourCase{25.0 / 24, 3.3, 700, 34},
+        NeighbourCase{24 / 23.976, 0.5, 50, 35}, NeighbourCase{24 / 23.976, -44, 1300, 36},
+        NeighbourCase{1.0, 7.7, 400, 37}, NeighbourCase{1.0, -20, 950, 38},
+        NeighbourCase{23.976 / 24, 15, 300, 39}, NeighbourCase{23.976 / 24, -2.2, 1250, 40},
+        NeighbourCase{24.0 / 25, -30, 600, 41}, NeighbourCase{24.0 / 25, 55, 150, 42},
+        NeighbourCase{23.976 / 25, 12.5, 850, 43}, NeighbourCase{23.976 / 25, -5, 20, 44}));
+
 TEST(AudioAligner, PausesAndSeeksWhileListeningStillAlign) {
     const auto speech = randomSpeech(5, 600);
     const auto cues = speechIntervals(cuesFor(speech, 1.0, 4.2));

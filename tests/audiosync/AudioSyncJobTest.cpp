@@ -5,6 +5,7 @@
 #include "audiosync/AudioSyncJob.h"
 
 #include "audiosync/CueSpeech.h"
+#include "audiosync/PlaybackTimeline.h"
 #include "core/Controller.h"
 #include "support/SyntheticSpeech.h"
 
@@ -122,6 +123,57 @@ TEST(AudioSyncJob, KeysSoundToPositionsAndPublishesTheAnswer) {
     EXPECT_NEAR(p.alignment.offset, s.offset, 0.03);
     EXPECT_GE(p.heardSeconds, 20);
     EXPECT_LE(p.heardSeconds, 90.5);
+}
+
+// The source's position lets go of a 0.135 s lead at 0.3 % of the time
+// played over the first 45 s, then keeps pace; later the viewer seeks back.
+// Each run of frames lies on one line a frame per 10 ms, so the slew becomes
+// an offset within the run and no drift; the seek starts a run of its own, and
+// so does sound lost on the way (a hole of 5 ms).
+TEST(AudioSyncJob, FramesHeardOneAfterAnotherLieOnOneLine) {
+    SpeechTrack heard;
+    for (int i = 0; i < 9000; ++i) {
+        const double t = i * kSpeechFrameSeconds;
+        heard.push_back({100 + t - 0.003 * std::min(t, 45.0), i % 7 == 0});
+    }
+    for (int i = 0; i < 1000; ++i)
+        heard.push_back({50 + i * kSpeechFrameSeconds + (i >= 500 ? 0.005 : 0), i % 5 == 0});
+    const SpeechTrack keyed = keyedInRuns(heard);
+    ASSERT_EQ(keyed.size(), heard.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        EXPECT_EQ(keyed[i].speech, heard[i].speech) << i;
+    for (std::size_t i = 1; i < 9000; ++i)
+        ASSERT_NEAR(keyed[i].position - keyed[i - 1].position, kSpeechFrameSeconds, 1e-9) << i;
+    // Through the middle of the run's positions: within the lead it let go.
+    EXPECT_NEAR(keyed[0].position, 100 - 0.135, 0.01);
+    for (std::size_t i = 9001; i < keyed.size(); ++i)
+        if (i != 9500) {
+            ASSERT_NEAR(keyed[i].position - keyed[i - 1].position, kSpeechFrameSeconds, 1e-9) << i;
+        }
+    EXPECT_NEAR(keyed[9000].position, 50, 1e-9);
+    EXPECT_NEAR(keyed[9500].position, 55.005, 1e-9);
+}
+
+TEST(AudioSyncJob, AnAnswerIsSureOnlyWhenClearAndNoNeighbourFits) {
+    struct Case {
+        const char* name;
+        double correlation, margin, fittingNeighbour;
+        bool sure;
+    };
+    const Case cases[] = {
+        {"clear, no neighbour fits", 0.6, 0.35, 0, true},
+        {"clear, but 1.0427 fits as well", 0.6, 0.35, 25 / 23.976, false},
+        {"weak", 0.45, 0.35, 0, false},
+        {"close rival", 0.6, 0.25, 0, false},
+    };
+    for (const Case& c : cases) {
+        Alignment a;
+        a.rate = 25.0 / 24;
+        a.correlation = c.correlation;
+        a.margin = c.margin;
+        a.fittingNeighbour = c.fittingNeighbour;
+        EXPECT_EQ(AudioSyncLimits{}.sure(a), c.sure) << c.name;
+    }
 }
 
 TEST(AudioSyncJob, WithoutPositionsNothingIsHeard) {

@@ -29,6 +29,7 @@ class PacedCapture final : public AudioCapture {
 public:
     std::vector<SpeechInterval> speech;
     double from = 0, startUptime = 0;
+    double seconds = 1e9; // then the player's stream ends
 
     CaptureEnd run(CaptureSink& sink) override {
         sink.connected(true);
@@ -36,6 +37,12 @@ public:
         std::vector<float> chunk(kChunk);
         for (std::size_t start = 0;; start += kChunk) {
             const double t0 = static_cast<double>(start) / SpeechDetector::kSampleRate;
+            if (t0 >= seconds) {
+                std::lock_guard lock(m_);
+                ended_ = true;
+                cv_.notify_all();
+                return {};
+            }
             {
                 std::unique_lock lock(m_);
                 cv_.wait(lock, [&] { return stopped_ || startUptime + t0 + 0.1 <= allowed_; });
@@ -62,13 +69,13 @@ public:
         std::unique_lock lock(m_);
         allowed_ = u;
         cv_.notify_all();
-        cv_.wait_for(lock, 20s, [&] { return stopped_ || delivered_ + 0.1 >= u - 0.05; });
+        cv_.wait_for(lock, 20s, [&] { return stopped_ || ended_ || delivered_ + 0.1 >= u - 0.05; });
     }
 
 private:
     std::mutex m_;
     std::condition_variable cv_;
-    bool stopped_ = false;
+    bool stopped_ = false, ended_ = false;
     double allowed_ = 0, delivered_ = 0;
 };
 
@@ -79,6 +86,7 @@ public:
         c->speech = speech;
         c->from = from;
         c->startUptime = startUptime;
+        c->seconds = seconds;
         last = c.get();
         return c;
     }
@@ -86,7 +94,7 @@ public:
         return std::make_unique<test::EnergyDetector>();
     }
     std::vector<SpeechInterval> speech;
-    double from = 0, startUptime = 0;
+    double from = 0, startUptime = 0, seconds = 1e9;
     PacedCapture* last = nullptr;
 };
 
@@ -145,6 +153,23 @@ TEST_F(AudioSyncCommand, ListensThenAppliesAndSavesTheAnswer) {
     EXPECT_NEAR(c.offset, 6.66, 0.02);
     EXPECT_NE(test::readFile(path + ".sync.json").find("\"scale\":0.96"), std::string::npos);
     EXPECT_EQ(tp.app.terminations, 0);
+}
+
+// The player's stream ends after 30 s: too short a listening to rule out the
+// neighbouring preset, which the answer names with what it may cost.
+TEST_F(AudioSyncCommand, AnAnswerANeighbourFitsAsWellSaysSo) {
+    listening.seconds = 30;
+    play(0.1);
+    ASSERT_TRUE(c.handleKey(key("s")));
+    // Once the stream ends the listening thread still aligns what it heard.
+    for (int i = 0; i < 6000 && c.audioSync; ++i) {
+        play(0.5);
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_FALSE(c.audioSync);
+    EXPECT_EQ(status().rfind("\u2713 Synced to audio: offset +6.6", 0), 0u) << status();
+    EXPECT_NE(status().find(" (or 0.9590: up to 0.0"), std::string::npos) << status();
+    EXPECT_NE(status().find(" s apart where it listened)"), std::string::npos) << status();
 }
 
 TEST_F(AudioSyncCommand, SAgainOrEscapeCancelsWithoutQuitting) {

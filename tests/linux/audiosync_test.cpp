@@ -94,14 +94,17 @@ TEST(AudioSyncEndToEnd, ListensToMpvThroughPulseAudioAndAlignsTheFile) {
             mr);
     };
     Controller c(tp.platform(), srt);
-    // Each tick fires when the real clock reaches its time.
+    // Each tick fires when the real clock reaches its time, and sees the real
+    // time: on a loaded machine a tick comes late, and the controller's notes
+    // of where playback stands must say when they were taken, as in the program.
     const auto tickFor = [&](double seconds, auto done) {
         const double end = clock.uptime() + seconds;
         while (!done() && clock.uptime() < end) {
             const double due = tp.clock.now + 0.05;
             while (clock.uptime() < due)
                 std::this_thread::sleep_for(1ms);
-            tp.app.advance(0.05);
+            tp.clock.now = clock.uptime();
+            tp.app.advance(0);
         }
     };
     tickFor(10, [&] { return c.sync->snapshot().playing; });

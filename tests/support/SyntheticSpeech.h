@@ -78,6 +78,8 @@ struct Hearing {
     double seconds = 0;   // how long it listens
     double flips = 0.05;  // share of frames the detector gets wrong
     double jitter = 0.06; // seconds by which it misplaces each speech edge, at most
+    double missed = 0;    // share of speech frames it also misses (under music, say)
+    double shortBy = 0;   // seconds by which heard speech ends before its cue, at most
 };
 
 /// What a detector reports while the video plays from `h.from` for `h.seconds`.
@@ -86,8 +88,12 @@ inline SpeechTrack hear(const std::vector<SpeechInterval>& speech, const Hearing
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> edge(-h.jitter, h.jitter), unit(0, 1);
     std::vector<SpeechInterval> heardSpeech;
-    for (const SpeechInterval& s : speech)
-        heardSpeech.push_back({s.start + edge(rng), s.end + edge(rng)});
+    for (const SpeechInterval& s : speech) {
+        SpeechInterval heard{s.start + edge(rng), s.end + edge(rng)};
+        if (h.shortBy > 0)
+            heard.end = std::max(heard.start + 0.2, heard.end - h.shortBy * unit(rng));
+        heardSpeech.push_back(heard);
+    }
     SpeechTrack track;
     const auto frames = static_cast<long>(h.seconds / kSpeechFrameSeconds);
     std::size_t k = 0;
@@ -98,6 +104,8 @@ inline SpeechTrack hear(const std::vector<SpeechInterval>& speech, const Hearing
         bool speaking = k < heardSpeech.size() && heardSpeech[k].start <= p;
         if (unit(rng) < h.flips)
             speaking = !speaking;
+        else if (speaking && h.missed > 0 && unit(rng) < h.missed)
+            speaking = false;
         track.push_back({p, speaking});
     }
     return track;

@@ -166,8 +166,8 @@ void PlaybackModel::observe(const PlayerSample& s, double at) {
     learnStep(s.position, at);
     lastRaw_ = s.position;
     lastChangeAt_ = at;
-    if (s.position < estimate - jump) {
-        anchor(s, at); // it went back without saying so
+    if (std::abs(s.position - estimate) > jump) {
+        anchor(s, at); // it jumped without saying so: a seek
         return;
     }
     const double lag = estimate - s.position;
@@ -237,7 +237,9 @@ double PlaybackModel::nextReadAt(double longest) const {
     const double aim = sinceBracket_ < kStepsPerBracket ? kAim : -kAim;
     // The last foreseen step within `longest`, or the next one when none is.
     const double latest = predictedEdgeBefore(last + longest - aim);
-    const double edge = latest + aim > last ? latest : predictedEdgeBefore(last) + stepWall;
+    const double edge = latest > edgeAt_ + stepWall / 2 && latest + aim > last
+                            ? latest
+                            : std::max(predictedEdgeBefore(last), edgeAt_) + stepWall;
     return std::max(edge + aim, last + 0.001);
 }
 

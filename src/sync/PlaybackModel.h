@@ -16,8 +16,8 @@
 // does (a reading that was ahead once is not held forever, and the position
 // shown never goes back for it). A position held for
 // longer than one of the player's steps (1.5 steps, at least 1 s) means the
-// player stalled; a large step back, a pause, a new status or rate, and a
-// seek signal re-anchor at once.
+// player stalled; a large jump either way (a seek nobody signalled), a pause,
+// a new status or rate, and a seek signal re-anchor at once.
 //
 // It also says when the next reading tells most (nextReadAt()): a player
 // whose position moves at every reading needs a reading only now and then
@@ -86,7 +86,7 @@ private:
     void anchor(const PlayerSample& sample, double at);
     void learnStep(double position, double at);
     void changeRate(const PlayerSample& sample, double at, double changedAt);
-    double jumpThreshold() const; // a position this far below the model's is a jump back
+    double jumpThreshold() const; // a position this far from the model's is a jump
     bool unsupportedLead(double lag);
     void learnEdge(double previousRead, double at, double moved);
     double predictedEdgeBefore(double at) const;

@@ -49,7 +49,7 @@ public:
     /// signals, so a pause, a seek or a new rate shows within it. The playback
     /// model asks sooner where a reading tells more (just after a stepping
     /// position's predicted step, PlaybackModel::nextReadAt()).
-    static constexpr double PollPause = 0.25;
+    static constexpr double PollPause = 0.3;
 
     /// The player identity: the setting ("mpv"), or "*" for the one playing.
     const std::string& identity() const { return identity_; }

@@ -23,6 +23,7 @@ constexpr double kRateTolerance = 1e-6;
 constexpr double kLearnRead = 0.04;  // seconds between readings while the steps are learned
 constexpr int kStepsToLearn = 3;     // step sizes seen before the schedule trusts them
 constexpr double kStepWeight = 0.2;  // share of a new step size in the smoothed one
+constexpr double kSmallestStep = 0.01; // smaller moves are a player's jitter, not its steps
 constexpr double kAim = 0.008;       // seconds after a foreseen step to read, or before it
 constexpr int kStepsPerBracket = 4;  // foreseen steps read after between two read around one
 constexpr double kRetryRead = 0.015; // seconds until the next look at a step due
@@ -76,7 +77,7 @@ void PlaybackModel::anchor(const PlayerSample& s, double at) {
     edgeKnown_ = false;
 }
 
-void PlaybackModel::learnStep(double position, double at) {
+void PlaybackModel::learnStep(double position, double previousRead, double at) {
     wholeRun_ = onWholeSecond(position) ? wholeRun_ + 1 : 0;
     wholeSeconds_ = wholeRun_ >= 3;
     // The first change after an anchor measures from the anchor, not from a step.
@@ -89,17 +90,19 @@ void PlaybackModel::learnStep(double position, double at) {
     learned_ = std::min<int>(learned_ + 1, static_cast<int>(intervals_.size()));
 
     // The step's size: while learning, readings are quick and see single
-    // steps, the smallest of them; later a change may span several steps.
+    // steps, the smallest of them; later only two readings less than a step
+    // apart see a single step (a change may span several, and a count of
+    // them could settle on a wrong fraction).
     const double moved = position - lastRaw_;
-    if (moved <= 0)
+    if (moved < kSmallestStep)
         return;
     if (stepsLearned_ < kStepsToLearn) {
         step_ = stepsLearned_ == 0 ? moved : std::min(step_, moved);
         if (++stepsLearned_ == kStepsToLearn)
             continuous_ = !steppedUnseen_;
-    } else if (!continuous_) {
-        const double steps = std::max(1.0, std::round(moved / step_));
-        step_ += kStepWeight * (moved / steps - step_);
+    } else if (!continuous_ && rate_ > 0 && (at - previousRead) * rate_ < step_ &&
+               moved < 1.5 * step_) {
+        step_ += kStepWeight * (moved - step_);
     }
 }
 
@@ -163,7 +166,7 @@ void PlaybackModel::observe(const PlayerSample& s, double at) {
     const double estimate = line().positionAt(at) - kRelease * rate_ * (at - lastChangeAt_);
     const double jump = jumpThreshold();
     const double moved = s.position - lastRaw_;
-    learnStep(s.position, at);
+    learnStep(s.position, previousRead, at);
     lastRaw_ = s.position;
     lastChangeAt_ = at;
     if (std::abs(s.position - estimate) > jump) {

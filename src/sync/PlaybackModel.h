@@ -84,7 +84,7 @@ public:
 
 private:
     void anchor(const PlayerSample& sample, double at);
-    void learnStep(double position, double at);
+    void learnStep(double position, double previousRead, double at);
     void changeRate(const PlayerSample& sample, double at, double changedAt);
     double jumpThreshold() const; // a position this far from the model's is a jump
     bool unsupportedLead(double lag);

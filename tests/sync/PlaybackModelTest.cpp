@@ -145,8 +145,10 @@ struct ScheduledWatch : Watch {
     int reads = 0;
 };
 
+/// `restateBy`: every third reading is that much off, as a player that
+/// states the same step again slightly differently (Chromium, by a millisecond).
 ScheduledWatch runScheduled(SimPlayer& player, PlaybackModel& model, double longest, double from,
-                            double until, double settleUntil) {
+                            double until, double settleUntil, double restateBy = 0) {
     ScheduledWatch w;
     std::optional<double> last;
     std::uint64_t state = 7;
@@ -155,7 +157,10 @@ ScheduledWatch runScheduled(SimPlayer& player, PlaybackModel& model, double long
     for (int i = 0; i < steps; ++i) {
         const double t = from + i * 0.001;
         if (t >= next) {
-            model.observe(player.read(t), t);
+            PlayerSample sample = player.read(t);
+            if (w.reads % 3 == 2)
+                sample.position += restateBy;
+            model.observe(sample, t);
             ++w.reads;
             state = state * 6364136223846793005ULL + 1442695040888963407ULL;
             const double late = 0.004 * static_cast<double>(state >> 40) / (1 << 24);
@@ -256,6 +261,40 @@ TEST(PlaybackModel, ReadsJustAfterTheStepsOrRarelyAndFollowsAsClosely) {
         EXPECT_LT(w.reads / 40.0, c.readsPerSecondBelow);
         EXPECT_EQ(model.continuous(), c.reports == Reports::Exactly);
         EXPECT_FALSE(model.stalled());
+    }
+}
+
+TEST(PlaybackModel, LearnsTheStepsDespiteRestatedPositionsOrARateSetAfterTheStart) {
+    // Chromium at 1.5x: the page sets the rate just after the start, and a
+    // step is now and then restated a millisecond off; its steps are still
+    // found, and read just after.
+    struct Case {
+        std::string name;
+        double restateBy, rateSetAt;
+    } cases[] = {
+        {"restated 1 ms later", 0.0011, 0},
+        {"restated 1 ms earlier", -0.0011, 0},
+        {"rate set at 0.3 s", 0, 0.3},
+        {"both", -0.0011, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlayer player(Reports::Sampled, 0.15, c.rateSetAt > 0 ? 1.0 : 1.5);
+        player.seek(0, 0);
+        player.play(0);
+        PlaybackModel model;
+        if (c.rateSetAt > 0) {
+            runScheduled(player, model, 0.3, 0.003, c.rateSetAt, c.rateSetAt, c.restateBy);
+            player.setRate(c.rateSetAt, 1.5);
+        }
+        const ScheduledWatch w =
+            runScheduled(player, model, 0.3, c.rateSetAt + 0.003, 40, 10, c.restateBy);
+        EXPECT_NEAR(model.learnedStep(), 0.15, 0.01);
+        EXPECT_LT(quantile(w.errors, 0.5), 0.035);
+        EXPECT_LT(quantile(w.errors, 0.95), 0.050);
+        EXPECT_LT(w.largestLead, 0.002 + std::max(c.restateBy, 0.0));
+        EXPECT_LT(w.largestBackStep, 0.005);
+        EXPECT_LT(w.reads / 40.0, 6);
     }
 }
 

@@ -28,6 +28,8 @@ constexpr double kAim = 0.008;       // seconds after a foreseen step to read, o
 constexpr int kStepsPerBracket = 4;  // foreseen steps read after between two read around one
 constexpr double kRetryRead = 0.015; // seconds until the next look at a step due
 constexpr double kTightBracket = 0.05; // readings this close around a step tell when it came
+constexpr double kRetryFor = 0.1;    // seconds after a foreseen step to keep looking for it
+constexpr double kFineStep = 0.05;   // seconds: finer steps are read as a continuous position
 
 double usableRate(double rate) {
     return std::isfinite(rate) && rate > 0 ? std::min(rate, kMaxRate) : 0.0;
@@ -124,7 +126,7 @@ void PlaybackModel::learnEdge(double previousRead, double at, double moved) {
         ++sinceBracket_;
         const double steps = std::max(1.0, std::round(moved / learnedStep()));
         const double foreseen = edgeAt_ + steps * learnedStep() / rate_;
-        edgeAt_ = foreseen <= at ? foreseen : at - kRetryRead;
+        edgeAt_ = foreseen <= at ? std::max(foreseen, previousRead) : at - kRetryRead;
     }
     edgeKnown_ = true;
 }
@@ -222,20 +224,25 @@ void PlaybackModel::reanchor(const PlayerSample& s, double at) {
         anchor(s, at);
 }
 
+bool PlaybackModel::continuous() const {
+    return continuous_ || (stepsLearned_ >= kStepsToLearn && rate_ > 0 &&
+                           learnedStep() / rate_ < kFineStep);
+}
+
 double PlaybackModel::nextReadAt(double longest) const {
     const double last = lastReadAt_;
     if (!known_ || !playing_ || stalled_ || rate_ <= 0)
         return last + longest;
     if (stepsLearned_ < kStepsToLearn || (!continuous_ && !edgeKnown_))
         return last + std::min(kLearnRead, longest); // learning the steps, or where they fall
-    if (continuous_)
+    if (continuous())
         return last + longest;
     // A stepping position: read just after a foreseen step, and now and then
     // just before one and again shortly until it shows, which tells when the
     // steps come (the reading that sees it comes within kRetryRead of it).
     const double stepWall = learnedStep() / rate_;
     const double due = edgeAt_ + stepWall; // the step after the one seen last
-    if (last >= due - kAim - kRetryRead && last < due + stepWall)
+    if (last >= due - kAim - kRetryRead && last < due + std::min(stepWall, kRetryFor))
         return last + std::min(kRetryRead, longest); // due, or late
     const double aim = sinceBracket_ < kStepsPerBracket ? kAim : -kAim;
     // The last foreseen step within `longest`, or the next one when none is.

@@ -76,8 +76,9 @@ public:
     /// a predicted step of a stepping position, `longest` after the last
     /// reading for a continuous position and while paused or stalled.
     double nextReadAt(double longest) const;
-    /// The position moved at every reading while its steps were learned.
-    bool continuous() const { return continuous_; }
+    /// The position moved at every reading while its steps were learned, or
+    /// steps finer than 50 ms (mpv's frames at 1.5x): read only now and then.
+    bool continuous() const;
     /// Playback seconds between the position's steps, as learned (0 until
     /// known; a continuous position's is the smallest move seen).
     double learnedStep() const { return wholeSeconds_ ? 1.0 : step_; }

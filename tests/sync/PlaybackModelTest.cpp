@@ -238,6 +238,8 @@ TEST(PlaybackModel, ReadsJustAfterTheStepsOrRarelyAndFollowsAsClosely) {
     } cases[] = {
         {"exact, poll", Reports::Exactly, 1, 1.0, 0.25, 0.005, 0.010, 4.5},
         {"exact, helper", Reports::Exactly, 1, 1.0, 1.0, 0.005, 0.010, 1.5},
+        // mpv at 1.5x: its position moves by 40 ms frames, 27 ms apart.
+        {"40 ms frames at 1.5x, poll", Reports::Sampled, 0.04, 1.5, 0.3, 0.020, 0.040, 4},
         {"100 ms steps, poll", Reports::Sampled, 0.1, 1.0, 0.25, 0.030, 0.045, 7},
         // Chromium at 1.5x: a step every 0.1 s of its clock, 0.15 s of playback.
         {"100 ms steps at 1.5x, poll", Reports::Sampled, 0.15, 1.5, 0.25, 0.035, 0.050, 7},
@@ -259,7 +261,7 @@ TEST(PlaybackModel, ReadsJustAfterTheStepsOrRarelyAndFollowsAsClosely) {
         EXPECT_LT(w.largestLead, 0.002); // a lower bound: never ahead of the picture
         EXPECT_LT(w.largestBackStep, 0.005);
         EXPECT_LT(w.reads / 40.0, c.readsPerSecondBelow);
-        EXPECT_EQ(model.continuous(), c.reports == Reports::Exactly);
+        EXPECT_EQ(model.continuous(), c.reports == Reports::Exactly || c.step / c.rate < 0.05);
         EXPECT_FALSE(model.stalled());
     }
 }

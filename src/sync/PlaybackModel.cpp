@@ -20,16 +20,16 @@ constexpr double kMaxRate = 16;         // rates above this are not believed
 constexpr double kRateTolerance = 1e-6;
 
 // The read schedule.
-constexpr double kLearnRead = 0.04;  // seconds between readings while the steps are learned
-constexpr int kStepsToLearn = 3;     // step sizes seen before the schedule trusts them
-constexpr double kStepWeight = 0.2;  // share of a new step size in the smoothed one
+constexpr double kLearnRead = 0.04;    // seconds between readings while the steps are learned
+constexpr int kStepsToLearn = 3;       // step sizes seen before the schedule trusts them
+constexpr double kStepWeight = 0.2;    // share of a new step size in the smoothed one
 constexpr double kSmallestStep = 0.01; // smaller moves are a player's jitter, not its steps
-constexpr double kAim = 0.008;       // seconds after a foreseen step to read, or before it
-constexpr int kStepsPerBracket = 4;  // foreseen steps read after between two read around one
-constexpr double kRetryRead = 0.015; // seconds until the next look at a step due
+constexpr double kAim = 0.008;         // seconds after a foreseen step to read, or before it
+constexpr int kStepsPerBracket = 4;    // foreseen steps read after between two read around one
+constexpr double kRetryRead = 0.015;   // seconds until the next look at a step due
 constexpr double kTightBracket = 0.05; // readings this close around a step tell when it came
-constexpr double kRetryFor = 0.1;    // seconds after a foreseen step to keep looking for it
-constexpr double kFineStep = 0.05;   // seconds: finer steps are read as a continuous position
+constexpr double kRetryFor = 0.1;      // seconds after a foreseen step to keep looking for it
+constexpr double kFineStep = 0.05;     // seconds: finer steps are read as a continuous position
 
 double usableRate(double rate) {
     return std::isfinite(rate) && rate > 0 ? std::min(rate, kMaxRate) : 0.0;
@@ -193,7 +193,8 @@ bool PlaybackModel::unsupportedLead(double lag) {
         return false;
     // A reading lands anywhere within a step, and readings far apart land
     // far after their steps, however true the model.
-    const double spread = step_ > 0 ? std::min(step_, rate_ * readInterval_) : rate_ * readInterval_;
+    const double spread =
+        step_ > 0 ? std::min(step_, rate_ * readInterval_) : rate_ * readInterval_;
     const double tolerance = std::max(kLeadTolerance, 0.5 * spread);
     return *std::min_element(lags_.begin(), lags_.end()) > tolerance;
 }
@@ -225,8 +226,8 @@ void PlaybackModel::reanchor(const PlayerSample& s, double at) {
 }
 
 bool PlaybackModel::continuous() const {
-    return continuous_ || (stepsLearned_ >= kStepsToLearn && rate_ > 0 &&
-                           learnedStep() / rate_ < kFineStep);
+    return continuous_ ||
+           (stepsLearned_ >= kStepsToLearn && rate_ > 0 && learnedStep() / rate_ < kFineStep);
 }
 
 double PlaybackModel::nextReadAt(double longest) const {

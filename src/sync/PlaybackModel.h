@@ -112,8 +112,8 @@ private:
     bool slowing_ = false;    // running slower to give up a lead no reading supports
 
     // For the read schedule.
-    double step_ = 0;          // playback seconds per step, smoothed; 0 until learned
-    int stepsLearned_ = 0;     // step sizes seen since reset()
+    double step_ = 0;            // playback seconds per step, smoothed; 0 until learned
+    int stepsLearned_ = 0;       // step sizes seen since reset()
     bool steppedUnseen_ = false; // some quick reading saw no change while learning
     bool continuous_ = false;
     bool edgeKnown_ = false; // edgeAt_ holds for lastRaw_

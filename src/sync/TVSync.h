@@ -21,12 +21,13 @@ class ScriptRunner;
 
 struct TVSyncConfig {
     std::string tvIdentity = "com.apple.TV"; // the TV app, for running apps and consent
-    double pollPause = 0.35; // seconds between the end of a poll and the next; with a player
-                             // model (one that says its rate) the longest, the model's
-                             // read schedule choosing sooner where it tells more
-    double scriptTimeout = 5.0;              // a poll that takes longer is stopped
-    double consentInterval = 20.0;           // seconds between consent requests
-    SyncTexts texts;                         // the status texts that name the player
+    // Seconds between the end of a poll and the next; for a player that says
+    // its rate (the playback model's), the longest, its read schedule
+    // choosing sooner where a reading tells more.
+    double pollPause = 0.35;
+    double scriptTimeout = 5.0;    // a poll that takes longer is stopped
+    double consentInterval = 20.0; // seconds between consent requests
+    SyncTexts texts;               // the status texts that name the player
 };
 
 class TVSync final : public SyncSource {

@@ -337,7 +337,8 @@ TEST(PlaybackModel, AReportThatFallsBehindIsJoinedWithoutGoingBack) {
         PlaybackModel model;
         runScheduled(player, model, longest, 0, 10, 10);
         player.seek(10, player.truth(10) - 0.4);
-        const ScheduledWatch w = runScheduled(player, model, longest, 10, 40, 10 + 10 * longest + 4);
+        const ScheduledWatch w =
+            runScheduled(player, model, longest, 10, 40, 10 + 10 * longest + 4);
         EXPECT_LT(w.largestBackStep, 0.005);
         EXPECT_LT(quantile(w.errors, 0.95), 0.05);
         EXPECT_LT(w.reads / 30.0, 1 / longest + 2);

@@ -4,6 +4,8 @@
 #   scripts/setup-debian.sh            what building and running need
 #   scripts/setup-debian.sh --test     and the test and benchmark tools
 #   scripts/setup-debian.sh --package  and the tools that make the .deb
+#   scripts/setup-debian.sh --players  and the players and tools of
+#                                      bench/program/follow-players.sh
 set -eu
 
 # Building and running: the compiler and build tools, Qt (with its platform
@@ -31,11 +33,18 @@ pulseaudio espeak-ng sox"
 # The Debian package: dpkg-shlibdeps finds the runtime libraries.
 PACKAGE_PACKAGES="dpkg-dev file"
 
+# Following real players (bench/program/follow-players.sh): the players, the
+# screen recorder and the OCR that reads the shown cue, with what the test
+# tools above already bring for it.
+PLAYER_PACKAGES="xvfb openbox dbus imagemagick ffmpeg mpv mpv-mpris vlc chromium firefox-esr \
+pulseaudio tesseract-ocr python3-numpy"
+
 for option in "$@"; do
     case "$option" in
     --test) PACKAGES="$PACKAGES $TEST_PACKAGES" ;;
     --package) PACKAGES="$PACKAGES $PACKAGE_PACKAGES" ;;
-    *) echo "setup: unknown option $option (--test, --package)"; exit 2 ;;
+    --players) PACKAGES="$PACKAGES $PLAYER_PACKAGES" ;;
+    *) echo "setup: unknown option $option (--test, --package, --players)"; exit 2 ;;
     esac
 done
 

@@ -20,7 +20,9 @@
 # Runs as root: everything runs as a temporary user (VLC refuses root), on a
 # private session bus, X server and sound server (PulseAudio with a null
 # sink); the user and its files are removed at the end. Needs a release build
-# (cmake --preset release && cmake --build --preset release).
+# (cmake --preset release && cmake --build --preset release); installs what
+# it runs with scripts/setup-debian.sh --players. The table ends with the
+# machine's cores and its load average before and after the runs.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 self=$root/bench/program/follow-players.sh
@@ -125,17 +127,8 @@ out=${OUT:-$root/bench/results/follow-players}
 PLAYERS="${*:-mpv vlc chromium firefox}"
 export PLAYERS
 
-need="xvfb openbox dbus imagemagick ffmpeg mpv mpv-mpris vlc chromium firefox-esr pulseaudio \
-tesseract-ocr python3-numpy"
-missing=""
-for p in $need; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-        --no-install-recommends $missing
-fi
+# The players, the recorder and the OCR (only what is missing is installed).
+"$root/scripts/setup-debian.sh" --players >/dev/null
 
 work=$(mktemp -d /tmp/caplumina-follow.XXXXXX)
 user="capfollow$$"
@@ -193,13 +186,18 @@ user_pref("browser.safebrowsing.update.enabled", false);
 PREFS
 chown -R "$user" "$work"
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 # shellcheck disable=SC2086
 runuser -u "$user" -- env PATH=/usr/bin:/bin APP="$APP" PLAYERS="$PLAYERS" \
     MODES="${MODES:-window full}" RATES="${RATES:-1 1.5}" \
     dbus-run-session -- sh "$self" --inner "$work" $PLAYERS
 
 mkdir -p "$out"
-/usr/bin/python3 "$root/bench/program/follow_players_analyse.py" "$work/runs" | tee "$out/table.md"
+{
+    /usr/bin/python3 "$root/bench/program/follow_players_analyse.py" "$work/runs"
+    echo
+    echo "$(nproc) cores; load average before the runs $load_before, after $(cut -d' ' -f1-3 /proc/loadavg)"
+} | tee "$out/table.md"
 for d in "$work"/runs/*; do
     [ -f "$d/shot.png" ] && cp "$d/shot.png" "$out/$(basename "$d").png"
     # KEEP_RECORDINGS=1 keeps the screen recordings (about 100 MB a run) to analyse again.

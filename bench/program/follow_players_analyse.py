@@ -120,7 +120,9 @@ def analyse(run_dir):
             j += 1
         if j - i >= 0.5 / dt:
             pauses.append(i)
-            paused.update(range(i, j))
+            # From the first frame of the stopped picture: there the panel
+            # already shows the player's paused report, not a playing position.
+            paused.update(range(i - 1, j))
             i = j
         else:
             i += 1

@@ -14,10 +14,22 @@ constexpr double kMinStall = 1.0;       // seconds of playback, however fine the
 constexpr double kJumpSteps = 1.5;      // a position this many steps (plus the margin)
 constexpr double kJumpMargin = 0.5;     // below the model's is a jump back, not a late step
 constexpr double kLeadTolerance = 0.03; // seconds by which the readings may all lag the model,
-                                        // or half the playback between two readings
-constexpr double kLeadCorrection = 0.5; // share of a lead beyond that given up at a step
+                                        // or half a step or the playback between two readings
+constexpr double kSlowdown = 0.2;       // share of the rate given up while a lead is unsupported
 constexpr double kMaxRate = 16;         // rates above this are not believed
 constexpr double kRateTolerance = 1e-6;
+
+// The read schedule.
+constexpr double kLearnRead = 0.04;    // seconds between readings while the steps are learned
+constexpr int kStepsToLearn = 3;       // step sizes seen before the schedule trusts them
+constexpr double kStepWeight = 0.2;    // share of a new step size in the smoothed one
+constexpr double kSmallestStep = 0.01; // smaller moves are a player's jitter, not its steps
+constexpr double kAim = 0.008;         // seconds after a foreseen step to read, or before it
+constexpr int kStepsPerBracket = 4;    // foreseen steps read after between two read around one
+constexpr double kRetryRead = 0.015;   // seconds until the next look at a step due
+constexpr double kTightBracket = 0.05; // readings this close around a step tell when it came
+constexpr double kRetryFor = 0.1;      // seconds after a foreseen step to keep looking for it
+constexpr double kFineStep = 0.05;     // seconds: finer steps are read as a continuous position
 
 double usableRate(double rate) {
     return std::isfinite(rate) && rate > 0 ? std::min(rate, kMaxRate) : 0.0;
@@ -29,7 +41,8 @@ bool onWholeSecond(double position) {
 } // namespace
 
 PlaybackLine PlaybackModel::line() const {
-    return {base_, baseAt_, playing_ && !stalled_ ? rate_ : 0.0};
+    const double rate = playing_ && !stalled_ ? rate_ : 0.0;
+    return {base_, baseAt_, slowing_ ? rate * (1 - kSlowdown) : rate};
 }
 
 std::optional<double> PlaybackModel::position(double now) const {
@@ -54,6 +67,7 @@ void PlaybackModel::anchor(const PlayerSample& s, double at) {
     known_ = true;
     playing_ = s.playing;
     stalled_ = false;
+    slowing_ = false;
     rate_ = usableRate(s.rate);
     base_ = s.position;
     baseAt_ = at;
@@ -62,9 +76,10 @@ void PlaybackModel::anchor(const PlayerSample& s, double at) {
     lastReadAt_ = at;
     firstSinceAnchor_ = true;
     lagsKnown_ = 0;
+    edgeKnown_ = false;
 }
 
-void PlaybackModel::learnStep(double position, double at) {
+void PlaybackModel::learnStep(double position, double previousRead, double at) {
     wholeRun_ = onWholeSecond(position) ? wholeRun_ + 1 : 0;
     wholeSeconds_ = wholeRun_ >= 3;
     // The first change after an anchor measures from the anchor, not from a step.
@@ -75,6 +90,45 @@ void PlaybackModel::learnStep(double position, double at) {
     std::rotate(intervals_.rbegin(), intervals_.rbegin() + 1, intervals_.rend());
     intervals_[0] = (at - lastChangeAt_) * rate_;
     learned_ = std::min<int>(learned_ + 1, static_cast<int>(intervals_.size()));
+
+    // The step's size: while learning, readings are quick and see single
+    // steps, the smallest of them; later only two readings less than a step
+    // apart see a single step (a change may span several, and a count of
+    // them could settle on a wrong fraction).
+    const double moved = position - lastRaw_;
+    if (moved < kSmallestStep)
+        return;
+    if (stepsLearned_ < kStepsToLearn) {
+        step_ = stepsLearned_ == 0 ? moved : std::min(step_, moved);
+        if (++stepsLearned_ == kStepsToLearn)
+            continuous_ = !steppedUnseen_;
+    } else if (!continuous_ && rate_ > 0 && (at - previousRead) * rate_ < step_ &&
+               moved < 1.5 * step_) {
+        step_ += kStepWeight * (moved - step_);
+    }
+}
+
+double PlaybackModel::predictedEdgeBefore(double at) const {
+    const double stepWall = learnedStep() / rate_;
+    return edgeAt_ + std::floor((at - edgeAt_) / stepWall) * stepWall;
+}
+
+void PlaybackModel::learnEdge(double previousRead, double at, double moved) {
+    // From the readings alone, never from the model (whose error would then
+    // steer the readings): a step between two close readings came between
+    // them; otherwise the steps moved over count along the foreseen ones, and
+    // when the last of them is seen before it was foreseen, the foreseen
+    // ones start earlier.
+    if (at - previousRead <= kTightBracket || !edgeKnown_ || step_ <= 0 || rate_ <= 0) {
+        edgeAt_ = (previousRead + at) / 2;
+        sinceBracket_ = 0;
+    } else {
+        ++sinceBracket_;
+        const double steps = std::max(1.0, std::round(moved / learnedStep()));
+        const double foreseen = edgeAt_ + steps * learnedStep() / rate_;
+        edgeAt_ = foreseen <= at ? std::max(foreseen, previousRead) : at - kRetryRead;
+    }
+    edgeKnown_ = true;
 }
 
 void PlaybackModel::observe(const PlayerSample& s, double at) {
@@ -91,10 +145,15 @@ void PlaybackModel::observe(const PlayerSample& s, double at) {
         changeRate(s, at, (lastReadAt_ + at) / 2);
         return;
     }
-    const double interval = at - lastReadAt_;
+    const double previousRead = lastReadAt_;
+    const double interval = at - previousRead;
     readInterval_ = readInterval_ > 0 ? 0.8 * readInterval_ + 0.2 * interval : interval;
     lastReadAt_ = at;
     if (std::abs(s.position - lastRaw_) < kSame) {
+        if (stepsLearned_ < kStepsToLearn && !firstSinceAnchor_)
+            steppedUnseen_ = true;
+        else if (continuous_)
+            continuous_ = false; // it held still: read it as a stepping one
         if (!stalled_ && at - lastChangeAt_ > stallAfter()) {
             stalled_ = true; // held at what it reports until it moves again
             base_ = s.position;
@@ -108,30 +167,36 @@ void PlaybackModel::observe(const PlayerSample& s, double at) {
     }
     const double estimate = line().positionAt(at) - kRelease * rate_ * (at - lastChangeAt_);
     const double jump = jumpThreshold();
-    learnStep(s.position, at);
+    const double moved = s.position - lastRaw_;
+    learnStep(s.position, previousRead, at);
     lastRaw_ = s.position;
     lastChangeAt_ = at;
-    if (s.position < estimate - jump) {
-        anchor(s, at); // it went back without saying so
+    if (std::abs(s.position - estimate) > jump) {
+        anchor(s, at); // it jumped without saying so: a seek
         return;
     }
-    base_ = std::max(estimate - unsupportedLead(estimate - s.position), s.position);
+    const double lag = estimate - s.position;
+    learnEdge(previousRead, at, moved);
+    slowing_ = unsupportedLead(lag) && lag > 0;
+    base_ = std::max(estimate, s.position);
     baseAt_ = at;
 }
 
-double PlaybackModel::unsupportedLead(double lag) {
+bool PlaybackModel::unsupportedLead(double lag) {
     // Some reading right after a step comes close to the model; when none of
     // the last few did, the model is ahead of what the readings support (a
-    // reading that was ahead once), and gives up part of that lead.
+    // reading that was ahead once).
     std::rotate(lags_.rbegin(), lags_.rbegin() + 1, lags_.rend());
     lags_[0] = std::max(lag, 0.0);
     lagsKnown_ = std::min<int>(lagsKnown_ + 1, static_cast<int>(lags_.size()));
     if (lagsKnown_ < static_cast<int>(lags_.size()))
-        return 0;
-    // Readings far apart land far after their steps, however true the model.
-    const double tolerance = std::max(kLeadTolerance, 0.5 * rate_ * readInterval_);
-    const double closest = *std::min_element(lags_.begin(), lags_.end());
-    return closest > tolerance ? kLeadCorrection * (closest - tolerance) : 0.0;
+        return false;
+    // A reading lands anywhere within a step, and readings far apart land
+    // far after their steps, however true the model.
+    const double spread =
+        step_ > 0 ? std::min(step_, rate_ * readInterval_) : rate_ * readInterval_;
+    const double tolerance = std::max(kLeadTolerance, 0.5 * spread);
+    return *std::min_element(lags_.begin(), lags_.end()) > tolerance;
 }
 
 void PlaybackModel::changeRate(const PlayerSample& s, double at, double changedAt) {
@@ -140,6 +205,10 @@ void PlaybackModel::changeRate(const PlayerSample& s, double at, double changedA
                  : line().positionAt(changedAt) + usableRate(s.rate) * (at - changedAt);
     const bool continuous = std::abs(estimate - s.position) < jumpThreshold();
     anchor(s, at);
+    // A step's playback length may change with the rate: learned again.
+    stepsLearned_ = 0;
+    steppedUnseen_ = false;
+    continuous_ = false;
     // The position itself did not jump: it goes on from where it was.
     if (continuous)
         base_ = std::max(estimate, s.position);
@@ -154,6 +223,35 @@ void PlaybackModel::reanchor(const PlayerSample& s, double at) {
         changeRate(s, at, at);
     else
         anchor(s, at);
+}
+
+bool PlaybackModel::continuous() const {
+    return continuous_ ||
+           (stepsLearned_ >= kStepsToLearn && rate_ > 0 && learnedStep() / rate_ < kFineStep);
+}
+
+double PlaybackModel::nextReadAt(double longest) const {
+    const double last = lastReadAt_;
+    if (!known_ || !playing_ || stalled_ || rate_ <= 0)
+        return last + longest;
+    if (stepsLearned_ < kStepsToLearn || (!continuous_ && !edgeKnown_))
+        return last + std::min(kLearnRead, longest); // learning the steps, or where they fall
+    if (continuous())
+        return last + longest;
+    // A stepping position: read just after a foreseen step, and now and then
+    // just before one and again shortly until it shows, which tells when the
+    // steps come (the reading that sees it comes within kRetryRead of it).
+    const double stepWall = learnedStep() / rate_;
+    const double due = edgeAt_ + stepWall; // the step after the one seen last
+    if (last >= due - kAim - kRetryRead && last < due + std::min(stepWall, kRetryFor))
+        return last + std::min(kRetryRead, longest); // due, or late
+    const double aim = sinceBracket_ < kStepsPerBracket ? kAim : -kAim;
+    // The last foreseen step within `longest`, or the next one when none is.
+    const double latest = predictedEdgeBefore(last + longest - aim);
+    const double edge = latest > edgeAt_ + stepWall / 2 && latest + aim > last
+                            ? latest
+                            : std::max(predictedEdgeBefore(last), edgeAt_) + stepWall;
+    return std::max(edge + aim, last + 0.001);
 }
 
 } // namespace caplumina

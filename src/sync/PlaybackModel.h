@@ -11,12 +11,20 @@
 // readings, only ever moves forward to meet a higher bound, and lets go of
 // its lead slowly (0.3 % of the time played), so that a player whose clock
 // runs a little slow is followed without a jump back; when none of the last
-// eight steps came within 30 ms of it (or half the playback between two
-// readings, when they are far apart), it gives up half of the lead beyond
-// that at each step (a reading that was ahead once is not held forever). A position held for
+// eight steps came within 30 ms of it (or half a step, or half the playback
+// between two readings when they are closer), it runs 20 % slower until one
+// does (a reading that was ahead once is not held forever, and the position
+// shown never goes back for it). A position held for
 // longer than one of the player's steps (1.5 steps, at least 1 s) means the
-// player stalled; a large step back, a pause, a new status or rate, and a
-// seek signal re-anchor at once.
+// player stalled; a large jump either way (a seek nobody signalled), a pause,
+// a new status or rate, and a seek signal re-anchor at once.
+//
+// It also says when the next reading tells most (nextReadAt()): a player
+// whose position moves at every reading needs a reading only now and then
+// (for events the reader cannot hear otherwise); a stepping position is
+// read just after a predicted step, where its lower bound is tight, not at
+// a fixed pace; the step's size and timing are learned from a few quick
+// readings after each anchor.
 //
 // No clock inside: every call says when it happened, in seconds of any
 // monotonic clock.
@@ -63,13 +71,26 @@ public:
     double stepInterval() const;
     /// How long an unchanged position may last before the player counts as stalled.
     double stallAfter() const;
+    /// When to read next, at most `longest` seconds after the last reading:
+    /// soon while the steps are being learned or a step came late, just after
+    /// a predicted step of a stepping position, `longest` after the last
+    /// reading for a continuous position and while paused or stalled.
+    double nextReadAt(double longest) const;
+    /// The position moved at every reading while its steps were learned, or
+    /// steps finer than 50 ms (mpv's frames at 1.5x): read only now and then.
+    bool continuous() const;
+    /// Playback seconds between the position's steps, as learned (0 until
+    /// known; a continuous position's is the smallest move seen).
+    double learnedStep() const { return wholeSeconds_ ? 1.0 : step_; }
 
 private:
     void anchor(const PlayerSample& sample, double at);
-    void learnStep(double position, double at);
+    void learnStep(double position, double previousRead, double at);
     void changeRate(const PlayerSample& sample, double at, double changedAt);
-    double jumpThreshold() const; // a position this far below the model's is a jump back
-    double unsupportedLead(double lag);
+    double jumpThreshold() const; // a position this far from the model's is a jump
+    bool unsupportedLead(double lag);
+    void learnEdge(double previousRead, double at, double moved);
+    double predictedEdgeBefore(double at) const;
 
     bool known_ = false;
     bool playing_ = false;
@@ -88,6 +109,16 @@ private:
     std::array<double, 8> lags_{}; // how far the last changed readings lay below the model
     int lagsKnown_ = 0;
     double readInterval_ = 0; // seconds between readings, smoothed
+    bool slowing_ = false;    // running slower to give up a lead no reading supports
+
+    // For the read schedule.
+    double step_ = 0;            // playback seconds per step, smoothed; 0 until learned
+    int stepsLearned_ = 0;       // step sizes seen since reset()
+    bool steppedUnseen_ = false; // some quick reading saw no change while learning
+    bool continuous_ = false;
+    bool edgeKnown_ = false; // edgeAt_ holds for lastRaw_
+    double edgeAt_ = 0;      // when the position stepped to lastRaw_, estimated
+    int sinceBracket_ = 0;   // steps read after since one was read around
 };
 
 } // namespace caplumina

@@ -1,5 +1,6 @@
 #include "sync/TVPollState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -51,6 +52,12 @@ void TVPollState::applySuccess(const PollReply& reply, double t0, double t1) {
     heldAt.reset();
 }
 
+double TVPollState::pauseBeforeNextPoll(double now, double longest) const {
+    if (!ok || !player.known())
+        return longest;
+    return std::clamp(player.nextReadAt(longest) - now, 0.0, longest);
+}
+
 void TVPollState::beginPoll(double t0, std::string name) {
     pollSince = t0;
     playerName = std::move(name);
@@ -63,12 +70,12 @@ void TVPollState::applyNoReply() {
     heldAt = since;
 }
 
-void TVPollState::applyPlayerReading(const PlayerSample& sample, const std::string& name, double t0,
-                                     double t1) {
+void TVPollState::applyPlayerReading(const PlayerSample& sample, const std::string& name,
+                                     double at) {
     permissionDenied = false;
     consentGranted = true;
     idleFlag = false;
-    player.observe(sample, (t0 + t1) / 2);
+    player.observe(sample, at);
     playing = sample.playing;
     stalled = player.stalled();
     track = name;

@@ -50,12 +50,16 @@ struct TVPollState {
     void applySuccess(const PollReply& reply, double t0, double t1);
     /// A usable reply that came with the player's own reading (its rate
     /// too): the position follows the playback model instead of the blend.
-    void applyPlayerReading(const PlayerSample& sample, const std::string& name, double t0,
-                            double t1);
+    /// The reading counts at uptime `at`.
+    void applyPlayerReading(const PlayerSample& sample, const std::string& name, double at);
     /// An unusable reply with the runner's two streams (empty when it gave
     /// nothing): a refusal of automation takes effect at once, anything else
     /// from the third failure in a row, which also forgets the player's model.
     void applyFailure(const std::string& out, const std::string& err);
+    /// Seconds from `now` until the next poll, at most `longest`: the player
+    /// model's read schedule (PlaybackModel::nextReadAt()) once it knows the
+    /// player, `longest` otherwise.
+    double pauseBeforeNextPoll(double now, double longest) const;
     /// A poll asking `player` begins at uptime `t0`.
     void beginPoll(double t0, std::string name);
     /// The poll ended without any reply (it timed out or could not run): an

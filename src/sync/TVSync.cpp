@@ -44,8 +44,14 @@ bool TVSync::permissionIssue() {
 void TVSync::run(StopToken stop) {
     while (!stop.stopRequested()) {
         pollOnce();
-        stop.waitFor(config_.pollPause);
+        stop.waitFor(nextPause());
     }
+}
+
+double TVSync::nextPause() {
+    const double now = clock_.uptime();
+    std::lock_guard lock(lock_);
+    return state_.pauseBeforeNextPoll(now, config_.pollPause);
 }
 
 void TVSync::pollOnce() {
@@ -70,7 +76,9 @@ void TVSync::pollOnce() {
     const auto reply = parsePollReply(output->out);
     std::lock_guard lock(lock_);
     if (reply && output && output->reading)
-        state_.applyPlayerReading(*output->reading, reply->name, t0, t1);
+        // At the poll's end, when the reading had surely been taken: a reading
+        // placed earlier than it was taken would put the model ahead.
+        state_.applyPlayerReading(*output->reading, reply->name, t1);
     else if (reply)
         state_.applySuccess(*reply, t0, t1);
     else

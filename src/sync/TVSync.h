@@ -21,10 +21,13 @@ class ScriptRunner;
 
 struct TVSyncConfig {
     std::string tvIdentity = "com.apple.TV"; // the TV app, for running apps and consent
-    double pollPause = 0.35;                 // seconds between the end of a poll and the next
-    double scriptTimeout = 5.0;              // a poll that takes longer is stopped
-    double consentInterval = 20.0;           // seconds between consent requests
-    SyncTexts texts;                         // the status texts that name the player
+    // Seconds between the end of a poll and the next; for a player that says
+    // its rate (the playback model's), the longest, its read schedule
+    // choosing sooner where a reading tells more.
+    double pollPause = 0.35;
+    double scriptTimeout = 5.0;    // a poll that takes longer is stopped
+    double consentInterval = 20.0; // seconds between consent requests
+    SyncTexts texts;               // the status texts that name the player
 };
 
 class TVSync final : public SyncSource {
@@ -53,6 +56,7 @@ public:
 
 private:
     void run(StopToken stop);
+    double nextPause(); // seconds until the next poll
     void maybeRequestConsent();
 
     Clock& clock_;

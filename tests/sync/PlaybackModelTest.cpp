@@ -139,6 +139,47 @@ Watch run(SimPlayer& player, PlaybackModel& model, PollClock& polls, double from
     return w;
 }
 
+/// Reads when the model asks (nextReadAt()), each a little late as a
+/// woken thread is, watching the position every 10 ms like run().
+struct ScheduledWatch : Watch {
+    int reads = 0;
+};
+
+/// `restateBy`: every third reading is that much off, as a player that
+/// states the same step again slightly differently (Chromium, by a millisecond).
+ScheduledWatch runScheduled(SimPlayer& player, PlaybackModel& model, double longest, double from,
+                            double until, double settleUntil, double restateBy = 0) {
+    ScheduledWatch w;
+    std::optional<double> last;
+    std::uint64_t state = 7;
+    double next = from;
+    const int steps = static_cast<int>((until - from) / 0.001);
+    for (int i = 0; i < steps; ++i) {
+        const double t = from + i * 0.001;
+        if (t >= next) {
+            PlayerSample sample = player.read(t);
+            if (w.reads % 3 == 2)
+                sample.position += restateBy;
+            model.observe(sample, t);
+            ++w.reads;
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            const double late = 0.004 * static_cast<double>(state >> 40) / (1 << 24);
+            next = std::max(model.nextReadAt(longest), t + 0.001) + late;
+        }
+        const auto p = model.position(t);
+        if (i % 10 != 0 || !p)
+            continue;
+        if (last && *p < *last)
+            w.largestBackStep = std::max(w.largestBackStep, *last - *p);
+        last = p;
+        if (t >= settleUntil) {
+            w.errors.push_back(*p - player.truth(t));
+            w.largestLead = std::max(w.largestLead, *p - player.truth(t));
+        }
+    }
+    return w;
+}
+
 double quantile(std::vector<double> v, double q) {
     for (double& x : v)
         x = std::abs(x);
@@ -183,6 +224,124 @@ TEST(PlaybackModel, FollowsSteppingPlayersWithoutGoingBackOrAhead) {
         EXPECT_LT(w.largestBackStep, 0.005);
         EXPECT_FALSE(model.stalled());
         EXPECT_EQ(model.wholeSeconds(), c.reports == Reports::Floored);
+    }
+}
+
+TEST(PlaybackModel, ReadsJustAfterTheStepsOrRarelyAndFollowsAsClosely) {
+    struct Case {
+        std::string name;
+        Reports reports;
+        double step, rate;
+        double longest;               // the reader's longest pause: the poll's, the helper's
+        double medianBelow, p95Below; // seconds, after 10 s of playing
+        double readsPerSecondBelow;
+    } cases[] = {
+        {"exact, poll", Reports::Exactly, 1, 1.0, 0.25, 0.005, 0.010, 4.5},
+        {"exact, helper", Reports::Exactly, 1, 1.0, 1.0, 0.005, 0.010, 1.5},
+        // mpv at 1.5x: its position moves by 40 ms frames, 27 ms apart.
+        {"40 ms frames at 1.5x, poll", Reports::Sampled, 0.04, 1.5, 0.3, 0.020, 0.040, 4},
+        {"100 ms steps, poll", Reports::Sampled, 0.1, 1.0, 0.25, 0.030, 0.045, 7},
+        // Chromium at 1.5x: a step every 0.1 s of its clock, 0.15 s of playback.
+        {"100 ms steps at 1.5x, poll", Reports::Sampled, 0.15, 1.5, 0.25, 0.035, 0.050, 7},
+        {"100 ms steps at 1.5x, helper", Reports::Sampled, 0.15, 1.5, 1.0, 0.035, 0.050, 2.5},
+        {"250 ms steps, poll", Reports::Sampled, 0.25, 1.0, 0.25, 0.030, 0.045, 6},
+        {"250 ms steps, helper", Reports::Sampled, 0.25, 1.0, 1.0, 0.030, 0.045, 2.5},
+        {"whole seconds, poll", Reports::Floored, 1.0, 1.0, 0.25, 0.030, 0.045, 4.5},
+        {"whole seconds at 1.5x, helper", Reports::Floored, 1.0, 1.5, 1.0, 0.035, 0.050, 3.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlayer player(c.reports, c.step, c.rate);
+        player.seek(0, 100.25);
+        player.play(0);
+        PlaybackModel model;
+        const ScheduledWatch w = runScheduled(player, model, c.longest, 0.003, 40, 10);
+        EXPECT_LT(quantile(w.errors, 0.5), c.medianBelow);
+        EXPECT_LT(quantile(w.errors, 0.95), c.p95Below);
+        EXPECT_LT(w.largestLead, 0.002); // a lower bound: never ahead of the picture
+        EXPECT_LT(w.largestBackStep, 0.005);
+        EXPECT_LT(w.reads / 40.0, c.readsPerSecondBelow);
+        EXPECT_EQ(model.continuous(), c.reports == Reports::Exactly || c.step / c.rate < 0.05);
+        EXPECT_FALSE(model.stalled());
+    }
+}
+
+TEST(PlaybackModel, LearnsTheStepsDespiteRestatedPositionsOrARateSetAfterTheStart) {
+    // Chromium at 1.5x: the page sets the rate just after the start, and a
+    // step is now and then restated a millisecond off; its steps are still
+    // found, and read just after.
+    struct Case {
+        std::string name;
+        double restateBy, rateSetAt;
+    } cases[] = {
+        {"restated 1 ms later", 0.0011, 0},
+        {"restated 1 ms earlier", -0.0011, 0},
+        {"rate set at 0.3 s", 0, 0.3},
+        {"both", -0.0011, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlayer player(Reports::Sampled, 0.15, c.rateSetAt > 0 ? 1.0 : 1.5);
+        player.seek(0, 0);
+        player.play(0);
+        PlaybackModel model;
+        if (c.rateSetAt > 0) {
+            runScheduled(player, model, 0.3, 0.003, c.rateSetAt, c.rateSetAt, c.restateBy);
+            player.setRate(c.rateSetAt, 1.5);
+        }
+        const ScheduledWatch w =
+            runScheduled(player, model, 0.3, c.rateSetAt + 0.003, 40, 10, c.restateBy);
+        EXPECT_NEAR(model.learnedStep(), 0.15, 0.01);
+        EXPECT_LT(quantile(w.errors, 0.5), 0.035);
+        EXPECT_LT(quantile(w.errors, 0.95), 0.050);
+        EXPECT_LT(w.largestLead, 0.002 + std::max(c.restateBy, 0.0));
+        EXPECT_LT(w.largestBackStep, 0.005);
+        EXPECT_LT(w.reads / 40.0, 6);
+    }
+}
+
+TEST(PlaybackModel, ReadsSoonWhileLearningPausedOrAfterAnchorsAndAtMostTheLongestPause) {
+    PlaybackModel model;
+    model.observe({false, 10, 1}, 5);
+    EXPECT_DOUBLE_EQ(model.nextReadAt(0.25), 5.25); // paused: only events to hear
+    model.observe({true, 10, 1}, 6);
+    EXPECT_NEAR(model.nextReadAt(0.25), 6.04, 1e-9); // the steps are not known yet
+    EXPECT_NEAR(model.nextReadAt(0.02), 6.02, 1e-9);
+    // A 0.5 s stepper, once learned, is read next to its steps: within
+    // 20 ms of one, at most one step after the last reading.
+    SimPlayer player(Reports::Sampled, 0.5);
+    player.seek(0, 20);
+    player.play(0);
+    PlaybackModel stepper;
+    runScheduled(player, stepper, 0.25, 0, 8.9, 8.9);
+    for (const double until : {9.0, 9.1, 9.2, 9.3, 9.4}) {
+        SCOPED_TRACE(until);
+        runScheduled(player, stepper, 0.25, until - 0.1, until, until);
+        const double next = stepper.nextReadAt(0.25);
+        EXPECT_GT(next, until - 0.1);
+        EXPECT_LE(next, until + 0.5 + 0.02);
+        EXPECT_NE(player.read(next - 0.02).position, player.read(next + 0.02).position)
+            << "no step within 20 ms of " << next;
+    }
+}
+
+TEST(PlaybackModel, AReportThatFallsBehindIsJoinedWithoutGoingBack) {
+    // A player whose report falls 0.4 s behind without a signal (less than a
+    // jump back): the model never goes back, it runs slower until the
+    // readings meet it.
+    for (const double longest : {0.1, 0.25, 1.0}) {
+        SCOPED_TRACE(longest);
+        SimPlayer player(Reports::Sampled, 0.25);
+        player.seek(0, 30);
+        player.play(0);
+        PlaybackModel model;
+        runScheduled(player, model, longest, 0, 10, 10);
+        player.seek(10, player.truth(10) - 0.4);
+        const ScheduledWatch w =
+            runScheduled(player, model, longest, 10, 40, 10 + 10 * longest + 4);
+        EXPECT_LT(w.largestBackStep, 0.005);
+        EXPECT_LT(quantile(w.errors, 0.95), 0.05);
+        EXPECT_LT(w.reads / 30.0, 1 / longest + 2);
     }
 }
 
@@ -347,6 +506,7 @@ TEST(PlaybackModel, AReadingThatWasAheadOnceIsNotHeldForever) {
         model.observe({true, player.truth(at) + 0.4, 1.0}, at);
         const Watch w = run(player, model, polls, at, 30, 15);
         EXPECT_LT(quantile(w.errors, 0.95), poll * 0.5 + 0.03);
+        EXPECT_LT(w.largestBackStep, 0.005); // let go of by running slower, not by a jump back
     }
 }
 

@@ -219,7 +219,7 @@ TEST(TVPollState, FailureLeavesReplyFieldsAlone) {
 
 TEST(TVPollState, APlayerReadingFollowsThePlaybackModelAtThePlayersRate) {
     TVPollState s(0);
-    s.applyPlayerReading({true, 10, 1.5}, "Show S01E02", 100, 100.2);
+    s.applyPlayerReading({true, 10, 1.5}, "Show S01E02", 100.1);
     SyncSnapshot snap = s.snapshot(102.1);
     ASSERT_TRUE(snap.position);
     EXPECT_DOUBLE_EQ(*snap.position, 10 + 1.5 * 2);
@@ -227,10 +227,10 @@ TEST(TVPollState, APlayerReadingFollowsThePlaybackModelAtThePlayersRate) {
     EXPECT_EQ(snap.track, "Show S01E02");
     EXPECT_TRUE(snap.status.empty());
     // A small step back of the reading is a late step, not a jump: no blend, no going back.
-    s.applyPlayerReading({true, 12.9, 1.5}, "Show S01E02", 102.1, 102.1);
+    s.applyPlayerReading({true, 12.9, 1.5}, "Show S01E02", 102.1);
     EXPECT_NEAR(*s.snapshot(102.2).position, 13.0 + 0.15, 0.01); // less the slow release
     // Paused: exactly what the player says, even behind.
-    s.applyPlayerReading({false, 13.05, 1.5}, "Show S01E02", 102.3, 102.3);
+    s.applyPlayerReading({false, 13.05, 1.5}, "Show S01E02", 102.3);
     EXPECT_EQ(s.snapshot(110).position, 13.05);
     EXPECT_FALSE(s.snapshot(110).playing);
     // The third failure forgets the player; the next reading starts afresh.
@@ -238,17 +238,17 @@ TEST(TVPollState, APlayerReadingFollowsThePlaybackModelAtThePlayersRate) {
         s.applyFailure("off", "");
     EXPECT_FALSE(s.snapshot(111).position);
     EXPECT_FALSE(s.player.known());
-    s.applyPlayerReading({true, 2, 1}, "Other", 120, 120);
+    s.applyPlayerReading({true, 2, 1}, "Other", 120);
     EXPECT_EQ(s.snapshot(121).position, 3.0);
 }
 
 TEST(TVPollState, APlayerReadingThatStopsMovingHolds) {
     TVPollState s(0);
     for (int i = 0; i <= 20; ++i) // a whole-second stepper, read every 0.1 s
-        s.applyPlayerReading({true, std::floor(50 + i * 0.1), 1}, "", 100 + i * 0.1, 100 + i * 0.1);
+        s.applyPlayerReading({true, std::floor(50 + i * 0.1), 1}, "", 100 + i * 0.1);
     EXPECT_FALSE(s.snapshot(102).holding);
     for (int i = 21; i <= 60; ++i) // then held at 52 while "Playing"
-        s.applyPlayerReading({true, 52, 1}, "", 100 + i * 0.1, 100 + i * 0.1);
+        s.applyPlayerReading({true, 52, 1}, "", 100 + i * 0.1);
     const SyncSnapshot snap = s.snapshot(106.5);
     EXPECT_TRUE(snap.holding);
     EXPECT_EQ(snap.position, 52.0);

@@ -45,9 +45,11 @@ public:
     /// through the environment, so call it before any thread starts.
     explicit LinuxPlayerServices(const Defaults& defaults);
 
-    /// Seconds between the poller's questions: a D-Bus read costs little, and
-    /// the playback model finds a stepping position's steps to within it.
-    static constexpr double PollPause = 0.1;
+    /// The longest pause between the poller's questions: the poll hears no
+    /// signals, so a pause, a seek or a new rate shows within it. The playback
+    /// model asks sooner where a reading tells more (just after a stepping
+    /// position's predicted step, PlaybackModel::nextReadAt()).
+    static constexpr double PollPause = 0.3;
 
     /// The player identity: the setting ("mpv"), or "*" for the one playing.
     const std::string& identity() const { return identity_; }

@@ -4,13 +4,21 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMetaType>
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace caplumina::mpris {
 
 namespace {
 constexpr int TimeoutMs = 1000;
-constexpr int SampleMs = 100;
+constexpr int SampleTimeoutMs = 100;
+constexpr double LongestSample = 1.0; // seconds: the full read comes once a second anyway
+
+double wallNow() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
 
 // Members of PropertiesChanged after which the position starts afresh.
 bool movesThePosition(const QDBusMessage& message) {
@@ -27,7 +35,8 @@ NowPlayingStream::NowPlayingStream(std::string identity, std::FILE* out)
     : identity_(std::move(identity)), out_(out) {
     poll_.setInterval(1000);
     connect(&poll_, &QTimer::timeout, this, &NowPlayingStream::update);
-    sample_.setInterval(SampleMs);
+    sample_.setSingleShot(true);
+    sample_.setTimerType(Qt::PreciseTimer); // a read meant just after a step
     connect(&sample_, &QTimer::timeout, this, &NowPlayingStream::sample);
     coalesce_.setSingleShot(true);
     coalesce_.setInterval(0);
@@ -117,13 +126,24 @@ void NowPlayingStream::sample() {
     if (modelPlayer_.empty() || !model_.playing() || !lastReported_)
         return;
     // Status, rate and item change with a signal, which reads them all again.
-    const auto position = bus_.readPosition(modelPlayer_, SampleMs);
+    const auto position = bus_.readPosition(modelPlayer_, SampleTimeoutMs);
     if (!position)
         return; // the next full read chooses again
     ReportedPlayer player = *lastReported_;
     player.state.position = position->first;
     player.state.readAtWallClock = position->second;
     report(std::move(player));
+}
+
+void NowPlayingStream::scheduleSample() {
+    // A continuous position is read by the once-a-second read alone; a
+    // stepping one just after its predicted steps.
+    if (!model_.playing() || model_.stalled() || model_.continuous()) {
+        sample_.stop();
+        return;
+    }
+    const double wait = model_.nextReadAt(LongestSample) - wallNow();
+    sample_.start(static_cast<int>(std::clamp(wait, 0.0, LongestSample) * 1000 + 0.5));
 }
 
 void NowPlayingStream::report(std::optional<ReportedPlayer> player) {
@@ -139,10 +159,7 @@ void NowPlayingStream::report(std::optional<ReportedPlayer> player) {
     } else {
         model_.reset();
     }
-    if (model_.playing())
-        sample_.start();
-    else
-        sample_.stop();
+    scheduleSample();
     if (const auto line = messages_.next(player)) {
         std::fprintf(out_, "%s\n", line->c_str());
         if (std::fflush(out_) != 0)

@@ -4,10 +4,10 @@
 //
 // MPRIS signals changes (PropertiesChanged, Seeked, players coming and
 // going) but not the advancing position, so the state is read again on every
-// signal and once a second, and only the position ten times a second while
-// playing, for the playback model (sync/PlaybackModel.h) to find the moments
-// a stepping position steps. The lines carry the model's position; a seek, a
-// new status, rate or item re-anchor it at once.
+// signal and once a second, and while playing a stepping position also just
+// after its predicted steps, as the playback model (sync/PlaybackModel.h)
+// schedules them. The lines carry the model's position; a seek, a new
+// status, rate or item re-anchor it at once.
 
 #include "platform/linux/MprisBus.h"
 #include "platform/linux/NowPlayingMessage.h"
@@ -39,13 +39,14 @@ private slots:
 private:
     std::optional<ReportedPlayer> reported(bool& answered);
     void report(std::optional<ReportedPlayer> player);
+    void scheduleSample();
 
     std::string identity_;
     std::FILE* out_;
     MprisBus bus_;
     NowPlayingMessages messages_;
     QTimer poll_;     // the once-a-second read
-    QTimer sample_;   // the position read while playing
+    QTimer sample_;   // the next position read while playing, as the model schedules it
     QTimer coalesce_; // folds a burst of signals into one read
     PlaybackModel model_;
     std::string modelPlayer_;                    // the bus name the model follows

@@ -1,7 +1,10 @@
 #pragma once
 // Blocking questions to the MPRIS players on the session bus, callable from any
 // thread: each calling thread gets a private bus connection of its own, so the
-// poller's thread never shares a connection with the Qt main thread.
+// poller's thread never shares a connection with the Qt main thread. The
+// questions go through libdbus on the calling thread itself: no hand-over to
+// Qt's D-Bus thread and back for each one, which cost more than the question
+// (the poll asks ten times a second).
 //
 // It also remembers which player it chose last, so that the poller, the
 // running-applications lookup and the consent check, sharing one MprisBus,
@@ -9,16 +12,15 @@
 
 #include "platform/linux/MprisPlayerChoice.h"
 
-#include <QString>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <initializer_list>
 #include <vector>
 
-class QDBusConnection;
-class QDBusMessage;
+struct DBusConnection;
 
 namespace caplumina::mpris {
 
@@ -52,6 +54,17 @@ struct Choice {
     std::optional<std::string> busName;
 };
 
+/// A choice and the read of the player chosen (none when none was read).
+struct ChosenRead {
+    Choice choice;
+    std::optional<PlayerRead> read;
+};
+
+/// Whether a read of the player chosen last settles the choice without asking
+/// the bus who else is there: choosePlayer() keeps the previous player while
+/// it plays, whatever else is on the bus.
+bool readSettlesChoice(const PlayerRead& read);
+
 class MprisBus {
 public:
     MprisBus();
@@ -72,15 +85,22 @@ public:
     /// Applies choosePlayer() to the players now on the bus and remembers the result.
     /// Reads each player's status only when that can change the choice.
     Choice choose(const std::string& identity, int timeoutMs);
+    /// choose(), then readPlayer() of the player chosen, with the same answers;
+    /// while the player chosen last plays, in a single question to it.
+    ChosenRead readChosen(const std::string& identity, int timeoutMs);
     /// The bus name chosen last for any identity, for showing which player is followed.
     std::optional<std::string> lastChoice() const;
 
 private:
-    QDBusConnection connection();
-    QDBusMessage call(const QDBusMessage& message, int timeoutMs);
+    struct Reply;
+    /// This thread's connection, made on first use and again after a disconnect.
+    DBusConnection* connection();
+    Reply call(const char* destination, const char* path, const char* interface,
+               const char* method, std::initializer_list<const char*> stringArgs, int timeoutMs);
+    std::optional<std::string> previousChoice(const std::string& identity) const;
 
-    mutable std::mutex mutex_;                       // guards both maps
-    std::map<std::thread::id, QString> connections_; // connection name per thread
+    mutable std::mutex mutex_; // guards the maps and lastChoice_
+    std::map<std::thread::id, DBusConnection*> connections_; // private connection per thread
     std::map<std::string, std::string> previous_;    // identity -> last chosen bus name
     std::optional<std::string> lastChoice_;
 };

@@ -44,15 +44,13 @@ std::optional<ScriptOutput> MprisScriptRunner::run(const std::string& script,
 
     if (interrupted_)
         return std::nullopt;
-    const mpris::Choice choice = bus_.choose(identity_, remaining());
-    if (choice.outcome != mpris::Outcome::Ok)
+    const mpris::ChosenRead chosen = bus_.readChosen(identity_, remaining());
+    if (chosen.choice.outcome != mpris::Outcome::Ok || interrupted_)
         return std::nullopt;
-    if (!choice.busName)
+    if (!chosen.choice.busName || !chosen.read)
         return ScriptOutput{"off", ""};
 
-    if (interrupted_)
-        return std::nullopt;
-    const mpris::PlayerRead read = bus_.readPlayer(*choice.busName, remaining());
+    const mpris::PlayerRead& read = *chosen.read;
     switch (read.outcome) {
     case mpris::Outcome::Ok:
         break;

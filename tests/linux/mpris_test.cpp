@@ -209,6 +209,58 @@ TEST(MprisBus, AnyPlayerFollowsTheOneThatPlaysAndAllAgree) {
     EXPECT_EQ(parse(reply(runner)).name, "from mpv");
 }
 
+// readChosen() asks a playing player once instead of listing the bus first;
+// it must choose and read as choose() then readPlayer() do, on a bus of its
+// own history, through every change of who plays and who is there.
+TEST(MprisBus, ReadChosenAnswersAsChooseThenRead) {
+    FakePlayer mpv, vlc, mpv2;
+    ASSERT_TRUE(mpv.start("mpv", {"--title", "from mpv"}));
+    ASSERT_TRUE(vlc.start("vlc.instance42", {"--title", "from vlc"}));
+    for (const std::string identity : {"*", "mpv", "vlc"}) {
+        SCOPED_TRACE(identity);
+        mpris::MprisBus fast, plain;
+        const auto both = [&](const char* what) {
+            SCOPED_TRACE(what);
+            const mpris::ChosenRead f = fast.readChosen(identity, 2000);
+            const mpris::Choice c = plain.choose(identity, 2000);
+            ASSERT_EQ(f.choice.outcome, c.outcome);
+            ASSERT_EQ(f.choice.busName, c.busName);
+            EXPECT_EQ(fast.lastChoice(), plain.lastChoice());
+            ASSERT_EQ(f.read.has_value(), c.busName.has_value());
+            if (!c.busName)
+                return;
+            const mpris::PlayerRead r = plain.readPlayer(*c.busName, 2000);
+            EXPECT_EQ(f.read->outcome, r.outcome);
+            EXPECT_EQ(f.read->state.playbackStatus, r.state.playbackStatus);
+            EXPECT_EQ(f.read->state.title, r.state.title);
+            EXPECT_EQ(f.read->state.hasTrack, r.state.hasTrack);
+            ASSERT_EQ(f.read->state.position.has_value(), r.state.position.has_value());
+            if (r.state.position) {
+                EXPECT_NEAR(*f.read->state.position, *r.state.position, 0.05);
+            }
+        };
+        both("none plays");
+        mpv.call(Player, "Play");
+        both("mpv plays");
+        vlc.call(Player, "Play");
+        both("both play: the one chosen before stays");
+        both("and again, in one question");
+        mpv.call(Player, "Pause");
+        both("mpv paused");
+        ASSERT_TRUE(mpv2.start("mpv.instance7", {"--title", "from mpv 2", "--playing"}));
+        both("a second mpv plays");
+        vlc.call(Player, "Pause");
+        mpv2.call(Player, "Pause");
+        both("all paused");
+        mpv2.stop();
+        both("the second mpv left");
+        vlc.call(Player, "Play");
+        both("vlc plays again");
+        vlc.call(Player, "Pause");
+        mpv.call(Player, "Pause");
+    }
+}
+
 TEST(LinuxPlayerDirectory, ListsThePlayersByNameAndTheOneFollowed) {
     mpris::MprisBus bus;
     const std::string any = "*", named = "vlc";

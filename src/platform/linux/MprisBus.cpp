@@ -36,7 +36,7 @@ struct MessageUnref {
 };
 using MessagePtr = std::unique_ptr<DBusMessage, MessageUnref>;
 
-// The first argument of `reply`, looked through any variants around it.
+// Points `it` at the first argument of `reply`; false when it has none.
 bool firstArgument(DBusMessage* reply, DBusMessageIter& it) {
     return dbus_message_iter_init(reply, &it) != FALSE;
 }

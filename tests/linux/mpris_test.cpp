@@ -16,7 +16,10 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -65,6 +68,52 @@ void startAndReadFirst(AdapterStream& stream, const std::string& player) {
     ASSERT_TRUE(stream.start(player));
     ASSERT_TRUE(stream.next(5000));
 }
+
+/// A thread that answers each ask() with `question()` run on it, as the
+/// poller's thread asks again and again on its own connection.
+class AskingThread {
+public:
+    using Answer = std::vector<std::string>;
+    explicit AskingThread(std::function<Answer()> question)
+        : question_(std::move(question)), thread_([this] { run(); }) {}
+    ~AskingThread() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    Answer ask() {
+        std::unique_lock lock(mutex_);
+        wanted_ = true;
+        wake_.notify_all();
+        wake_.wait(lock, [&] { return !wanted_; });
+        return answer_;
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return wanted_ || stopping_; });
+            if (stopping_)
+                return;
+            lock.unlock();
+            Answer a = question_();
+            lock.lock();
+            answer_ = std::move(a);
+            wanted_ = false;
+            wake_.notify_all();
+        }
+    }
+    std::function<Answer()> question_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool wanted_ = false, stopping_ = false;
+    Answer answer_;
+    std::thread thread_; // last: starts after the fields above
+};
 
 } // namespace
 
@@ -317,6 +366,57 @@ TEST(MprisBus, RunnerThreadsAndMainThreadAtOnce) {
         t.join();
     EXPECT_EQ(good.load(), 45);
     EXPECT_EQ(pids, 15);
+}
+
+// Each thread's connection keeps its listing while the bus reports no MPRIS
+// name coming or going: a player that appears is listed by the very next
+// question, on every thread, and one that leaves is dropped.
+TEST(MprisBus, TheListingFollowsPlayersThatComeAndGo) {
+    mpris::MprisBus bus;
+    const auto listedOnThread = [&] {
+        std::optional<std::vector<std::string>> names;
+        std::thread t([&] { names = bus.playerBusNames(2000); });
+        t.join();
+        return names.value_or(std::vector<std::string>{"<no answer>"});
+    };
+    const auto listedHere = [&] {
+        auto names = bus.playerBusNames(2000).value_or(std::vector<std::string>{"<no answer>"});
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // The same thread asks again and again, as the poller does.
+    AskingThread poller(listedHere);
+    const auto listedOnPoller = [&] { return poller.ask(); };
+    using Names = std::vector<std::string>;
+    const std::string mpvName = "org.mpris.MediaPlayer2.mpv",
+                      vlcName = "org.mpris.MediaPlayer2.vlc.instance3";
+    EXPECT_EQ(listedOnPoller(), Names{});
+    EXPECT_EQ(listedHere(), Names{});
+    EXPECT_EQ(listedOnPoller(), Names{}); // unchanged: the listing stands
+
+    FakePlayer mpv, vlc;
+    ASSERT_TRUE(mpv.start("mpv"));
+    EXPECT_EQ(listedOnPoller(), Names{mpvName});
+    EXPECT_EQ(listedOnPoller(), Names{mpvName});
+    EXPECT_EQ(listedHere(), Names{mpvName});
+    ASSERT_TRUE(vlc.start("vlc.instance3"));
+    EXPECT_EQ(listedHere(), (Names{mpvName, vlcName}));
+    EXPECT_EQ(listedOnPoller(), (Names{mpvName, vlcName}));
+    EXPECT_EQ(listedOnThread().size(), 2U); // a new thread, a new connection
+
+    // The bus learns of a departure when it sees the connection close.
+    mpv.stop();
+    EXPECT_TRUE(waitUntil([&] { return listedOnPoller() == Names{vlcName}; }));
+    EXPECT_TRUE(waitUntil([&] { return listedHere() == Names{vlcName}; }));
+    ASSERT_TRUE(mpv.start("mpv"));
+    EXPECT_EQ(listedOnPoller(), (Names{mpvName, vlcName}));
+    vlc.stop();
+    mpv.stop();
+    EXPECT_TRUE(waitUntil([&] { return listedOnPoller().empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return listedHere().empty(); }));
+    ASSERT_TRUE(vlc.start("vlc.instance3"));
+    EXPECT_EQ(listedOnPoller(), Names{vlcName});
+    EXPECT_EQ(listedHere(), Names{vlcName});
 }
 
 TEST(NowPlayingHelper, FollowsThePlayer) {

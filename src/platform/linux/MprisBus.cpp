@@ -115,13 +115,13 @@ bool readSettlesChoice(const PlayerRead& read) {
 MprisBus::MprisBus() = default;
 
 MprisBus::~MprisBus() {
-    for (const auto& [thread, conn] : connections_) {
-        dbus_connection_close(conn);
-        dbus_connection_unref(conn);
+    for (const auto& [thread, tc] : connections_) {
+        dbus_connection_close(tc.conn);
+        dbus_connection_unref(tc.conn);
     }
 }
 
-DBusConnection* MprisBus::connection() {
+MprisBus::ThreadConnection* MprisBus::connection() {
     static std::once_flag threadsReady;
     std::call_once(threadsReady, [] { dbus_threads_init_default(); });
     const auto self = std::this_thread::get_id();
@@ -129,10 +129,10 @@ DBusConnection* MprisBus::connection() {
         std::lock_guard lock(mutex_);
         auto it = connections_.find(self);
         if (it != connections_.end()) {
-            if (dbus_connection_get_is_connected(it->second))
-                return it->second;
-            dbus_connection_close(it->second);
-            dbus_connection_unref(it->second);
+            if (dbus_connection_get_is_connected(it->second.conn))
+                return &it->second;
+            dbus_connection_close(it->second.conn);
+            dbus_connection_unref(it->second.conn);
             connections_.erase(it);
         }
     }
@@ -143,9 +143,29 @@ DBusConnection* MprisBus::connection() {
     if (!conn)
         return nullptr; // try again on the next question
     dbus_connection_set_exit_on_disconnect(conn, FALSE);
+    ThreadConnection tc;
+    tc.conn = conn;
+    // Once the bus has answered this, it tells the connection of every MPRIS
+    // name that comes or goes before anything else it sends later.
+    dbus_bus_add_match(conn,
+                       "type='signal',sender='org.freedesktop.DBus',"
+                       "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                       "arg0namespace='org.mpris.MediaPlayer2'",
+                       &error);
+    tc.watching = !dbus_error_is_set(&error);
+    dbus_error_free(&error);
     std::lock_guard lock(mutex_);
-    connections_.emplace(self, conn);
-    return conn;
+    return &connections_.insert_or_assign(self, tc).first->second;
+}
+
+void MprisBus::takeSignals(ThreadConnection& tc) {
+    while (DBusMessage* m = dbus_connection_pop_message(tc.conn)) {
+        if (dbus_message_is_signal(m, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) {
+            ++tc.namesChanged;
+            tc.names.reset();
+        }
+        dbus_message_unref(m);
+    }
 }
 
 MprisBus::Reply MprisBus::call(const char* destination, const char* path, const char* interface,
@@ -153,8 +173,8 @@ MprisBus::Reply MprisBus::call(const char* destination, const char* path, const 
                                int timeoutMs) {
     if (!dbus_validate_bus_name(destination, nullptr))
         return {nullptr, DBUS_ERROR_INVALID_ARGS};
-    DBusConnection* conn = connection();
-    if (!conn)
+    ThreadConnection* tc = connection();
+    if (!tc)
         return {nullptr, DBUS_ERROR_DISCONNECTED};
     MessagePtr message(dbus_message_new_method_call(destination, path, interface, method));
     if (!message)
@@ -164,20 +184,36 @@ MprisBus::Reply MprisBus::call(const char* destination, const char* path, const 
             return {nullptr, DBUS_ERROR_INVALID_ARGS};
     DBusError error;
     dbus_error_init(&error);
-    Reply reply{MessagePtr(dbus_connection_send_with_reply_and_block(conn, message.get(),
+    Reply reply{MessagePtr(dbus_connection_send_with_reply_and_block(tc->conn, message.get(),
                                                                      timeoutMs, &error)),
                 {}};
     if (!reply.message)
         reply.errorName = error.name ? error.name : DBUS_ERROR_FAILED;
     dbus_error_free(&error);
-    // Nothing here handles what else arrives (the bus's greeting, an answer
-    // after its time ran out): drop it, or it would pile up.
-    while (DBusMessage* stray = dbus_connection_pop_message(conn))
-        dbus_message_unref(stray);
+    // What else arrived meanwhile (the bus's greeting, an answer after its
+    // time ran out, the names' signals) must not pile up.
+    takeSignals(*tc);
     return reply;
 }
 
 std::optional<std::vector<std::string>> MprisBus::playerBusNames(int timeoutMs) {
+    ThreadConnection* tc = connection();
+    if (!tc)
+        return std::nullopt;
+    if (tc->watching) {
+        // Whatever the bus sent so far, without waiting: a name that came
+        // before this moment has its signal here.
+        dbus_connection_read_write(tc->conn, 0);
+        takeSignals(*tc);
+        if (tc->names)
+            return tc->names;
+    }
+    return listPlayerBusNames(*tc, timeoutMs);
+}
+
+std::optional<std::vector<std::string>> MprisBus::listPlayerBusNames(ThreadConnection& tc,
+                                                                     int timeoutMs) {
+    const unsigned long long changesBefore = tc.namesChanged;
     const Reply reply = call(DBusName, DBusPath, DBusName, "ListNames", {}, timeoutMs);
     DBusMessageIter it;
     if (!reply.message || !firstArgument(reply.message.get(), it) ||
@@ -192,6 +228,10 @@ std::optional<std::vector<std::string>> MprisBus::playerBusNames(int timeoutMs) 
         if (identityOfBusName(name))
             names.push_back(std::move(name));
     }
+    // A change that arrived with the answer may have come after it: the
+    // listing stands only when none did.
+    if (tc.watching && tc.namesChanged == changesBefore)
+        tc.names = names;
     return names;
 }
 

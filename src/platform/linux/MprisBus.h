@@ -6,6 +6,11 @@
 // Qt's D-Bus thread and back for each one, which cost more than the question
 // (the poll asks ten times a second).
 //
+// Each connection watches the bus for MPRIS names that come and go
+// (NameOwnerChanged); while none did since its last listing, the listing
+// stands and no question is asked for it. With no player, a poll then asks
+// the bus nothing.
+//
 // It also remembers which player it chose last, so that the poller, the
 // running-applications lookup and the consent check, sharing one MprisBus,
 // follow the same player (see choosePlayer()).
@@ -73,6 +78,7 @@ public:
     MprisBus& operator=(const MprisBus&) = delete;
 
     /// Bus names of all MPRIS players on the bus, or none when the bus does not answer.
+    /// The calling thread's last listing while no MPRIS name came or went since.
     std::optional<std::vector<std::string>> playerBusNames(int timeoutMs);
     /// The player's state, read in one GetAll call.
     PlayerRead readPlayer(const std::string& busName, int timeoutMs);
@@ -93,14 +99,26 @@ public:
 
 private:
     struct Reply;
+    /// A thread's connection and what it learnt from the bus's signals; used
+    /// by that thread alone.
+    struct ThreadConnection {
+        DBusConnection* conn = nullptr;
+        bool watching = false; // the bus sends it NameOwnerChanged for MPRIS names
+        unsigned long long namesChanged = 0; // NameOwnerChanged signals seen
+        std::optional<std::vector<std::string>> names; // listed after the last change
+    };
     /// This thread's connection, made on first use and again after a disconnect.
-    DBusConnection* connection();
+    ThreadConnection* connection();
+    /// Handles what arrived besides answers: counts the name changes, drops the rest.
+    static void takeSignals(ThreadConnection& tc);
+    std::optional<std::vector<std::string>> listPlayerBusNames(ThreadConnection& tc,
+                                                               int timeoutMs);
     Reply call(const char* destination, const char* path, const char* interface,
                const char* method, std::initializer_list<const char*> stringArgs, int timeoutMs);
     std::optional<std::string> previousChoice(const std::string& identity) const;
 
     mutable std::mutex mutex_; // guards the maps and lastChoice_
-    std::map<std::thread::id, DBusConnection*> connections_; // private connection per thread
+    std::map<std::thread::id, ThreadConnection> connections_; // private connection per thread
     std::map<std::string, std::string> previous_;    // identity -> last chosen bus name
     std::optional<std::string> lastChoice_;
 };

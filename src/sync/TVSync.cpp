@@ -44,7 +44,8 @@ bool TVSync::permissionIssue() {
 void TVSync::run(StopToken stop) {
     while (!stop.stopRequested()) {
         pollOnce();
-        stop.waitFor(config_.pollPause);
+        if (!runner_.pauseUntilNews(config_.pollPause))
+            stop.waitFor(config_.pollPause);
     }
 }
 

@@ -21,7 +21,9 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace caplumina;
 using namespace caplumina::test;
@@ -69,13 +71,12 @@ void startAndReadFirst(AdapterStream& stream, const std::string& player) {
     ASSERT_TRUE(stream.next(5000));
 }
 
-/// A thread that answers each ask() with `question()` run on it, as the
-/// poller's thread asks again and again on its own connection.
+/// One thread that runs each question given to it, as the poller's thread
+/// asks the bus again and again on its own connection.
 class AskingThread {
 public:
     using Answer = std::vector<std::string>;
-    explicit AskingThread(std::function<Answer()> question)
-        : question_(std::move(question)), thread_([this] { run(); }) {}
+    AskingThread() : thread_([this] { run(); }) {}
     ~AskingThread() {
         {
             std::lock_guard lock(mutex_);
@@ -84,33 +85,41 @@ public:
         wake_.notify_all();
         thread_.join();
     }
-    Answer ask() {
-        std::unique_lock lock(mutex_);
-        wanted_ = true;
+    /// Starts `question` on the thread; result() waits for its answer.
+    void begin(std::function<Answer()> question) {
+        std::lock_guard lock(mutex_);
+        question_ = std::move(question);
         wake_.notify_all();
-        wake_.wait(lock, [&] { return !wanted_; });
+    }
+    Answer result() {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return !question_; });
         return answer_;
+    }
+    Answer ask(std::function<Answer()> question) {
+        begin(std::move(question));
+        return result();
     }
 
 private:
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return wanted_ || stopping_; });
+            wake_.wait(lock, [&] { return question_ || stopping_; });
             if (stopping_)
                 return;
             lock.unlock();
             Answer a = question_();
             lock.lock();
             answer_ = std::move(a);
-            wanted_ = false;
+            question_ = nullptr;
             wake_.notify_all();
         }
     }
-    std::function<Answer()> question_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool wanted_ = false, stopping_ = false;
+    std::function<Answer()> question_;
+    bool stopping_ = false;
     Answer answer_;
     std::thread thread_; // last: starts after the fields above
 };
@@ -368,55 +377,77 @@ TEST(MprisBus, RunnerThreadsAndMainThreadAtOnce) {
     EXPECT_EQ(pids, 15);
 }
 
-// Each thread's connection keeps its listing while the bus reports no MPRIS
-// name coming or going: a player that appears is listed by the very next
-// question, on every thread, and one that leaves is dropped.
-TEST(MprisBus, TheListingFollowsPlayersThatComeAndGo) {
+// A thread that pauses for the bus's news has its pause end when a player
+// comes or goes (or its wake-up descriptor is written), and its listing
+// stands until then; the listing after each pause is the bus's.
+TEST(MprisBus, APauseEndsWhenAPlayerComesOrGoes) {
     mpris::MprisBus bus;
-    const auto listedOnThread = [&] {
-        std::optional<std::vector<std::string>> names;
-        std::thread t([&] { names = bus.playerBusNames(2000); });
-        t.join();
-        return names.value_or(std::vector<std::string>{"<no answer>"});
-    };
-    const auto listedHere = [&] {
-        auto names = bus.playerBusNames(2000).value_or(std::vector<std::string>{"<no answer>"});
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    // The same thread asks again and again, as the poller does.
-    AskingThread poller(listedHere);
-    const auto listedOnPoller = [&] { return poller.ask(); };
+    AskingThread poller;
     using Names = std::vector<std::string>;
+    const auto pauseThenList = [&bus](double seconds, int wakeFd = -1) {
+        return [&bus, seconds, wakeFd] {
+            const mpris::NameWait w = bus.awaitNameChange(seconds, wakeFd);
+            Names out{w == mpris::NameWait::Changed   ? "changed"
+                      : w == mpris::NameWait::Woken   ? "woken"
+                      : w == mpris::NameWait::Elapsed ? "elapsed"
+                                                      : "cannot watch"};
+            auto names = bus.playerBusNames(2000).value_or(Names{"<no answer>"});
+            std::sort(names.begin(), names.end());
+            out.insert(out.end(), names.begin(), names.end());
+            return out;
+        };
+    };
     const std::string mpvName = "org.mpris.MediaPlayer2.mpv",
                       vlcName = "org.mpris.MediaPlayer2.vlc.instance3";
-    EXPECT_EQ(listedOnPoller(), Names{});
-    EXPECT_EQ(listedHere(), Names{});
-    EXPECT_EQ(listedOnPoller(), Names{}); // unchanged: the listing stands
+    EXPECT_EQ(poller.ask(pauseThenList(0.01)), Names{"elapsed"});
+    EXPECT_EQ(poller.ask(pauseThenList(0.01)), Names{"elapsed"});
 
     FakePlayer mpv, vlc;
+    poller.begin(pauseThenList(20));
     ASSERT_TRUE(mpv.start("mpv"));
-    EXPECT_EQ(listedOnPoller(), Names{mpvName});
-    EXPECT_EQ(listedOnPoller(), Names{mpvName});
-    EXPECT_EQ(listedHere(), Names{mpvName});
+    EXPECT_EQ(poller.result(), (Names{"changed", mpvName}));
+    EXPECT_EQ(poller.ask(pauseThenList(0.01)), (Names{"elapsed", mpvName}));
+    // A player that comes while the thread does not pause ends its next pause at once.
     ASSERT_TRUE(vlc.start("vlc.instance3"));
-    EXPECT_EQ(listedHere(), (Names{mpvName, vlcName}));
-    EXPECT_EQ(listedOnPoller(), (Names{mpvName, vlcName}));
-    EXPECT_EQ(listedOnThread().size(), 2U); // a new thread, a new connection
+    EXPECT_EQ(poller.ask(pauseThenList(20)), (Names{"changed", mpvName, vlcName}));
+    EXPECT_EQ(poller.ask(pauseThenList(0.01)), (Names{"elapsed", mpvName, vlcName}));
 
-    // The bus learns of a departure when it sees the connection close.
+    poller.begin(pauseThenList(20));
     mpv.stop();
-    EXPECT_TRUE(waitUntil([&] { return listedOnPoller() == Names{vlcName}; }));
-    EXPECT_TRUE(waitUntil([&] { return listedHere() == Names{vlcName}; }));
-    ASSERT_TRUE(mpv.start("mpv"));
-    EXPECT_EQ(listedOnPoller(), (Names{mpvName, vlcName}));
+    EXPECT_EQ(poller.result(), (Names{"changed", vlcName}));
+    poller.begin(pauseThenList(20));
     vlc.stop();
-    mpv.stop();
-    EXPECT_TRUE(waitUntil([&] { return listedOnPoller().empty(); }));
-    EXPECT_TRUE(waitUntil([&] { return listedHere().empty(); }));
-    ASSERT_TRUE(vlc.start("vlc.instance3"));
-    EXPECT_EQ(listedOnPoller(), Names{vlcName});
-    EXPECT_EQ(listedHere(), Names{vlcName});
+    EXPECT_EQ(poller.result(), Names{"changed"});
+    EXPECT_EQ(poller.ask(pauseThenList(0.01)), Names{"elapsed"});
+
+    const int wake = eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(wake, 0);
+    poller.begin(pauseThenList(20, wake));
+    const std::uint64_t one = 1;
+    EXPECT_EQ(write(wake, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    EXPECT_EQ(poller.result(), Names{"woken"});
+    close(wake);
+}
+
+// The poller's pause ends when a player appears: with a pause far longer
+// than the test, the player is found at once; cancelling ends the pause.
+TEST(TVSync, APlayerThatAppearsIsFoundWithoutWaitingForThePause) {
+    mpris::MprisBus bus;
+    MprisScriptRunner runner(bus, "mpv");
+    MprisRunningApps apps(bus);
+    LinuxAutomationConsent consent(bus);
+    SystemClock clock;
+    TVSyncConfig config;
+    config.pollPause = 600;
+    TVSync tv(clock, runner, apps, consent, config);
+    tv.start();
+    ASSERT_TRUE(waitUntil([&] { return !tv.snapshot().status.empty(); }));
+    QThread::msleep(300); // the first poll ended and found none: the poller pauses
+    EXPECT_FALSE(tv.snapshot().position.has_value());
+    FakePlayer mpv;
+    ASSERT_TRUE(mpv.start("mpv", {"--playing", "--position", "10"}));
+    EXPECT_TRUE(waitUntil([&] { return tv.snapshot().position.has_value(); }));
+    tv.cancel(); // ends the pause: joined at once, not 600 s later
 }
 
 TEST(NowPlayingHelper, FollowsThePlayer) {

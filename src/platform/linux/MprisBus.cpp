@@ -4,6 +4,7 @@
 #include "platform/linux/MprisTrackName.h"
 
 #include <dbus/dbus.h>
+#include <poll.h>
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -145,15 +146,6 @@ MprisBus::ThreadConnection* MprisBus::connection() {
     dbus_connection_set_exit_on_disconnect(conn, FALSE);
     ThreadConnection tc;
     tc.conn = conn;
-    // Once the bus has answered this, it tells the connection of every MPRIS
-    // name that comes or goes before anything else it sends later.
-    dbus_bus_add_match(conn,
-                       "type='signal',sender='org.freedesktop.DBus',"
-                       "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
-                       "arg0namespace='org.mpris.MediaPlayer2'",
-                       &error);
-    tc.watching = !dbus_error_is_set(&error);
-    dbus_error_free(&error);
     std::lock_guard lock(mutex_);
     return &connections_.insert_or_assign(self, tc).first->second;
 }
@@ -162,10 +154,16 @@ void MprisBus::takeSignals(ThreadConnection& tc) {
     while (DBusMessage* m = dbus_connection_pop_message(tc.conn)) {
         if (dbus_message_is_signal(m, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) {
             ++tc.namesChanged;
+            tc.changeUnseen = true;
             tc.names.reset();
         }
         dbus_message_unref(m);
     }
+}
+
+void MprisBus::takeArrived(ThreadConnection& tc) {
+    dbus_connection_read_write(tc.conn, 0);
+    takeSignals(tc);
 }
 
 MprisBus::Reply MprisBus::call(const char* destination, const char* path, const char* interface,
@@ -201,10 +199,7 @@ std::optional<std::vector<std::string>> MprisBus::playerBusNames(int timeoutMs) 
     if (!tc)
         return std::nullopt;
     if (tc->watching) {
-        // Whatever the bus sent so far, without waiting: a name that came
-        // before this moment has its signal here.
-        dbus_connection_read_write(tc->conn, 0);
-        takeSignals(*tc);
+        takeArrived(*tc);
         if (tc->names)
             return tc->names;
     }
@@ -214,6 +209,7 @@ std::optional<std::vector<std::string>> MprisBus::playerBusNames(int timeoutMs) 
 std::optional<std::vector<std::string>> MprisBus::listPlayerBusNames(ThreadConnection& tc,
                                                                      int timeoutMs) {
     const unsigned long long changesBefore = tc.namesChanged;
+    tc.changeUnseen = false;
     const Reply reply = call(DBusName, DBusPath, DBusName, "ListNames", {}, timeoutMs);
     DBusMessageIter it;
     if (!reply.message || !firstArgument(reply.message.get(), it) ||
@@ -379,6 +375,51 @@ ChosenRead MprisBus::readChosen(const std::string& identity, int timeoutMs) {
     else
         result.read = readPlayer(*result.choice.busName, remaining());
     return result;
+}
+
+NameWait MprisBus::awaitNameChange(double seconds, int wakeFd) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(seconds));
+    ThreadConnection* tc = connection();
+    if (!tc)
+        return NameWait::CannotWatch;
+    if (!tc->watching) {
+        // Once the bus has answered this, it tells the connection of every
+        // MPRIS name that comes or goes before anything it sends later.
+        DBusError error;
+        dbus_error_init(&error);
+        dbus_bus_add_match(tc->conn,
+                           "type='signal',sender='org.freedesktop.DBus',"
+                           "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                           "arg0namespace='org.mpris.MediaPlayer2'",
+                           &error);
+        tc->watching = !dbus_error_is_set(&error);
+        dbus_error_free(&error);
+        if (!tc->watching)
+            return NameWait::CannotWatch;
+        tc->names.reset(); // listed before the bus told of changes
+    }
+    int busFd = -1;
+    if (!dbus_connection_get_unix_fd(tc->conn, &busFd))
+        return NameWait::CannotWatch;
+    for (;;) {
+        takeArrived(*tc);
+        if (tc->changeUnseen) {
+            tc->changeUnseen = false;
+            return NameWait::Changed;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return NameWait::Elapsed;
+        pollfd fds[2] = {{busFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, static_cast<int>(left));
+        if (ready > 0 && wakeFd >= 0 && (fds[1].revents & POLLIN))
+            return NameWait::Woken;
+        if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return NameWait::CannotWatch; // the connection is gone: made anew on the next question
+    }
 }
 
 std::optional<std::string> MprisBus::previousChoice(const std::string& identity) const {

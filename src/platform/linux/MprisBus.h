@@ -6,10 +6,12 @@
 // Qt's D-Bus thread and back for each one, which cost more than the question
 // (the poll asks ten times a second).
 //
-// Each connection watches the bus for MPRIS names that come and go
-// (NameOwnerChanged); while none did since its last listing, the listing
-// stands and no question is asked for it. With no player, a poll then asks
-// the bus nothing.
+// A thread that pauses in awaitNameChange() between its questions has the bus
+// tell its connection of every MPRIS name that comes or goes
+// (NameOwnerChanged): its pause ends when one does, and until then its last
+// listing of the players stands without asking the bus again. With no player
+// the poll then asks the bus nothing, and a player that appears is read at
+// once. Other threads list the bus at each question.
 //
 // It also remembers which player it chose last, so that the poller, the
 // running-applications lookup and the consent check, sharing one MprisBus,
@@ -65,6 +67,14 @@ struct ChosenRead {
     std::optional<PlayerRead> read;
 };
 
+/// How awaitNameChange() ended.
+enum class NameWait {
+    Changed,    // an MPRIS name came or went since the thread's last listing
+    Woken,      // the wake-up descriptor became readable
+    Elapsed,    // the time ran out with no change
+    CannotWatch // the bus does not tell of names (the caller sleeps instead)
+};
+
 /// Whether a read of the player chosen last settles the choice without asking
 /// the bus who else is there: choosePlayer() keeps the previous player while
 /// it plays, whatever else is on the bus.
@@ -94,6 +104,10 @@ public:
     /// choose(), then readPlayer() of the player chosen, with the same answers;
     /// while the player chosen last plays, in a single question to it.
     ChosenRead readChosen(const std::string& identity, int timeoutMs);
+    /// Waits up to `seconds` for an MPRIS name to come or go, or for `wakeFd`
+    /// (when not -1) to become readable. From the first call on, the calling
+    /// thread's listings stand until the bus tells of a change.
+    NameWait awaitNameChange(double seconds, int wakeFd);
     /// The bus name chosen last for any identity, for showing which player is followed.
     std::optional<std::string> lastChoice() const;
 
@@ -105,12 +119,15 @@ private:
         DBusConnection* conn = nullptr;
         bool watching = false; // the bus sends it NameOwnerChanged for MPRIS names
         unsigned long long namesChanged = 0; // NameOwnerChanged signals seen
+        bool changeUnseen = false; // one came since the last listing or wait
         std::optional<std::vector<std::string>> names; // listed after the last change
     };
     /// This thread's connection, made on first use and again after a disconnect.
     ThreadConnection* connection();
     /// Handles what arrived besides answers: counts the name changes, drops the rest.
     static void takeSignals(ThreadConnection& tc);
+    /// Reads what the bus sent so far without waiting, then takeSignals().
+    static void takeArrived(ThreadConnection& tc);
     std::optional<std::vector<std::string>> listPlayerBusNames(ThreadConnection& tc,
                                                                int timeoutMs);
     Reply call(const char* destination, const char* path, const char* interface,

@@ -4,6 +4,9 @@
 #include "sync/ScriptText.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <charconv>
 #include <chrono>
 
@@ -20,7 +23,26 @@ std::string numberText(double v) {
 } // namespace
 
 MprisScriptRunner::MprisScriptRunner(mpris::MprisBus& bus, std::string identity)
-    : bus_(bus), identity_(std::move(identity)) {}
+    : bus_(bus), identity_(std::move(identity)), wakeFd_(eventfd(0, EFD_CLOEXEC)) {}
+
+MprisScriptRunner::~MprisScriptRunner() {
+    if (wakeFd_ >= 0)
+        close(wakeFd_);
+}
+
+void MprisScriptRunner::interrupt() {
+    interrupted_ = true;
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto n = write(wakeFd_, &one, sizeof one);
+    }
+}
+
+bool MprisScriptRunner::pauseUntilNews(double seconds) {
+    if (interrupted_)
+        return true;
+    return bus_.awaitNameChange(seconds, wakeFd_) != mpris::NameWait::CannotWatch;
+}
 
 std::optional<std::string> MprisScriptRunner::targetName() const {
     if (identity_ != mpris::AnyPlayer)

@@ -10,11 +10,11 @@ set -eu
 
 # Building and running: the compiler and build tools, Qt (with its platform
 # plugins), ICU, JSON, xcb, PulseAudio and WebRTC's voice detector; a virtual screen for machines without a display;
-# the session bus; perl runs the now-playing helper's start script; fonts for
+# the session bus and libdbus for asking the players; perl runs the now-playing helper's start script; fonts for
 # Latin and CJK subtitles.
 PACKAGES="build-essential cmake ninja-build pkg-config \
 qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libicu-dev nlohmann-json3-dev \
-libxcb1-dev libxcb-randr0-dev libxcb-shape0-dev libpulse-dev libwebrtc-audio-processing-dev \
+libdbus-1-dev libxcb1-dev libxcb-randr0-dev libxcb-shape0-dev libpulse-dev libwebrtc-audio-processing-dev \
 xvfb xauth dbus dbus-x11 perl fonts-noto-cjk fonts-dejavu-core"
 
 # Tests and benchmarks: sanitizers (clang), GoogleTest and Benchmark, a window

@@ -32,6 +32,11 @@ public:
     /// none when the platform's texts name it (the TV app) or none is chosen
     /// yet. Called by the poller's thread.
     virtual std::optional<std::string> targetName() const { return std::nullopt; }
+    /// The poller's pause between two runs, on the poller's thread: up to
+    /// `seconds`, ending early when the platform learns that a player came or
+    /// went (the next run then finds it at once) or on interrupt(). False when
+    /// the platform cannot tell, without waiting: the poller then sleeps.
+    virtual bool pauseUntilNews(double seconds) { return false; }
     /// Ends the run in progress at once (run() then returns none) and makes
     /// every later run return at once. Any thread. The poller calls it when it
     /// is cancelled, so that quitting never waits for a script.

@@ -44,7 +44,9 @@ bool TVSync::permissionIssue() {
 void TVSync::run(StopToken stop) {
     while (!stop.stopRequested()) {
         pollOnce();
-        stop.waitFor(nextPause());
+        const double pause = nextPause();
+        if (!runner_.pauseUntilNews(pause))
+            stop.waitFor(pause);
     }
 }
 

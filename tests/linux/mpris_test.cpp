@@ -16,9 +16,14 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace caplumina;
 using namespace caplumina::test;
@@ -65,6 +70,59 @@ void startAndReadFirst(AdapterStream& stream, const std::string& player) {
     ASSERT_TRUE(stream.start(player));
     ASSERT_TRUE(stream.next(5000));
 }
+
+/// One thread that runs each question given to it, as the poller's thread
+/// asks the bus again and again on its own connection.
+class AskingThread {
+public:
+    using Answer = std::vector<std::string>;
+    AskingThread() : thread_([this] { run(); }) {}
+    ~AskingThread() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    /// Starts `question` on the thread; result() waits for its answer.
+    void begin(std::function<Answer()> question) {
+        std::lock_guard lock(mutex_);
+        question_ = std::move(question);
+        wake_.notify_all();
+    }
+    Answer result() {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return !question_; });
+        return answer_;
+    }
+    Answer ask(std::function<Answer()> question) {
+        begin(std::move(question));
+        return result();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return question_ || stopping_; });
+            if (stopping_)
+                return;
+            lock.unlock();
+            Answer a = question_();
+            lock.lock();
+            answer_ = std::move(a);
+            question_ = nullptr;
+            wake_.notify_all();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<Answer()> question_;
+    bool stopping_ = false;
+    Answer answer_;
+    std::thread thread_; // last: starts after the fields above
+};
 
 } // namespace
 
@@ -209,6 +267,58 @@ TEST(MprisBus, AnyPlayerFollowsTheOneThatPlaysAndAllAgree) {
     EXPECT_EQ(parse(reply(runner)).name, "from mpv");
 }
 
+// readChosen() asks a playing player once instead of listing the bus first;
+// it must choose and read as choose() then readPlayer() do, on a bus of its
+// own history, through every change of who plays and who is there.
+TEST(MprisBus, ReadChosenAnswersAsChooseThenRead) {
+    FakePlayer mpv, vlc, mpv2;
+    ASSERT_TRUE(mpv.start("mpv", {"--title", "from mpv"}));
+    ASSERT_TRUE(vlc.start("vlc.instance42", {"--title", "from vlc"}));
+    for (const std::string identity : {"*", "mpv", "vlc"}) {
+        SCOPED_TRACE(identity);
+        mpris::MprisBus fast, plain;
+        const auto both = [&](const char* what) {
+            SCOPED_TRACE(what);
+            const mpris::ChosenRead f = fast.readChosen(identity, 2000);
+            const mpris::Choice c = plain.choose(identity, 2000);
+            ASSERT_EQ(f.choice.outcome, c.outcome);
+            ASSERT_EQ(f.choice.busName, c.busName);
+            EXPECT_EQ(fast.lastChoice(), plain.lastChoice());
+            ASSERT_EQ(f.read.has_value(), c.busName.has_value());
+            if (!c.busName)
+                return;
+            const mpris::PlayerRead r = plain.readPlayer(*c.busName, 2000);
+            EXPECT_EQ(f.read->outcome, r.outcome);
+            EXPECT_EQ(f.read->state.playbackStatus, r.state.playbackStatus);
+            EXPECT_EQ(f.read->state.title, r.state.title);
+            EXPECT_EQ(f.read->state.hasTrack, r.state.hasTrack);
+            ASSERT_EQ(f.read->state.position.has_value(), r.state.position.has_value());
+            if (r.state.position) {
+                EXPECT_NEAR(*f.read->state.position, *r.state.position, 0.05);
+            }
+        };
+        both("none plays");
+        mpv.call(Player, "Play");
+        both("mpv plays");
+        vlc.call(Player, "Play");
+        both("both play: the one chosen before stays");
+        both("and again, in one question");
+        mpv.call(Player, "Pause");
+        both("mpv paused");
+        ASSERT_TRUE(mpv2.start("mpv.instance7", {"--title", "from mpv 2", "--playing"}));
+        both("a second mpv plays");
+        vlc.call(Player, "Pause");
+        mpv2.call(Player, "Pause");
+        both("all paused");
+        mpv2.stop();
+        both("the second mpv left");
+        vlc.call(Player, "Play");
+        both("vlc plays again");
+        vlc.call(Player, "Pause");
+        mpv.call(Player, "Pause");
+    }
+}
+
 TEST(LinuxPlayerDirectory, ListsThePlayersByNameAndTheOneFollowed) {
     mpris::MprisBus bus;
     const std::string any = "*", named = "vlc";
@@ -265,6 +375,79 @@ TEST(MprisBus, RunnerThreadsAndMainThreadAtOnce) {
         t.join();
     EXPECT_EQ(good.load(), 45);
     EXPECT_EQ(pids, 15);
+}
+
+// A thread that pauses for the bus's news has its pause end when a player
+// comes or goes (or its wake-up descriptor is written), and its listing
+// stands until then; the listing after each pause is the bus's.
+TEST(MprisBus, APauseEndsWhenAPlayerComesOrGoes) {
+    mpris::MprisBus bus;
+    AskingThread poller;
+    using Names = std::vector<std::string>;
+    const auto pauseThenList = [&bus](double seconds, int wakeFd = -1) {
+        return [&bus, seconds, wakeFd] {
+            const mpris::NameWait w = bus.awaitNameChange(seconds, wakeFd);
+            Names out{w == mpris::NameWait::Changed   ? "changed"
+                      : w == mpris::NameWait::Woken   ? "woken"
+                      : w == mpris::NameWait::Elapsed ? "elapsed"
+                                                      : "cannot watch"};
+            auto names = bus.playerBusNames(2000).value_or(Names{"<no answer>"});
+            std::sort(names.begin(), names.end());
+            out.insert(out.end(), names.begin(), names.end());
+            return out;
+        };
+    };
+    const std::string mpvName = "org.mpris.MediaPlayer2.mpv",
+                      vlcName = "org.mpris.MediaPlayer2.vlc.instance3";
+    EXPECT_EQ(poller.ask(pauseThenList(0.01)), Names{"elapsed"});
+    EXPECT_EQ(poller.ask(pauseThenList(0.01)), Names{"elapsed"});
+
+    FakePlayer mpv, vlc;
+    poller.begin(pauseThenList(20));
+    ASSERT_TRUE(mpv.start("mpv"));
+    EXPECT_EQ(poller.result(), (Names{"changed", mpvName}));
+    EXPECT_EQ(poller.ask(pauseThenList(0.01)), (Names{"elapsed", mpvName}));
+    // A player that comes while the thread does not pause ends its next pause at once.
+    ASSERT_TRUE(vlc.start("vlc.instance3"));
+    EXPECT_EQ(poller.ask(pauseThenList(20)), (Names{"changed", mpvName, vlcName}));
+    EXPECT_EQ(poller.ask(pauseThenList(0.01)), (Names{"elapsed", mpvName, vlcName}));
+
+    poller.begin(pauseThenList(20));
+    mpv.stop();
+    EXPECT_EQ(poller.result(), (Names{"changed", vlcName}));
+    poller.begin(pauseThenList(20));
+    vlc.stop();
+    EXPECT_EQ(poller.result(), Names{"changed"});
+    EXPECT_EQ(poller.ask(pauseThenList(0.01)), Names{"elapsed"});
+
+    const int wake = eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(wake, 0);
+    poller.begin(pauseThenList(20, wake));
+    const std::uint64_t one = 1;
+    EXPECT_EQ(write(wake, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    EXPECT_EQ(poller.result(), Names{"woken"});
+    close(wake);
+}
+
+// The poller's pause ends when a player appears: with a pause far longer
+// than the test, the player is found at once; cancelling ends the pause.
+TEST(TVSync, APlayerThatAppearsIsFoundWithoutWaitingForThePause) {
+    mpris::MprisBus bus;
+    MprisScriptRunner runner(bus, "mpv");
+    MprisRunningApps apps(bus);
+    LinuxAutomationConsent consent(bus);
+    SystemClock clock;
+    TVSyncConfig config;
+    config.pollPause = 600;
+    TVSync tv(clock, runner, apps, consent, config);
+    tv.start();
+    ASSERT_TRUE(waitUntil([&] { return !tv.snapshot().status.empty(); }));
+    QThread::msleep(300); // the first poll ended and found none: the poller pauses
+    EXPECT_FALSE(tv.snapshot().position.has_value());
+    FakePlayer mpv;
+    ASSERT_TRUE(mpv.start("mpv", {"--playing", "--position", "10"}));
+    EXPECT_TRUE(waitUntil([&] { return tv.snapshot().position.has_value(); }));
+    tv.cancel(); // ends the pause: joined at once, not 600 s later
 }
 
 TEST(NowPlayingHelper, FollowsThePlayer) {

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <QPainter>
 #include <QTextLayout>
@@ -305,6 +306,77 @@ TEST(QtCanvas, ALimitToShownPixelsKeepsThemAndPicturesWhole) {
     });
     ASSERT_TRUE(picture);
     EXPECT_EQ(render([&](QtCanvas& c) { c.drawPicture(*picture); }), whole);
+}
+
+int largestDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                              std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
+// Paints that clip to text with a ClipCoverageCache come out pixel for pixel
+// as without, through bands that move over the letters, other letters or
+// another position (the cache made anew), at each pixel ratio.
+TEST(ClipCoverageCache, PaintsComeOutAsWithoutIt) {
+    test::qtTestApp();
+    TextAttributes a;
+    a.font = Font{test::kTestFamily, 60, FontWeight::Bold};
+    a.foregroundFromContext = true;
+    const AttributedText ag("Ag", a), wm("Wm", a);
+    const QSizeF size(140, 100);
+    struct Frame {
+        const AttributedText* line;
+        Point at;
+        QRect band; // y-down points; empty: the whole surface
+    };
+    const Frame frames[] = {
+        {&ag, {20, 25}, {}},           {&ag, {20, 25}, {30, 0, 24, 100}},
+        {&ag, {20, 25}, {38, 0, 24, 100}}, {&ag, {20, 25}, {0, 0, 12, 100}},
+        {&ag, {22, 25}, {38, 0, 24, 100}}, {&wm, {22, 25}, {38, 0, 24, 100}},
+        {&wm, {22, 25}, {}},           {&ag, {20, 25}, {60, 10, 30, 40}},
+    };
+    for (const double dpr : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(dpr);
+        ClipCoverageCache cache;
+        int index = 0;
+        for (const Frame& f : frames) {
+            SCOPED_TRACE(index++);
+            auto render = [&](ClipCoverageCache* clips) {
+                QImage img((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+                img.setDevicePixelRatio(dpr);
+                img.fill(Qt::transparent);
+                QPainter p(&img);
+                if (!f.band.isEmpty())
+                    p.setClipRect(f.band);
+                QtCanvas c(p, size, dpr, nullptr, clips);
+                if (!f.band.isEmpty())
+                    c.limitTo(QRectF(f.band.x() * dpr, f.band.y() * dpr, f.band.width() * dpr,
+                                     f.band.height() * dpr)
+                                  .toAlignedRect());
+                c.save();
+                c.setTextPosition(f.at);
+                c.setTextDrawingMode(TextDrawingMode::Clip);
+                c.drawLine(*f.line);
+                c.drawLinearGradient({{0, Color::white(1, 0)}, {1, Color::white(1, 1)}}, {20, 0},
+                                     {110, 60});
+                c.restore();
+                return img;
+            };
+            const QImage plain = render(nullptr);
+            // Exact where the pixel ratio is whole; at 1.5 the rasterizer
+            // may round an edge pixel's coverage the other way.
+            const int allowed = dpr == std::floor(dpr) ? 0 : 1;
+            EXPECT_LE(largestDifference(render(&cache), plain), allowed);
+            EXPECT_LE(largestDifference(render(&cache), plain), allowed); // from the cache
+        }
+    }
 }
 
 TEST(TextOutlineCache, SameTextComesBackAndOtherTextIsLaidOutAfresh) {

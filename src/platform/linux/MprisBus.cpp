@@ -3,170 +3,301 @@
 #include "sync/TrackTitle.h"
 #include "platform/linux/MprisTrackName.h"
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusVariant>
-#include <QVariantMap>
+#include <dbus/dbus.h>
+#include <poll.h>
+#include <algorithm>
 #include <chrono>
-#include <sstream>
+#include <memory>
+#include <mutex>
+#include <string_view>
 
 namespace caplumina::mpris {
 
 namespace {
+
+constexpr const char* DBusName = "org.freedesktop.DBus";
+constexpr const char* DBusPath = "/org/freedesktop/DBus";
+constexpr const char* Properties = "org.freedesktop.DBus.Properties";
 
 double wallNow() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-Outcome outcomeOfError(const QDBusMessage& reply) {
-    const QString name = reply.errorName();
-    if (name == "org.freedesktop.DBus.Error.NoReply" ||
-        name == "org.freedesktop.DBus.Error.Timeout" ||
-        name == "org.freedesktop.DBus.Error.TimedOut")
+Outcome outcomeOfError(std::string_view name) {
+    if (name == DBUS_ERROR_NO_REPLY || name == DBUS_ERROR_TIMEOUT || name == DBUS_ERROR_TIMED_OUT)
         return Outcome::TimedOut;
-    if (name == "org.freedesktop.DBus.Error.ServiceUnknown" ||
-        name == "org.freedesktop.DBus.Error.NameHasNoOwner")
+    if (name == DBUS_ERROR_SERVICE_UNKNOWN || name == DBUS_ERROR_NAME_HAS_NO_OWNER)
         return Outcome::Gone;
     return Outcome::Failed;
 }
 
-// Values inside a{sv} arrive either already converted or as a QDBusArgument,
-// depending on whether Qt knew the inner type.
-QVariantMap asMap(const QVariant& v) {
-    if (v.canConvert<QDBusArgument>())
-        return qdbus_cast<QVariantMap>(v.value<QDBusArgument>());
-    return v.toMap();
+struct MessageUnref {
+    void operator()(DBusMessage* m) const { dbus_message_unref(m); }
+};
+using MessagePtr = std::unique_ptr<DBusMessage, MessageUnref>;
+
+// Points `it` at the first argument of `reply`; false when it has none.
+bool firstArgument(DBusMessage* reply, DBusMessageIter& it) {
+    return dbus_message_iter_init(reply, &it) != FALSE;
 }
 
-QVariant unwrap(const QVariant& v) {
-    if (v.canConvert<QDBusVariant>())
-        return v.value<QDBusVariant>().variant();
-    return v;
+DBusMessageIter unwrapped(DBusMessageIter it) {
+    while (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT) {
+        DBusMessageIter inner;
+        dbus_message_iter_recurse(&it, &inner);
+        it = inner;
+    }
+    return it;
 }
 
-QDBusMessage busCall(const char* method) {
-    return QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                          "org.freedesktop.DBus", method);
+// A value of any numeric D-Bus type, as players differ in the types they send.
+std::optional<double> numberAt(DBusMessageIter it) {
+    it = unwrapped(it);
+    DBusBasicValue v;
+    switch (dbus_message_iter_get_arg_type(&it)) {
+    case DBUS_TYPE_BYTE: dbus_message_iter_get_basic(&it, &v); return v.byt;
+    case DBUS_TYPE_INT16: dbus_message_iter_get_basic(&it, &v); return v.i16;
+    case DBUS_TYPE_UINT16: dbus_message_iter_get_basic(&it, &v); return v.u16;
+    case DBUS_TYPE_INT32: dbus_message_iter_get_basic(&it, &v); return v.i32;
+    case DBUS_TYPE_UINT32: dbus_message_iter_get_basic(&it, &v); return v.u32;
+    case DBUS_TYPE_INT64: dbus_message_iter_get_basic(&it, &v); return static_cast<double>(v.i64);
+    case DBUS_TYPE_UINT64: dbus_message_iter_get_basic(&it, &v); return static_cast<double>(v.u64);
+    case DBUS_TYPE_DOUBLE: dbus_message_iter_get_basic(&it, &v); return v.dbl;
+    default: return std::nullopt;
+    }
+}
+
+std::string stringAt(DBusMessageIter it) {
+    it = unwrapped(it);
+    const int type = dbus_message_iter_get_arg_type(&it);
+    if (type != DBUS_TYPE_STRING && type != DBUS_TYPE_OBJECT_PATH)
+        return {};
+    const char* s = nullptr;
+    dbus_message_iter_get_basic(&it, &s);
+    return s ? s : "";
+}
+
+// Calls `each(key, value)` for the entries of the a{sv} at `it`; the number of entries.
+template <class Each> int forEachEntry(DBusMessageIter it, Each each) {
+    it = unwrapped(it);
+    if (dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY ||
+        dbus_message_iter_get_element_type(&it) != DBUS_TYPE_DICT_ENTRY)
+        return 0;
+    DBusMessageIter entries;
+    dbus_message_iter_recurse(&it, &entries);
+    int count = 0;
+    for (; dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY;
+         dbus_message_iter_next(&entries)) {
+        DBusMessageIter entry;
+        dbus_message_iter_recurse(&entries, &entry);
+        if (dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_STRING)
+            continue;
+        const char* key = nullptr;
+        dbus_message_iter_get_basic(&entry, &key);
+        dbus_message_iter_next(&entry);
+        ++count;
+        each(std::string_view(key), entry);
+    }
+    return count;
 }
 
 } // namespace
 
+struct MprisBus::Reply {
+    MessagePtr message; // none when the question failed
+    std::string errorName;
+};
+
+bool readSettlesChoice(const PlayerRead& read) {
+    return read.outcome == Outcome::Ok && read.state.playing();
+}
+
 MprisBus::MprisBus() = default;
 
 MprisBus::~MprisBus() {
-    for (const auto& [thread, name] : connections_)
-        QDBusConnection::disconnectFromBus(name);
-}
-
-QDBusConnection MprisBus::connection() {
-    const auto self = std::this_thread::get_id();
-    std::lock_guard lock(mutex_);
-    auto it = connections_.find(self);
-    if (it != connections_.end()) {
-        QDBusConnection existing(it->second);
-        if (existing.isConnected())
-            return existing;
-        QDBusConnection::disconnectFromBus(it->second);
-        connections_.erase(it);
+    for (const auto& [thread, tc] : connections_) {
+        dbus_connection_close(tc.conn);
+        dbus_connection_unref(tc.conn);
     }
-    std::ostringstream name;
-    name << "caplumina-mpris-" << static_cast<const void*>(this) << '-' << self;
-    const QString qname = QString::fromStdString(name.str());
-    QDBusConnection conn = QDBusConnection::connectToBus(QDBusConnection::SessionBus, qname);
-    if (conn.isConnected())
-        connections_.emplace(self, qname);
-    else
-        QDBusConnection::disconnectFromBus(qname); // try again on the next question
-    return conn;
 }
 
-QDBusMessage MprisBus::call(const QDBusMessage& message, int timeoutMs) {
-    QDBusConnection conn = connection();
-    if (!conn.isConnected())
-        return message.createErrorReply("org.freedesktop.DBus.Error.Disconnected",
-                                        "no session bus");
-    return conn.call(message, QDBus::Block, timeoutMs);
+MprisBus::ThreadConnection* MprisBus::connection() {
+    static std::once_flag threadsReady;
+    std::call_once(threadsReady, [] { dbus_threads_init_default(); });
+    const auto self = std::this_thread::get_id();
+    {
+        std::lock_guard lock(mutex_);
+        auto it = connections_.find(self);
+        if (it != connections_.end()) {
+            if (dbus_connection_get_is_connected(it->second.conn))
+                return &it->second;
+            dbus_connection_close(it->second.conn);
+            dbus_connection_unref(it->second.conn);
+            connections_.erase(it);
+        }
+    }
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* conn = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    dbus_error_free(&error);
+    if (!conn)
+        return nullptr; // try again on the next question
+    dbus_connection_set_exit_on_disconnect(conn, FALSE);
+    ThreadConnection tc;
+    tc.conn = conn;
+    std::lock_guard lock(mutex_);
+    return &connections_.insert_or_assign(self, tc).first->second;
+}
+
+void MprisBus::takeSignals(ThreadConnection& tc) {
+    while (DBusMessage* m = dbus_connection_pop_message(tc.conn)) {
+        if (dbus_message_is_signal(m, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) {
+            ++tc.namesChanged;
+            tc.changeUnseen = true;
+            tc.names.reset();
+        }
+        dbus_message_unref(m);
+    }
+}
+
+void MprisBus::takeArrived(ThreadConnection& tc) {
+    dbus_connection_read_write(tc.conn, 0);
+    takeSignals(tc);
+}
+
+MprisBus::Reply MprisBus::call(const char* destination, const char* path, const char* interface,
+                               const char* method, std::initializer_list<const char*> stringArgs,
+                               int timeoutMs) {
+    if (!dbus_validate_bus_name(destination, nullptr))
+        return {nullptr, DBUS_ERROR_INVALID_ARGS};
+    ThreadConnection* tc = connection();
+    if (!tc)
+        return {nullptr, DBUS_ERROR_DISCONNECTED};
+    MessagePtr message(dbus_message_new_method_call(destination, path, interface, method));
+    if (!message)
+        return {nullptr, DBUS_ERROR_NO_MEMORY};
+    for (const char* arg : stringArgs)
+        if (!dbus_message_append_args(message.get(), DBUS_TYPE_STRING, &arg, DBUS_TYPE_INVALID))
+            return {nullptr, DBUS_ERROR_INVALID_ARGS};
+    DBusError error;
+    dbus_error_init(&error);
+    Reply reply{MessagePtr(dbus_connection_send_with_reply_and_block(tc->conn, message.get(),
+                                                                     timeoutMs, &error)),
+                {}};
+    if (!reply.message)
+        reply.errorName = error.name ? error.name : DBUS_ERROR_FAILED;
+    dbus_error_free(&error);
+    // What else arrived meanwhile (the bus's greeting, an answer after its
+    // time ran out, the names' signals) must not pile up.
+    takeSignals(*tc);
+    return reply;
 }
 
 std::optional<std::vector<std::string>> MprisBus::playerBusNames(int timeoutMs) {
-    const QDBusMessage reply = call(busCall("ListNames"), timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    ThreadConnection* tc = connection();
+    if (!tc)
+        return std::nullopt;
+    if (tc->watching) {
+        takeArrived(*tc);
+        if (tc->names)
+            return tc->names;
+    }
+    return listPlayerBusNames(*tc, timeoutMs);
+}
+
+std::optional<std::vector<std::string>> MprisBus::listPlayerBusNames(ThreadConnection& tc,
+                                                                     int timeoutMs) {
+    const unsigned long long changesBefore = tc.namesChanged;
+    tc.changeUnseen = false;
+    const Reply reply = call(DBusName, DBusPath, DBusName, "ListNames", {}, timeoutMs);
+    DBusMessageIter it;
+    if (!reply.message || !firstArgument(reply.message.get(), it) ||
+        dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY)
         return std::nullopt;
     std::vector<std::string> names;
-    for (const QString& n : reply.arguments().constFirst().toStringList())
-        if (identityOfBusName(n.toStdString()))
-            names.push_back(n.toStdString());
+    DBusMessageIter each;
+    dbus_message_iter_recurse(&it, &each);
+    for (; dbus_message_iter_get_arg_type(&each) == DBUS_TYPE_STRING;
+         dbus_message_iter_next(&each)) {
+        std::string name = stringAt(each);
+        if (identityOfBusName(name))
+            names.push_back(std::move(name));
+    }
+    // A change that arrived with the answer may have come after it: the
+    // listing stands only when none did.
+    if (tc.watching && tc.namesChanged == changesBefore)
+        tc.names = names;
     return names;
 }
 
 PlayerRead MprisBus::readPlayer(const std::string& busName, int timeoutMs) {
-    QDBusMessage msg = QDBusMessage::createMethodCall(QString::fromStdString(busName), ObjectPath,
-                                                      "org.freedesktop.DBus.Properties", "GetAll");
-    msg << QString(PlayerInterface);
     const double before = wallNow();
-    const QDBusMessage reply = call(msg, timeoutMs);
+    const Reply reply = call(busName.c_str(), ObjectPath, Properties, "GetAll",
+                             {PlayerInterface}, timeoutMs);
     const double after = wallNow();
     PlayerRead read;
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        read.outcome = outcomeOfError(reply);
+    if (!reply.message) {
+        read.outcome = outcomeOfError(reply.errorName);
         return read;
     }
-    if (reply.arguments().isEmpty())
+    DBusMessageIter props;
+    if (!firstArgument(reply.message.get(), props))
         return read; // Failed: not the answer GetAll gives
-    const QVariantMap props = asMap(reply.arguments().constFirst());
     PlayerState& s = read.state;
     s.readAtWallClock = (before + after) / 2;
-    s.playbackStatus = unwrap(props.value("PlaybackStatus")).toString().toStdString();
-    bool ok = false;
-    const qlonglong us = unwrap(props.value("Position")).toLongLong(&ok);
-    if (ok && props.contains("Position"))
-        s.position = static_cast<double>(us) / 1e6;
-    const QVariant rate = unwrap(props.value("Rate"));
-    if (rate.isValid()) {
-        const double r = rate.toDouble(&ok);
-        if (ok)
-            s.rate = r;
-    }
-    const QVariantMap meta = asMap(unwrap(props.value("Metadata")));
-    s.title = boundedTitle(trackName(unwrap(meta.value("xesam:title")).toString().toStdString(),
-                                     unwrap(meta.value("xesam:url")).toString().toStdString()));
+    std::string title, url;
+    int metadataEntries = 0;
+    forEachEntry(props, [&](std::string_view key, DBusMessageIter value) {
+        if (key == "PlaybackStatus")
+            s.playbackStatus = stringAt(value);
+        else if (key == "Position") {
+            if (const auto us = numberAt(value))
+                s.position = *us / 1e6;
+        } else if (key == "Rate") {
+            if (const auto r = numberAt(value))
+                s.rate = *r;
+        } else if (key == "Metadata") {
+            metadataEntries = forEachEntry(value, [&](std::string_view k, DBusMessageIter v) {
+                if (k == "xesam:title")
+                    title = stringAt(v);
+                else if (k == "xesam:url")
+                    url = stringAt(v);
+            });
+        }
+    });
+    s.title = boundedTitle(trackName(title, url));
     // A stopped player, or one without metadata, has no current item.
-    s.hasTrack = !meta.isEmpty() && s.playbackStatus != "Stopped";
+    s.hasTrack = metadataEntries > 0 && s.playbackStatus != "Stopped";
     read.outcome = Outcome::Ok;
     return read;
 }
 
 std::optional<std::pair<double, double>> MprisBus::readPosition(const std::string& busName,
                                                                 int timeoutMs) {
-    QDBusMessage msg = QDBusMessage::createMethodCall(QString::fromStdString(busName), ObjectPath,
-                                                      "org.freedesktop.DBus.Properties", "Get");
-    msg << QString(PlayerInterface) << QString("Position");
     const double before = wallNow();
-    const QDBusMessage reply = call(msg, timeoutMs);
+    const Reply reply = call(busName.c_str(), ObjectPath, Properties, "Get",
+                             {PlayerInterface, "Position"}, timeoutMs);
     const double after = wallNow();
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    DBusMessageIter it;
+    if (!reply.message || !firstArgument(reply.message.get(), it))
         return std::nullopt;
-    bool ok = false;
-    const qlonglong us = unwrap(reply.arguments().constFirst()).toLongLong(&ok);
-    if (!ok)
+    const auto us = numberAt(it);
+    if (!us)
         return std::nullopt;
-    return std::pair{static_cast<double>(us) / 1e6, (before + after) / 2};
+    return std::pair{*us / 1e6, (before + after) / 2};
 }
 
 std::optional<int> MprisBus::processIdentifier(const std::string& busName, int timeoutMs) {
-    QDBusMessage msg = busCall("GetConnectionUnixProcessID");
-    msg << QString::fromStdString(busName);
-    const QDBusMessage reply = call(msg, timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    const Reply reply = call(DBusName, DBusPath, DBusName, "GetConnectionUnixProcessID",
+                             {busName.c_str()}, timeoutMs);
+    DBusMessageIter it;
+    if (!reply.message || !firstArgument(reply.message.get(), it))
         return std::nullopt;
-    bool ok = false;
-    const uint pid = reply.arguments().constFirst().toUInt(&ok);
-    if (!ok || pid == 0)
+    const auto pid = numberAt(it);
+    if (!pid || *pid <= 0)
         return std::nullopt;
-    return static_cast<int>(pid);
+    return static_cast<int>(*pid);
 }
 
 Choice MprisBus::choose(const std::string& identity, int timeoutMs) {
@@ -191,14 +322,12 @@ Choice MprisBus::choose(const std::string& identity, int timeoutMs) {
     // One named player is chosen whatever it does; otherwise the statuses decide.
     if (players.size() > 1 || (identity == AnyPlayer && !players.empty())) {
         for (auto& p : players) {
-            QDBusMessage msg =
-                QDBusMessage::createMethodCall(QString::fromStdString(p.busName), ObjectPath,
-                                               "org.freedesktop.DBus.Properties", "Get");
-            msg << QString(PlayerInterface) << QString("PlaybackStatus");
-            const QDBusMessage reply = call(msg, remaining());
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-                p.playing = unwrap(reply.arguments().constFirst()).toString() == "Playing";
-            else if (outcomeOfError(reply) == Outcome::TimedOut) {
+            const Reply reply = call(p.busName.c_str(), ObjectPath, Properties, "Get",
+                                     {PlayerInterface, "PlaybackStatus"}, remaining());
+            DBusMessageIter it;
+            if (reply.message && firstArgument(reply.message.get(), it))
+                p.playing = stringAt(it) == "Playing";
+            else if (!reply.message && outcomeOfError(reply.errorName) == Outcome::TimedOut) {
                 choice.outcome = Outcome::TimedOut;
                 return choice;
             }
@@ -216,6 +345,88 @@ Choice MprisBus::choose(const std::string& identity, int timeoutMs) {
         lastChoice_ = choice.busName;
     }
     return choice;
+}
+
+ChosenRead MprisBus::readChosen(const std::string& identity, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto remaining = [&] {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return static_cast<int>(std::max<long long>(left, 1));
+    };
+
+    const std::optional<std::string> previous = previousChoice(identity);
+    std::optional<PlayerRead> earlier;
+    if (previous) {
+        earlier = readPlayer(*previous, remaining());
+        if (readSettlesChoice(*earlier)) {
+            std::lock_guard lock(mutex_);
+            lastChoice_ = previous;
+            return {{Outcome::Ok, previous}, earlier};
+        }
+    }
+    ChosenRead result{choose(identity, remaining()), std::nullopt};
+    if (result.choice.outcome != Outcome::Ok || !result.choice.busName)
+        return result;
+    // The same player, now paused: its read of a moment ago is the answer.
+    if (earlier && earlier->outcome == Outcome::Ok && result.choice.busName == previous)
+        result.read = earlier;
+    else
+        result.read = readPlayer(*result.choice.busName, remaining());
+    return result;
+}
+
+NameWait MprisBus::awaitNameChange(double seconds, int wakeFd) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(seconds));
+    ThreadConnection* tc = connection();
+    if (!tc)
+        return NameWait::CannotWatch;
+    if (!tc->watching) {
+        // Once the bus has answered this, it tells the connection of every
+        // MPRIS name that comes or goes before anything it sends later.
+        DBusError error;
+        dbus_error_init(&error);
+        dbus_bus_add_match(tc->conn,
+                           "type='signal',sender='org.freedesktop.DBus',"
+                           "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                           "arg0namespace='org.mpris.MediaPlayer2'",
+                           &error);
+        tc->watching = !dbus_error_is_set(&error);
+        dbus_error_free(&error);
+        if (!tc->watching)
+            return NameWait::CannotWatch;
+        tc->names.reset(); // listed before the bus told of changes
+    }
+    int busFd = -1;
+    if (!dbus_connection_get_unix_fd(tc->conn, &busFd))
+        return NameWait::CannotWatch;
+    for (;;) {
+        takeArrived(*tc);
+        if (tc->changeUnseen) {
+            tc->changeUnseen = false;
+            return NameWait::Changed;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return NameWait::Elapsed;
+        pollfd fds[2] = {{busFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, static_cast<int>(left));
+        if (ready > 0 && wakeFd >= 0 && (fds[1].revents & POLLIN))
+            return NameWait::Woken;
+        if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return NameWait::CannotWatch; // the connection is gone: made anew on the next question
+    }
+}
+
+std::optional<std::string> MprisBus::previousChoice(const std::string& identity) const {
+    std::lock_guard lock(mutex_);
+    if (auto it = previous_.find(identity); it != previous_.end())
+        return it->second;
+    return std::nullopt;
 }
 
 std::optional<std::string> MprisBus::lastChoice() const {

@@ -1,7 +1,17 @@
 #pragma once
 // Blocking questions to the MPRIS players on the session bus, callable from any
 // thread: each calling thread gets a private bus connection of its own, so the
-// poller's thread never shares a connection with the Qt main thread.
+// poller's thread never shares a connection with the Qt main thread. The
+// questions go through libdbus on the calling thread itself: no hand-over to
+// Qt's D-Bus thread and back for each one, which cost more than the question
+// (the poll asks ten times a second).
+//
+// A thread that pauses in awaitNameChange() between its questions has the bus
+// tell its connection of every MPRIS name that comes or goes
+// (NameOwnerChanged): its pause ends when one does, and until then its last
+// listing of the players stands without asking the bus again. With no player
+// the poll then asks the bus nothing, and a player that appears is read at
+// once. Other threads list the bus at each question.
 //
 // It also remembers which player it chose last, so that the poller, the
 // running-applications lookup and the consent check, sharing one MprisBus,
@@ -9,16 +19,15 @@
 
 #include "platform/linux/MprisPlayerChoice.h"
 
-#include <QString>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <initializer_list>
 #include <vector>
 
-class QDBusConnection;
-class QDBusMessage;
+struct DBusConnection;
 
 namespace caplumina::mpris {
 
@@ -52,6 +61,25 @@ struct Choice {
     std::optional<std::string> busName;
 };
 
+/// A choice and the read of the player chosen (none when none was read).
+struct ChosenRead {
+    Choice choice;
+    std::optional<PlayerRead> read;
+};
+
+/// How awaitNameChange() ended.
+enum class NameWait {
+    Changed,    // an MPRIS name came or went since the thread's last listing
+    Woken,      // the wake-up descriptor became readable
+    Elapsed,    // the time ran out with no change
+    CannotWatch // the bus does not tell of names (the caller sleeps instead)
+};
+
+/// Whether a read of the player chosen last settles the choice without asking
+/// the bus who else is there: choosePlayer() keeps the previous player while
+/// it plays, whatever else is on the bus.
+bool readSettlesChoice(const PlayerRead& read);
+
 class MprisBus {
 public:
     MprisBus();
@@ -60,6 +88,7 @@ public:
     MprisBus& operator=(const MprisBus&) = delete;
 
     /// Bus names of all MPRIS players on the bus, or none when the bus does not answer.
+    /// The calling thread's last listing while no MPRIS name came or went since.
     std::optional<std::vector<std::string>> playerBusNames(int timeoutMs);
     /// The player's state, read in one GetAll call.
     PlayerRead readPlayer(const std::string& busName, int timeoutMs);
@@ -72,15 +101,41 @@ public:
     /// Applies choosePlayer() to the players now on the bus and remembers the result.
     /// Reads each player's status only when that can change the choice.
     Choice choose(const std::string& identity, int timeoutMs);
+    /// choose(), then readPlayer() of the player chosen, with the same answers;
+    /// while the player chosen last plays, in a single question to it.
+    ChosenRead readChosen(const std::string& identity, int timeoutMs);
+    /// Waits up to `seconds` for an MPRIS name to come or go, or for `wakeFd`
+    /// (when not -1) to become readable. From the first call on, the calling
+    /// thread's listings stand until the bus tells of a change.
+    NameWait awaitNameChange(double seconds, int wakeFd);
     /// The bus name chosen last for any identity, for showing which player is followed.
     std::optional<std::string> lastChoice() const;
 
 private:
-    QDBusConnection connection();
-    QDBusMessage call(const QDBusMessage& message, int timeoutMs);
+    struct Reply;
+    /// A thread's connection and what it learnt from the bus's signals; used
+    /// by that thread alone.
+    struct ThreadConnection {
+        DBusConnection* conn = nullptr;
+        bool watching = false; // the bus sends it NameOwnerChanged for MPRIS names
+        unsigned long long namesChanged = 0; // NameOwnerChanged signals seen
+        bool changeUnseen = false; // one came since the last listing or wait
+        std::optional<std::vector<std::string>> names; // listed after the last change
+    };
+    /// This thread's connection, made on first use and again after a disconnect.
+    ThreadConnection* connection();
+    /// Handles what arrived besides answers: counts the name changes, drops the rest.
+    static void takeSignals(ThreadConnection& tc);
+    /// Reads what the bus sent so far without waiting, then takeSignals().
+    static void takeArrived(ThreadConnection& tc);
+    std::optional<std::vector<std::string>> listPlayerBusNames(ThreadConnection& tc,
+                                                               int timeoutMs);
+    Reply call(const char* destination, const char* path, const char* interface,
+               const char* method, std::initializer_list<const char*> stringArgs, int timeoutMs);
+    std::optional<std::string> previousChoice(const std::string& identity) const;
 
-    mutable std::mutex mutex_;                       // guards both maps
-    std::map<std::thread::id, QString> connections_; // connection name per thread
+    mutable std::mutex mutex_; // guards the maps and lastChoice_
+    std::map<std::thread::id, ThreadConnection> connections_; // private connection per thread
     std::map<std::string, std::string> previous_;    // identity -> last chosen bus name
     std::optional<std::string> lastChoice_;
 };

@@ -4,6 +4,9 @@
 #include "sync/ScriptText.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <charconv>
 #include <chrono>
 
@@ -20,7 +23,26 @@ std::string numberText(double v) {
 } // namespace
 
 MprisScriptRunner::MprisScriptRunner(mpris::MprisBus& bus, std::string identity)
-    : bus_(bus), identity_(std::move(identity)) {}
+    : bus_(bus), identity_(std::move(identity)), wakeFd_(eventfd(0, EFD_CLOEXEC)) {}
+
+MprisScriptRunner::~MprisScriptRunner() {
+    if (wakeFd_ >= 0)
+        close(wakeFd_);
+}
+
+void MprisScriptRunner::interrupt() {
+    interrupted_ = true;
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto n = write(wakeFd_, &one, sizeof one);
+    }
+}
+
+bool MprisScriptRunner::pauseUntilNews(double seconds) {
+    if (interrupted_)
+        return true;
+    return bus_.awaitNameChange(seconds, wakeFd_) != mpris::NameWait::CannotWatch;
+}
 
 std::optional<std::string> MprisScriptRunner::targetName() const {
     if (identity_ != mpris::AnyPlayer)
@@ -44,15 +66,13 @@ std::optional<ScriptOutput> MprisScriptRunner::run(const std::string& script,
 
     if (interrupted_)
         return std::nullopt;
-    const mpris::Choice choice = bus_.choose(identity_, remaining());
-    if (choice.outcome != mpris::Outcome::Ok)
+    const mpris::ChosenRead chosen = bus_.readChosen(identity_, remaining());
+    if (chosen.choice.outcome != mpris::Outcome::Ok || interrupted_)
         return std::nullopt;
-    if (!choice.busName)
+    if (!chosen.choice.busName || !chosen.read)
         return ScriptOutput{"off", ""};
 
-    if (interrupted_)
-        return std::nullopt;
-    const mpris::PlayerRead read = bus_.readPlayer(*choice.busName, remaining());
+    const mpris::PlayerRead& read = *chosen.read;
     switch (read.outcome) {
     case mpris::Outcome::Ok:
         break;

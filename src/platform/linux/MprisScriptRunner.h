@@ -12,6 +12,9 @@
 // A reply with a position also carries the reading itself, with the player's
 // Rate, for the poller's playback model.
 //
+// The pause between polls ends when an MPRIS name comes or goes on the bus;
+// until then the bus's listing of the players stands (see MprisBus).
+//
 // runToCompletion() returns at once: automating a player over D-Bus needs no
 // consent on Linux.
 
@@ -30,15 +33,20 @@ class MprisScriptRunner final : public ScriptRunner {
 public:
     /// Follows the player named by `identity` (see identityFromSetting()).
     MprisScriptRunner(mpris::MprisBus& bus, std::string identity);
+    ~MprisScriptRunner() override;
+    MprisScriptRunner(const MprisScriptRunner&) = delete;
+    MprisScriptRunner& operator=(const MprisScriptRunner&) = delete;
 
     std::optional<ScriptOutput> run(const std::string& script, double timeoutSeconds) override;
     void runToCompletion(const std::string& script) override {}
     /// The identity followed ("mpv"); for any player, the one chosen last, or
     /// None before any was chosen.
     std::optional<std::string> targetName() const override;
-    /// Every later run() returns none at once. A question already on the bus
-    /// still waits for its answer or its time limit (at most the run's timeout).
-    void interrupt() override { interrupted_ = true; }
+    bool pauseUntilNews(double seconds) override;
+    /// Every later run() returns none at once, and a pause ends. A question
+    /// already on the bus still waits for its answer or its time limit (at
+    /// most the run's timeout).
+    void interrupt() override;
 
     /// The error number replied when the player fails to answer ("can't get").
     static constexpr int PlayerErrorNumber = -1728;
@@ -47,6 +55,7 @@ private:
     mpris::MprisBus& bus_;
     std::string identity_;
     std::atomic<bool> interrupted_{false};
+    int wakeFd_ = -1; // an eventfd, readable once interrupted
 };
 
 } // namespace caplumina

@@ -37,10 +37,12 @@ struct X11Display::Connection {
         return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     }
 
-    // A 32-bit list property of `w`, none when it is missing.
-    std::optional<std::vector<uint32_t>> property(xcb_window_t w, xcb_atom_t prop,
-                                                  xcb_atom_t type) const {
-        const auto cookie = xcb_get_property(c, 0, w, prop, type, 0, 1 << 16);
+    xcb_get_property_cookie_t askProperty(xcb_window_t w, xcb_atom_t prop,
+                                          xcb_atom_t type) const {
+        return xcb_get_property(c, 0, w, prop, type, 0, 1 << 16);
+    }
+    // The answer to askProperty() as a 32-bit list, none when the property is missing.
+    std::optional<std::vector<uint32_t>> property(xcb_get_property_cookie_t cookie) const {
         Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr));
         if (!r || r->type == XCB_ATOM_NONE)
             return std::nullopt;
@@ -49,8 +51,12 @@ struct X11Display::Connection {
         const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
         return std::vector<uint32_t>(v, v + xcb_get_property_value_length(r.get()) / 4);
     }
-    std::vector<uint32_t> cardinals(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) const {
-        return property(w, prop, type).value_or(std::vector<uint32_t>{});
+    std::optional<std::vector<uint32_t>> property(xcb_window_t w, xcb_atom_t prop,
+                                                  xcb_atom_t type) const {
+        return property(askProperty(w, prop, type));
+    }
+    std::vector<uint32_t> cardinals(xcb_get_property_cookie_t cookie) const {
+        return property(cookie).value_or(std::vector<uint32_t>{});
     }
 };
 
@@ -102,17 +108,22 @@ std::optional<std::vector<WindowInfo>> X11Display::clientWindows() const {
     std::vector<uint32_t> clients = std::move(*list);
     std::reverse(clients.begin(), clients.end());
 
-    // Send every request first, then collect: one round trip per kind, not per window.
+    // Send every request first, then collect: one round trip in all, not one
+    // per window and question (the full-screen test asks twice a second).
     struct Pending {
         xcb_window_t w;
         xcb_get_window_attributes_cookie_t attrs;
         xcb_get_geometry_cookie_t geom;
         xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t states, types, pid;
     };
     std::vector<Pending> pending;
     for (uint32_t w : clients)
         pending.push_back({w, xcb_get_window_attributes(x->c, w), xcb_get_geometry(x->c, w),
-                           xcb_translate_coordinates(x->c, w, x->root, 0, 0)});
+                           xcb_translate_coordinates(x->c, w, x->root, 0, 0),
+                           x->askProperty(w, x->wmState, XCB_ATOM_ATOM),
+                           x->askProperty(w, x->windowType, XCB_ATOM_ATOM),
+                           x->askProperty(w, x->wmPid, XCB_ATOM_CARDINAL)});
 
     std::vector<WindowInfo> windows;
     for (const Pending& p : pending) {
@@ -121,16 +132,16 @@ std::optional<std::vector<WindowInfo>> X11Display::clientWindows() const {
         Reply<xcb_get_geometry_reply_t> geom(xcb_get_geometry_reply(x->c, p.geom, nullptr));
         Reply<xcb_translate_coordinates_reply_t> origin(
             xcb_translate_coordinates_reply(x->c, p.origin, nullptr));
+        const auto states = x->cardinals(p.states);
+        const auto types = x->cardinals(p.types);
+        const auto pid = x->cardinals(p.pid);
         if (!attrs || attrs->map_state != XCB_MAP_STATE_VIEWABLE)
             continue; // gone, or not on screen (unmapped, another desktop)
-        const auto states = x->cardinals(p.w, x->wmState, XCB_ATOM_ATOM);
         if (std::find(states.begin(), states.end(), x->stateHidden) != states.end())
             continue; // minimised
-        const auto types = x->cardinals(p.w, x->windowType, XCB_ATOM_ATOM);
         if (std::find(types.begin(), types.end(), x->typeDesktop) != types.end())
             continue; // the desktop itself
         WindowInfo info;
-        const auto pid = x->cardinals(p.w, x->wmPid, XCB_ATOM_CARDINAL);
         if (!pid.empty() && pid.front() > 0)
             info.ownerPID = static_cast<int>(pid.front());
         if (geom && origin) {

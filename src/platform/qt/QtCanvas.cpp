@@ -113,8 +113,8 @@ void blurAlpha(QImage& image, double sigma) {
 }
 
 QtCanvas::QtCanvas(QPainter& painter, const QSizeF& size, double devicePixelRatio,
-                   TextOutlineCache* cache)
-    : base_(painter), size_(size), dpr_(devicePixelRatio), cache_(cache) {
+                   TextOutlineCache* cache, ClipCoverageCache* clips)
+    : base_(painter), size_(size), dpr_(devicePixelRatio), cache_(cache), clips_(clips) {
     flip_ = QTransform(1, 0, 0, -1, 0, size.height());
     base_.save();
     base_.setRenderHint(QPainter::Antialiasing, true);
@@ -382,16 +382,20 @@ void QtCanvas::drawText(const AttributedText& text, const Rect& rect) {
     }
 }
 
+QRect QtCanvas::maskPixels(const QPainterPath& mask) const {
+    const QRectF yDown = flip_.mapRect(mask.boundingRect());
+    return QRectF(yDown.x() * dpr_, yDown.y() * dpr_, yDown.width() * dpr_, yDown.height() * dpr_)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1)
+        .intersected(QRect(QPoint(0, 0), surfacePixels()));
+}
+
 void QtCanvas::pushClipLayer(const QPainterPath& mask) {
     // Outside the mask's pixels the layer would be cleared anyway, so it
-    // covers only them (a pixel more on each side for the antialiased edge).
-    const QRectF yDown = flip_.mapRect(mask.boundingRect());
-    const QRect px =
-        QRectF(yDown.x() * dpr_, yDown.y() * dpr_, yDown.width() * dpr_, yDown.height() * dpr_)
-            .toAlignedRect()
-            .adjusted(-1, -1, 1, 1)
-            .intersected(limit_ && !openPicture() ? *limit_ & QRect(QPoint(0, 0), surfacePixels())
-                                                  : QRect(QPoint(0, 0), surfacePixels()));
+    // covers only them.
+    QRect px = maskPixels(mask);
+    if (limit_ && !openPicture())
+        px &= *limit_;
     const QRect area = px.isEmpty() ? QRect(0, 0, 1, 1) : px;
     Layer layer;
     layer.offset = QPointF(area.topLeft()) / dpr_;
@@ -416,21 +420,7 @@ void QtCanvas::mergeLayersFrom(std::size_t depth) {
             st_ = saved_.back();
             saved_.pop_back();
         }
-        // The glyph coverage as an image, so that DestinationIn also clears
-        // what lies outside the glyphs (a path would only touch its own area).
-        QImage coverage = blankImage(layer.image->size());
-        {
-            QPainter mp(&coverage);
-            mp.setRenderHint(QPainter::Antialiasing, true);
-            mp.setWorldTransform(flip_ *
-                                 QTransform::fromTranslate(-layer.offset.x(), -layer.offset.y()));
-            mp.fillPath(layer.mask, Qt::black);
-        }
-        lp.setWorldTransform(QTransform());
-        lp.setClipping(false);
-        lp.setOpacity(1);
-        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        lp.drawImage(QPointF(0, 0), coverage);
+        applyMask(layer);
         lp.end();
         QPainter& parent = current();
         parent.save();
@@ -439,6 +429,40 @@ void QtCanvas::mergeLayersFrom(std::size_t depth) {
         parent.drawImage(layer.offset, *layer.image);
         parent.restore();
     }
+}
+
+QImage QtCanvas::coverageOver(const QPainterPath& mask, const QRect& pixels) const {
+    QImage coverage = blankImage(pixels.size());
+    QPainter mp(&coverage);
+    mp.setRenderHint(QPainter::Antialiasing, true);
+    mp.setWorldTransform(flip_ * QTransform::fromTranslate(-pixels.x() / dpr_, -pixels.y() / dpr_));
+    mp.fillPath(mask, Qt::black);
+    return coverage;
+}
+
+void QtCanvas::applyMask(Layer& layer) {
+    // The glyph coverage as an image, so that DestinationIn also clears what
+    // lies outside the glyphs (a path would only touch its own area).
+    const QRect area(QPointF(layer.offset * dpr_).toPoint(), layer.image->size());
+    QPainter& lp = *layer.painter;
+    lp.setWorldTransform(QTransform());
+    lp.setClipping(false);
+    lp.setOpacity(1);
+    lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    ClipCoverageCache* c = clips_;
+    if (c && !(c->dpr == dpr_ && c->flip == flip_ && c->mask == layer.mask)) {
+        c->mask = layer.mask;
+        c->flip = flip_;
+        c->dpr = dpr_;
+        c->pixels = maskPixels(layer.mask);
+        c->coverage = coverageOver(layer.mask, c->pixels);
+    }
+    if (c && c->pixels.contains(area)) {
+        lp.drawImage(QRectF(QPointF(0, 0), QSizeF(area.size()) / dpr_), c->coverage,
+                     QRectF(area.translated(-c->pixels.topLeft())));
+        return;
+    }
+    lp.drawImage(QPointF(0, 0), coverageOver(layer.mask, area));
 }
 
 const QtCanvas::Layer* QtCanvas::openPicture() const {

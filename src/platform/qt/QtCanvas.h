@@ -6,6 +6,8 @@
 // goes to a layer that the glyph coverage masks when the state is restored;
 // the layer covers only the pixels the mask touches.
 // Pictures are recorded into images of the surface's size and drawn back 1:1.
+// With a ClipCoverageCache, the coverage of a text clip is rasterized once
+// for all the paints that clip to the same letters.
 
 #include "platform/Canvas.h"
 
@@ -22,14 +24,28 @@ namespace caplumina {
 class TextOutlineCache;
 struct TextOutline;
 
+/// The glyph coverage of the last text clip a view drew, over all of the
+/// surface the clip touches: a sheen frame clips to the same letters twenty
+/// times a second, each time over a different part of them.
+class ClipCoverageCache {
+private:
+    friend class QtCanvas;
+    QPainterPath mask;   // points, y up
+    QTransform flip;     // the surface's y-up points to y-down points
+    double dpr = 0;
+    QRect pixels;        // the surface pixels `coverage` covers
+    QImage coverage;
+};
+
 class QtCanvas final : public Canvas {
 public:
     /// Paints through `painter` onto a surface `size` points large with
     /// `devicePixelRatio` device pixels per point. The painter's transform
     /// must map points to the surface (identity for a widget or an image).
-    /// `cache`, when given, keeps text layouts between paints.
+    /// `cache`, when given, keeps text layouts between paints; `clips` the
+    /// coverage of the last text clip.
     QtCanvas(QPainter& painter, const QSizeF& size, double devicePixelRatio,
-             TextOutlineCache* cache = nullptr);
+             TextOutlineCache* cache = nullptr, ClipCoverageCache* clips = nullptr);
     ~QtCanvas() override;
     QtCanvas(const QtCanvas&) = delete;
     QtCanvas& operator=(const QtCanvas&) = delete;
@@ -100,6 +116,12 @@ private:
     void strokeShape(const QPainterPath& path, const QPen& pen);
     QPen strokePen(const Color& color, double width, LineJoin join) const;
     void pushClipLayer(const QPainterPath& mask);
+    /// The surface pixels `mask` touches, a pixel more on each side for the
+    /// antialiased edge.
+    QRect maskPixels(const QPainterPath& mask) const;
+    /// Clears what lies outside the layer's mask.
+    void applyMask(Layer& layer);
+    QImage coverageOver(const QPainterPath& mask, const QRect& pixels) const;
     void mergeLayersFrom(std::size_t depth);
     /// The innermost picture being recorded, if any.
     const Layer* openPicture() const;
@@ -112,6 +134,7 @@ private:
     QSizeF size_;
     double dpr_;
     TextOutlineCache* cache_;
+    ClipCoverageCache* clips_;
     QTransform flip_; // y-up points to the painter's y-down points
     State st_;
     std::vector<State> saved_;

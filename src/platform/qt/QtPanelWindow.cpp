@@ -263,7 +263,7 @@ DelegateWidget::DelegateWidget(QWidget* parent, const Rect& frame, ViewDelegate 
 void DelegateWidget::drawContent(QPainter& painter) {
     if (!delegate_.draw)
         return;
-    QtCanvas canvas(painter, QSizeF(size()), devicePixelRatioF(), &textCache_);
+    QtCanvas canvas(painter, QSizeF(size()), devicePixelRatioF(), &textCache_, &clipCache_);
     // A sheen frame repaints a narrow band: what the canvas composites for
     // the glyph clip stays inside it.
     const double dpr = devicePixelRatioF();

@@ -6,6 +6,7 @@
 // in bottom-left points.
 
 #include "platform/Views.h"
+#include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/WindowShaper.h"
 
@@ -75,6 +76,7 @@ protected:
 private:
     ViewDelegate delegate_;
     TextOutlineCache textCache_;
+    ClipCoverageCache clipCache_;
     bool dragAccepted_ = false;
 };
 

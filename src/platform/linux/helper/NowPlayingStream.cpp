@@ -72,7 +72,8 @@ void NowPlayingStream::onSignal(const QDBusMessage& message) {
 
 std::optional<ReportedPlayer> NowPlayingStream::reported(bool& answered) {
     answered = false;
-    const Choice chosen = bus_.choose(identity_, TimeoutMs);
+    const ChosenRead chosenRead = bus_.readChosen(identity_, TimeoutMs);
+    const Choice& chosen = chosenRead.choice;
     if (chosen.outcome != Outcome::Ok) {
         if (chosen.outcome == Outcome::Failed && !QDBusConnection::sessionBus().isConnected()) {
             std::fprintf(stderr, "caplumina-nowplaying: lost the session bus\n");
@@ -96,7 +97,9 @@ std::optional<ReportedPlayer> NowPlayingStream::reported(bool& answered) {
         answered = true;
         return std::nullopt;
     }
-    const PlayerRead read = bus_.readPlayer(*busName, TimeoutMs);
+    const PlayerRead read = chosenRead.read && busName == chosen.busName
+                                ? *chosenRead.read
+                                : bus_.readPlayer(*busName, TimeoutMs);
     if (read.outcome == Outcome::Gone) {
         coalesce_.start(); // it left: choose again
         return std::nullopt;

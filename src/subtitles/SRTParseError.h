@@ -21,6 +21,7 @@ struct FileReadError {
         none,           // `code` says why
         notRegularFile, // a pipe, a device, a socket: reading it could block or never end
         tooLarge,       // larger than any subtitle file (see kMaxFileBytes)
+        changedWhileRead, // cut short by another program while it was mapped and read
     };
     explicit FileReadError(int errorCode = 0) : code(errorCode) {}
     FileReadError(Refusal why, std::string fileName) : refusal(why), name(std::move(fileName)) {}
@@ -32,7 +33,8 @@ struct FileReadError {
 };
 
 /// The system's own message for the error (strerror), or for a refusal
-/// "NAME is not a regular file" / "NAME is too large".
+/// "NAME is not a regular file" / "NAME is too large" /
+/// "NAME changed while it was read".
 std::string localizedDescription(const FileReadError& error);
 
 /// What `SRTParser::parse` reports instead of cues.

@@ -251,8 +251,12 @@ ParseResult SRTParser::parse(const std::string& path) {
     auto bytes = readFileBuffer(path);
     if (!bytes)
         return unexpected(ParseFailure{bytes.error()});
+    return parseFile(std::move(bytes).value(), path);
+}
+
+ParseResult SRTParser::parseFile(ByteBuffer bytes, const std::string& path) {
     try {
-        ParseResult parsed = parseBuffer(std::move(bytes).value(), formatOfName(path));
+        ParseResult parsed = parseBuffer(std::move(bytes), formatOfName(path));
         using Refusal = FileReadError::Refusal;
         if (!parsed && parsed.error() == ParseFailure{FileReadError(Refusal::changedWhileRead, {})})
             return unexpected(

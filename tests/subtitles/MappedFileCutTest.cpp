@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -152,7 +153,8 @@ void withInfo(int, siginfo_t* info, void*) {
 }
 void plain(int) { std::_Exit(kSignal); }
 
-enum class Before { infoHandler, plainHandler, defaultAction };
+// `asFound`: whatever the process had, the default action or a sanitizer's handler.
+enum class Before { infoHandler, plainHandler, defaultAction, asFound };
 enum class Trigger { faultOutsideGuard, raised };
 
 // In the child: sets the SIGBUS action the guard finds, shows the guard at
@@ -166,7 +168,7 @@ enum class Trigger { faultOutsideGuard, raised };
     } else {
         action.sa_handler = before == Before::plainHandler ? plain : SIG_DFL;
     }
-    if (::sigaction(SIGBUS, &action, nullptr) != 0)
+    if (before != Before::asFound && ::sigaction(SIGBUS, &action, nullptr) != 0)
         std::_Exit(2);
 
     test::TempDir dir;
@@ -216,6 +218,12 @@ TEST(MappedFileCut, AnyOtherSigbusReachesTheHandlerBefore) {
     // With no handler before, the signal ends the process as it would have.
     for (Trigger t : {Trigger::faultOutsideGuard, Trigger::raised})
         EXPECT_EXIT(passOnFrom(Before::defaultAction, t), testing::KilledBySignal(SIGBUS), "");
+    // Under AddressSanitizer its own handler reports the fault and exits 1.
+    const auto endedByTheFault = [](int status) {
+        return WIFSIGNALED(status) ? WTERMSIG(status) == SIGBUS
+                                   : WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    };
+    EXPECT_EXIT(passOnFrom(Before::asFound, Trigger::faultOutsideGuard), endedByTheFault, "");
 }
 
 } // namespace

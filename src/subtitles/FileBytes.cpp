@@ -18,14 +18,14 @@
 namespace caplumina {
 
 void ByteBuffer::Free::operator()(char* p) const {
-    if (mappedLength) {
-        mapping_guard::withdraw(guardSlot);
-        ::munmap(p, mappedLength);
-        if (file >= 0)
-            ::close(file);
-    }
-    else
+    if (!mappedLength) {
         std::free(p);
+        return;
+    }
+    mapping_guard::withdraw(guardSlot);
+    ::munmap(p, mappedLength);
+    if (file >= 0)
+        ::close(file);
 }
 
 bool ByteBuffer::changed() const {

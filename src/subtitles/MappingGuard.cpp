@@ -129,8 +129,7 @@ int enroll(const void* begin, std::size_t length) noexcept {
 }
 
 bool wasCut(int slot) noexcept {
-    return slot >= 0 && slot < kSlots &&
-           slots[slot].state.load(std::memory_order_acquire) == kCut;
+    return slot >= 0 && slot < kSlots && slots[slot].state.load(std::memory_order_acquire) == kCut;
 }
 
 void withdraw(int slot) noexcept {

@@ -15,13 +15,14 @@ enum class SRTParseError { unreadable };
 std::string localizedDescription(SRTParseError error);
 
 /// Why a file was not read: the operating system's error, passed through as
-/// it came, or a refusal of a file that no subtitle file can be.
+/// it came, or a refusal of a file that no subtitle file can be, or that
+/// changed while it was read.
 struct FileReadError {
     enum class Refusal {
-        none,           // `code` says why
-        notRegularFile, // a pipe, a device, a socket: reading it could block or never end
-        tooLarge,       // larger than any subtitle file (see kMaxFileBytes)
-        changedWhileRead, // cut short by another program while it was mapped and read
+        none,             // `code` says why
+        notRegularFile,   // a pipe, a device, a socket: reading it could block or never end
+        tooLarge,         // larger than any subtitle file (see kMaxFileBytes)
+        changedWhileRead, // mapped, and cut short (or made longer) by another program meanwhile
     };
     explicit FileReadError(int errorCode = 0) : code(errorCode) {}
     FileReadError(Refusal why, std::string fileName) : refusal(why), name(std::move(fileName)) {}

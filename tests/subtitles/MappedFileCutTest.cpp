@@ -113,8 +113,8 @@ TEST(MappedFileCut, AFileCutWhileItIsParsedFailsToLoad) {
         ASSERT_FALSE(r.hasValue()) << c.name << " cut to " << c.cutTo;
         EXPECT_EQ(r.error(), changed) << c.name;
     }
-    EXPECT_EQ(localizedDescription(ParseFailure{
-                  FileReadError(FileReadError::Refusal::changedWhileRead, "cut.srt")}),
+    EXPECT_EQ(localizedDescription(
+                  ParseFailure{FileReadError(FileReadError::Refusal::changedWhileRead, "cut.srt")}),
               "cut.srt changed while it was read");
 }
 
@@ -151,7 +151,9 @@ const void* volatile expectedAddress = nullptr;
 void withInfo(int, siginfo_t* info, void*) {
     std::_Exit(info->si_addr == expectedAddress ? kFaultAtExpectedAddress : kFaultElsewhere);
 }
-void plain(int) { std::_Exit(kSignal); }
+void plain(int) {
+    std::_Exit(kSignal);
+}
 
 // `asFound`: whatever the process had, the default action or a sanitizer's handler.
 enum class Before { infoHandler, plainHandler, defaultAction, asFound };

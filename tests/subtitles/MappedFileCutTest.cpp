@@ -220,10 +220,12 @@ TEST(MappedFileCut, AnyOtherSigbusReachesTheHandlerBefore) {
     // With no handler before, the signal ends the process as it would have.
     for (Trigger t : {Trigger::faultOutsideGuard, Trigger::raised})
         EXPECT_EXIT(passOnFrom(Before::defaultAction, t), testing::KilledBySignal(SIGBUS), "");
-    // Under AddressSanitizer its own handler reports the fault and exits 1.
+    // Under a sanitizer its own handler reports the fault and exits with its
+    // code: 1 for AddressSanitizer, 66 for ThreadSanitizer.
     const auto endedByTheFault = [](int status) {
-        return WIFSIGNALED(status) ? WTERMSIG(status) == SIGBUS
-                                   : WIFEXITED(status) && WEXITSTATUS(status) == 1;
+        return WIFSIGNALED(status)
+                   ? WTERMSIG(status) == SIGBUS
+                   : WIFEXITED(status) && (WEXITSTATUS(status) == 1 || WEXITSTATUS(status) == 66);
     };
     EXPECT_EXIT(passOnFrom(Before::asFound, Trigger::faultOutsideGuard), endedByTheFault, "");
 }

@@ -1,6 +1,7 @@
 #include "subtitles/FileBytes.h"
 
 #include "core/StatusLine.h"
+#include "subtitles/MappingGuard.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,14 +13,30 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace caplumina {
 
 void ByteBuffer::Free::operator()(char* p) const {
-    if (mappedLength)
-        ::munmap(p, mappedLength);
-    else
+    if (!mappedLength) {
         std::free(p);
+        return;
+    }
+    mapping_guard::withdraw(guardSlot);
+    ::munmap(p, mappedLength);
+    if (file >= 0)
+        ::close(file);
+}
+
+bool ByteBuffer::changed() const {
+    if (writable())
+        return false;
+    // A cut inside the last page takes no page away, so it faults nowhere:
+    // the size tells it.
+    const Free& mapping = data.get_deleter();
+    struct stat st {};
+    return mapping_guard::wasCut(mapping.guardSlot) || ::fstat(mapping.file, &st) != 0 ||
+           static_cast<std::uintmax_t>(st.st_size) != mapping.mappedLength;
 }
 
 namespace {
@@ -72,7 +89,9 @@ enum class Mapped { done, unmappable, outOfMemory };
 // that size after the mapping is made (one that changes size is read, so a
 // growing file still reads whole). The pages come from the file cache in
 // one step where the system offers it, so reading them costs no faults.
-Mapped mapFile(int fd, std::size_t size, ByteBuffer& out) {
+// Only a guarded mapping is kept: with every guard taken, the file is read.
+// A mapping takes over the descriptor.
+Mapped mapFile(int& fd, std::size_t size, ByteBuffer& out) {
     int flags = MAP_PRIVATE;
 #ifdef MAP_POPULATE
     flags |= MAP_POPULATE;
@@ -80,14 +99,20 @@ Mapped mapFile(int fd, std::size_t size, ByteBuffer& out) {
     void* p = ::mmap(nullptr, size, PROT_READ, flags, fd, 0);
     if (p == MAP_FAILED)
         return errno == ENOMEM ? Mapped::outOfMemory : Mapped::unmappable;
-    ByteBuffer mapped{
-        std::unique_ptr<char[], ByteBuffer::Free>(static_cast<char*>(p), ByteBuffer::Free{size}),
-        size};
+    const int slot = mapping_guard::enroll(p, size);
+    if (slot < 0) {
+        ::munmap(p, size);
+        return Mapped::unmappable;
+    }
+    ByteBuffer mapped{std::unique_ptr<char[], ByteBuffer::Free>(static_cast<char*>(p),
+                                                                ByteBuffer::Free{size, slot, -1}),
+                      size};
     struct stat st {};
     char next = 0;
     if (::fstat(fd, &st) != 0 || static_cast<std::uintmax_t>(st.st_size) != size ||
         ::pread(fd, &next, 1, static_cast<off_t>(size)) != 0)
         return Mapped::unmappable;
+    mapped.data.get_deleter().file = std::exchange(fd, -1);
     out = std::move(mapped);
     return Mapped::done;
 }

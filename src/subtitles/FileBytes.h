@@ -12,12 +12,16 @@ namespace caplumina {
 
 /// Bytes in a buffer that is not zero-filled first: big files are written
 /// into it at once, and clearing them before would cost a pass of its own.
-/// A buffer is either from malloc (writable) or a file mapped read-only.
+/// A buffer is either from malloc (writable) or a file mapped read-only
+/// under the guard of MappingGuard.h.
 struct ByteBuffer {
     struct Free {
-        Free() noexcept : mappedLength(0) {}
-        explicit Free(std::size_t mapped) noexcept : mappedLength(mapped) {}
+        Free() noexcept : mappedLength(0), guardSlot(-1), file(-1) {}
+        Free(std::size_t mapped, int slot, int fd) noexcept
+            : mappedLength(mapped), guardSlot(slot), file(fd) {}
         std::size_t mappedLength; // a mapping of this many bytes, else malloc's
+        int guardSlot;            // the mapping's guard
+        int file;                 // the mapped file, open to see whether it changed size
         void operator()(char* p) const;
     };
     std::unique_ptr<char[], Free> data;
@@ -25,6 +29,10 @@ struct ByteBuffer {
     std::string_view view() const { return {data.get(), size}; }
     /// From malloc: may be written, and its bytes taken over with `data.release()`.
     bool writable() const { return data.get_deleter().mappedLength == 0; }
+    /// A mapped file that another program cut short (or made longer) since
+    /// it was mapped: what was read of it is not the file. The pages it lost
+    /// read as zeros.
+    bool changed() const;
     /// Room for `capacity` bytes, size 0. Big buffers ask for huge pages:
     /// faulting in 4 KiB pages one by one costs more than parsing them.
     static ByteBuffer uninitialized(std::size_t capacity);

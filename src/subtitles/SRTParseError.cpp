@@ -14,6 +14,8 @@ std::string localizedDescription(const FileReadError& error) {
         return error.name + " is not a regular file";
     case FileReadError::Refusal::tooLarge:
         return error.name + " is too large";
+    case FileReadError::Refusal::changedWhileRead:
+        return error.name + " changed while it was read";
     case FileReadError::Refusal::none:
         break;
     }

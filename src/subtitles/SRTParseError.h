@@ -15,12 +15,14 @@ enum class SRTParseError { unreadable };
 std::string localizedDescription(SRTParseError error);
 
 /// Why a file was not read: the operating system's error, passed through as
-/// it came, or a refusal of a file that no subtitle file can be.
+/// it came, or a refusal of a file that no subtitle file can be, or that
+/// changed while it was read.
 struct FileReadError {
     enum class Refusal {
-        none,           // `code` says why
-        notRegularFile, // a pipe, a device, a socket: reading it could block or never end
-        tooLarge,       // larger than any subtitle file (see kMaxFileBytes)
+        none,             // `code` says why
+        notRegularFile,   // a pipe, a device, a socket: reading it could block or never end
+        tooLarge,         // larger than any subtitle file (see kMaxFileBytes)
+        changedWhileRead, // mapped, and cut short (or made longer) by another program meanwhile
     };
     explicit FileReadError(int errorCode = 0) : code(errorCode) {}
     FileReadError(Refusal why, std::string fileName) : refusal(why), name(std::move(fileName)) {}
@@ -32,7 +34,8 @@ struct FileReadError {
 };
 
 /// The system's own message for the error (strerror), or for a refusal
-/// "NAME is not a regular file" / "NAME is too large".
+/// "NAME is not a regular file" / "NAME is too large" /
+/// "NAME changed while it was read".
 std::string localizedDescription(const FileReadError& error);
 
 /// What `SRTParser::parse` reports instead of cues.

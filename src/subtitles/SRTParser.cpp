@@ -1,5 +1,6 @@
 #include "subtitles/SRTParser.h"
 
+#include "core/StatusLine.h"
 #include "subtitles/AssParser.h"
 #include "subtitles/CueTextWriter.h"
 #include "subtitles/Decoding.h"
@@ -250,8 +251,17 @@ ParseResult SRTParser::parse(const std::string& path) {
     auto bytes = readFileBuffer(path);
     if (!bytes)
         return unexpected(ParseFailure{bytes.error()});
+    return parseFile(std::move(bytes).value(), path);
+}
+
+ParseResult SRTParser::parseFile(ByteBuffer bytes, const std::string& path) {
     try {
-        return parseBuffer(std::move(bytes).value(), formatOfName(path));
+        ParseResult parsed = parseBuffer(std::move(bytes), formatOfName(path));
+        using Refusal = FileReadError::Refusal;
+        if (!parsed && parsed.error() == ParseFailure{FileReadError(Refusal::changedWhileRead, {})})
+            return unexpected(
+                ParseFailure{FileReadError(Refusal::changedWhileRead, lastPathComponent(path))});
+        return parsed;
     } catch (const std::bad_alloc&) {
         // A file near the size limit can need more memory than there is.
         return unexpected(ParseFailure{FileReadError{ENOMEM}});
@@ -266,6 +276,14 @@ ParseResult SRTParser::parseBytes(std::string bytes, std::optional<SubtitleForma
 }
 
 namespace {
+
+// A mapped file cut short by another program while it was read read as zeros
+// from the cut on: whatever came of it is not the file. It is checked each
+// time the mapping is done with; SRTParser::parse names the file.
+ParseResult changedWhileRead() {
+    return unexpected(
+        ParseFailure{FileReadError(FileReadError::Refusal::changedWhileRead, std::string())});
+}
 
 // The cues of UTF-8 text (line feeds only for ASS); their texts go to `texts`.
 std::vector<Cue> parseLines(std::string_view text, SubtitleFormat format, CueTextWriter& texts) {
@@ -288,6 +306,8 @@ std::vector<Cue> parseLines(std::string_view text, SubtitleFormat format, CueTex
 
 ParseResult SRTParser::parseBuffer(ByteBuffer bytes, std::optional<SubtitleFormat> format) {
     auto decoded = decodeSubtitleBytes(bytes.view());
+    if (bytes.changed())
+        return changedWhileRead();
     if (!decoded)
         return unexpected(ParseFailure{SRTParseError::unreadable});
     std::size_t skip = decoded->skip;
@@ -303,6 +323,8 @@ ParseResult SRTParser::parseBuffer(ByteBuffer bytes, std::optional<SubtitleForma
             ByteBuffer copy = ByteBuffer::uninitialized(text.size());
             std::memcpy(copy.data.get(), text.data(), text.size());
             copy.size = text.size();
+            if (bytes.changed())
+                return changedWhileRead();
             bytes = std::move(copy);
             skip = 0;
         }
@@ -319,7 +341,10 @@ ParseResult SRTParser::parseBuffer(ByteBuffer bytes, std::optional<SubtitleForma
     }
     // A mapped file is read where it lies; its texts go to a fresh block.
     CueTextWriter texts(ByteBuffer::uninitialized(text.size()).data.release(), text.size());
-    return parseLines(text, f, texts);
+    std::vector<Cue> cues = parseLines(text, f, texts);
+    if (bytes.changed())
+        return changedWhileRead();
+    return cues;
 }
 
 std::vector<Cue> SRTParser::parseText(std::string text, SubtitleFormat format) {

@@ -42,6 +42,11 @@ public:
     /// SRTParseError::unreadable when no encoding fits.
     static ParseResult parse(const std::string& path);
 
+    /// Parses the bytes read from the file at `path` (see readFileBuffer), as
+    /// `parse` does after reading them: a mapped file that changed while it
+    /// was read fails with FileReadError::Refusal::changedWhileRead.
+    static ParseResult parseFile(ByteBuffer bytes, const std::string& path);
+
     /// Parses a file's bytes, as `parse` does after reading them; without a
     /// format, the text's beginning decides.
     static ParseResult parseBytes(std::string bytes,

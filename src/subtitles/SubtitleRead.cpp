@@ -19,8 +19,11 @@ SubtitleRead readSubtitleWithTiming(const std::string& path, const std::string& 
     for (const Cue& c : *read.parsed)
         read.starts.push_back(c.start);
     // A sidecar that is not a regular file, or is far too large, is ignored.
-    if (auto bytes = readFileBuffer(timingPath, sidecar::kMaxBytes))
+    if (auto bytes = readFileBuffer(timingPath, sidecar::kMaxBytes)) {
         read.timing = sidecar::readTiming(bytes->view());
+        if (bytes->changed()) // what was read is not the file's
+            read.timing.reset();
+    }
     return read;
 }
 

@@ -146,6 +146,31 @@ TEST(LoadSubtitle, OnlyRegularFilesLoadAndOnlyRegularSidecarsAreRead) {
     }
 }
 
+// A big file is mapped; one that another program cuts short while the load
+// reads it fails to load, and what was loaded before stays.
+TEST(LoadSubtitle, AFileCutWhileItIsReadIsAFailedLoad) {
+    TempDir dir;
+    const std::string path = dir.write("a.srt", kTwoCues);
+    std::string big;
+    while (big.size() < (std::size_t{1} << 20))
+        big += kTwoCues;
+    const std::string cut = dir.write("big.srt", big);
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    c.loadSubtitle(path);
+    // The load's own steps, with the cut between the read and the parse.
+    c.subtitleReader = [](const std::string& p) {
+        auto bytes = readFileBuffer(p);
+        EXPECT_TRUE(bytes && !bytes->writable()) << "mapped";
+        EXPECT_EQ(::truncate(p.c_str(), 100), 0);
+        return SubtitleRead{SRTParser::parseFile(std::move(bytes).value(), p), {}, std::nullopt};
+    };
+    c.loadSubtitle(cut);
+    EXPECT_EQ(status(c), "Failed to load: big.srt changed while it was read");
+    EXPECT_EQ(c.subPath, path);
+    EXPECT_EQ(c.cues.size(), 2u);
+}
+
 TEST(LoadSubtitle, RunningOutOfMemoryIsAFailedLoad) {
     TempDir dir;
     std::string path = dir.write("a.srt", kTwoCues);

@@ -114,27 +114,34 @@ struct Watch {
     std::vector<double> errors; // model minus truth, after the settling time
     double largestBackStep = 0; // seconds the shown position ever moved back
     double largestLead = -1e9;  // the most the model was ahead of the truth
+
+    /// The model's position `p` at `t`, against the player's truth.
+    void see(const std::optional<double>& p, double t, const SimPlayer& player,
+             double settleUntil) {
+        if (!p)
+            return;
+        if (last_ && *p < *last_)
+            largestBackStep = std::max(largestBackStep, *last_ - *p);
+        last_ = p;
+        if (t >= settleUntil) {
+            errors.push_back(*p - player.truth(t));
+            largestLead = std::max(largestLead, *p - player.truth(t));
+        }
+    }
+
+private:
+    std::optional<double> last_;
 };
 
 Watch run(SimPlayer& player, PlaybackModel& model, PollClock& polls, double from, double until,
           double settleUntil) {
     Watch w;
-    std::optional<double> last;
     for (double t = from; t < until; t += 0.01) {
         while (polls.peek() <= t) {
             const double at = polls.next();
             model.observe(player.read(at), at);
         }
-        const auto p = model.position(t);
-        if (!p)
-            continue;
-        if (last && *p < *last)
-            w.largestBackStep = std::max(w.largestBackStep, *last - *p);
-        last = p;
-        if (t >= settleUntil) {
-            w.errors.push_back(*p - player.truth(t));
-            w.largestLead = std::max(w.largestLead, *p - player.truth(t));
-        }
+        w.see(model.position(t), t, player, settleUntil);
     }
     return w;
 }
@@ -150,7 +157,6 @@ struct ScheduledWatch : Watch {
 ScheduledWatch runScheduled(SimPlayer& player, PlaybackModel& model, double longest, double from,
                             double until, double settleUntil, double restateBy = 0) {
     ScheduledWatch w;
-    std::optional<double> last;
     std::uint64_t state = 7;
     double next = from;
     const int steps = static_cast<int>((until - from) / 0.001);
@@ -166,16 +172,8 @@ ScheduledWatch runScheduled(SimPlayer& player, PlaybackModel& model, double long
             const double late = 0.004 * static_cast<double>(state >> 40) / (1 << 24);
             next = std::max(model.nextReadAt(longest), t + 0.001) + late;
         }
-        const auto p = model.position(t);
-        if (i % 10 != 0 || !p)
-            continue;
-        if (last && *p < *last)
-            w.largestBackStep = std::max(w.largestBackStep, *last - *p);
-        last = p;
-        if (t >= settleUntil) {
-            w.errors.push_back(*p - player.truth(t));
-            w.largestLead = std::max(w.largestLead, *p - player.truth(t));
-        }
+        if (i % 10 == 0)
+            w.see(model.position(t), t, player, settleUntil);
     }
     return w;
 }

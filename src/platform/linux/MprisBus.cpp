@@ -102,6 +102,23 @@ template <class Each> int forEachEntry(DBusMessageIter it, Each each) {
     return count;
 }
 
+// What is left of one question's allowance for the calls it makes one after
+// another: at least 1 ms, so that a late call still gets a limit of its own.
+class Deadline {
+public:
+    explicit Deadline(int ms)
+        : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
+    int remainingMs() const {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              end_ - std::chrono::steady_clock::now())
+                              .count();
+        return static_cast<int>(std::max<long long>(left, 1));
+    }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
 } // namespace
 
 struct MprisBus::Reply {
@@ -301,16 +318,10 @@ std::optional<int> MprisBus::processIdentifier(const std::string& busName, int t
 }
 
 Choice MprisBus::choose(const std::string& identity, int timeoutMs) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const auto remaining = [&] {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        return static_cast<int>(std::max<long long>(left, 1));
-    };
+    const Deadline deadline(timeoutMs);
 
     Choice choice;
-    const auto names = playerBusNames(remaining());
+    const auto names = playerBusNames(deadline.remainingMs());
     if (!names) {
         choice.outcome = Outcome::Failed;
         return choice;
@@ -323,7 +334,7 @@ Choice MprisBus::choose(const std::string& identity, int timeoutMs) {
     if (players.size() > 1 || (identity == AnyPlayer && !players.empty())) {
         for (auto& p : players) {
             const Reply reply = call(p.busName.c_str(), ObjectPath, Properties, "Get",
-                                     {PlayerInterface, "PlaybackStatus"}, remaining());
+                                     {PlayerInterface, "PlaybackStatus"}, deadline.remainingMs());
             DBusMessageIter it;
             if (reply.message && firstArgument(reply.message.get(), it))
                 p.playing = stringAt(it) == "Playing";
@@ -348,32 +359,26 @@ Choice MprisBus::choose(const std::string& identity, int timeoutMs) {
 }
 
 ChosenRead MprisBus::readChosen(const std::string& identity, int timeoutMs) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const auto remaining = [&] {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        return static_cast<int>(std::max<long long>(left, 1));
-    };
+    const Deadline deadline(timeoutMs);
 
     const std::optional<std::string> previous = previousChoice(identity);
     std::optional<PlayerRead> earlier;
     if (previous) {
-        earlier = readPlayer(*previous, remaining());
+        earlier = readPlayer(*previous, deadline.remainingMs());
         if (readSettlesChoice(*earlier)) {
             std::lock_guard lock(mutex_);
             lastChoice_ = previous;
             return {{Outcome::Ok, previous}, earlier};
         }
     }
-    ChosenRead result{choose(identity, remaining()), std::nullopt};
+    ChosenRead result{choose(identity, deadline.remainingMs()), std::nullopt};
     if (result.choice.outcome != Outcome::Ok || !result.choice.busName)
         return result;
     // The same player, now paused: its read of a moment ago is the answer.
     if (earlier && earlier->outcome == Outcome::Ok && result.choice.busName == previous)
         result.read = earlier;
     else
-        result.read = readPlayer(*result.choice.busName, remaining());
+        result.read = readPlayer(*result.choice.busName, deadline.remainingMs());
     return result;
 }
 

@@ -16,6 +16,10 @@ struct ScriptOutput {
     /// When the platform answers the poll from a media player in-process: what
     /// the player reported, with its rate, beside the same reading in `out`.
     std::optional<PlayerSample> reading = std::nullopt;
+    /// Seconds from the middle of the player's answer (when `reading` held)
+    /// to the end of run(): the choosing and decoding around it are not the
+    /// reading's time.
+    double readingAge = 0;
 };
 
 class ScriptRunner {

@@ -6,6 +6,8 @@
 #include "platform/ScriptRunner.h"
 #include "sync/TVScripts.h"
 
+#include <algorithm>
+
 namespace caplumina {
 
 TVSync::TVSync(Clock& clock, ScriptRunner& runner, RunningApps& runningApps,
@@ -78,9 +80,11 @@ void TVSync::pollOnce() {
     const auto reply = parsePollReply(output->out);
     std::lock_guard lock(lock_);
     if (reply && output && output->reading)
-        // At the poll's end, when the reading had surely been taken: a reading
-        // placed earlier than it was taken would put the model ahead.
-        state_.applyPlayerReading(*output->reading, reply->name, t1);
+        // When the player answered (the middle of its answer, as the helper
+        // counts it), not after the choosing and decoding around it, which
+        // would put the model that much behind.
+        state_.applyPlayerReading(*output->reading, reply->name,
+                                  t1 - std::clamp(output->readingAge, 0.0, t1 - t0));
     else if (reply)
         state_.applySuccess(*reply, t0, t1);
     else

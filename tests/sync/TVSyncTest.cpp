@@ -50,6 +50,34 @@ TEST(TVSync, PollSendsTheScriptWithTheLimitAndAnchorsMidRun) {
     EXPECT_TRUE(snap.playing);
 }
 
+// A player's reading counts when the player answered: the runner says how
+// long before the end of its run that was (the choosing and decoding around
+// the answer take time too), never earlier than the run began.
+TEST(TVSync, APlayersReadingCountsWhenThePlayerAnswered) {
+    struct Case {
+        std::string name;
+        double age;      // the runner's readingAge
+        double countsAt; // seconds into the 30 ms run
+    } cases[] = {
+        {"at the run's end", 0, 0.03},
+        {"answered 25 ms before the end", 0.025, 0.005},
+        {"an age longer than the run", 0.5, 0},
+        {"a negative age", -0.01, 0.03},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Poller p;
+        const double t0 = p.clock.now;
+        p.runner.push(ScriptOutput{"true|12.5|Ep", "", PlayerSample{true, 12.5, 1.5}, c.age});
+        p.runner.onRun = [&] { p.clock.now = p.clock.now + 0.03; };
+        p.tv->pollOnce();
+        p.clock.now = t0 + 0.1;
+        const auto snap = p.tv->snapshot();
+        ASSERT_TRUE(snap.position);
+        EXPECT_NEAR(*snap.position, 12.5 + 1.5 * (0.1 - c.countsAt), 1e-9);
+    }
+}
+
 TEST(TVSync, FailedRunsCountAsUnusableReplies) {
     Poller p;
     p.runner.pushOut("true|10|Ep");

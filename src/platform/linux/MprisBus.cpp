@@ -414,12 +414,14 @@ NameWait MprisBus::awaitNameChange(double seconds, int wakeFd) {
             tc->changeUnseen = false;
             return NameWait::Changed;
         }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero())
             return NameWait::Elapsed;
+        // Whole milliseconds rounded up: a pause cut short would read a
+        // player just before the step it was meant to follow.
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
         pollfd fds[2] = {{busFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, static_cast<int>(left));
+        const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, static_cast<int>(ms));
         if (ready > 0 && wakeFd >= 0 && (fds[1].revents & POLLIN))
             return NameWait::Woken;
         if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))

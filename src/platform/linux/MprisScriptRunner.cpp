@@ -14,6 +14,11 @@ namespace caplumina {
 
 namespace {
 
+double wallNow() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
 std::string numberText(double v) {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
@@ -90,8 +95,10 @@ std::optional<ScriptOutput> MprisScriptRunner::run(const std::string& script,
     ScriptOutput output{
         trimWhitespaceAndNewlines((s.playing() ? "true|" : "false|") + position + "|" + s.title),
         ""};
-    if (s.hasTrack && s.position)
+    if (s.hasTrack && s.position) {
         output.reading = PlayerSample{s.playing(), *s.position, s.rate};
+        output.readingAge = std::max(wallNow() - s.readAtWallClock, 0.0);
+    }
     return output;
 }
 

@@ -23,6 +23,7 @@
 #include "support/SyntheticSpeech.h"
 #include "sync/FusedSync.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -97,6 +98,20 @@ TEST(AudioSyncEndToEnd, ListensToMpvThroughPulseAudioAndAlignsTheFile) {
     // Each tick fires when the real clock reaches its time, and sees the real
     // time: on a loaded machine a tick comes late, and the controller's notes
     // of where playback stands must say when they were taken, as in the program.
+    // How far the position the controller notes leads the sound mpv plays
+    // (its audio-pts), for the figures: the keying's own error.
+    test::MpvClock mpvClock;
+    const bool heardClock = mpvClock.connect(dir.file("ipc"), 5);
+    std::vector<double> leads;
+    const auto noteLead = [&] {
+        const double before = clock.uptime();
+        const std::optional<double> sound = mpvClock.audioPts();
+        const double after = clock.uptime();
+        const std::optional<double> position = c.sync->snapshot().position;
+        const double read = clock.uptime();
+        if (sound && position && after - before < 0.01)
+            leads.push_back(*position - (read - after) - (*sound + (after - before) / 2));
+    };
     const auto tickFor = [&](double seconds, auto done) {
         const double end = clock.uptime() + seconds;
         while (!done() && clock.uptime() < end) {
@@ -105,6 +120,8 @@ TEST(AudioSyncEndToEnd, ListensToMpvThroughPulseAudioAndAlignsTheFile) {
                 std::this_thread::sleep_for(1ms);
             tp.clock.now = clock.uptime();
             tp.app.advance(0);
+            if (heardClock && c.audioSync)
+                noteLead();
         }
     };
     tickFor(10, [&] { return c.sync->snapshot().playing; });
@@ -123,8 +140,14 @@ TEST(AudioSyncEndToEnd, ListensToMpvThroughPulseAudioAndAlignsTheFile) {
         }
         return !c.audioSync;
     });
-    std::printf("[ figures  ] %s; then: %s\n", listeningLine.c_str(),
-                c.statusLabel->text().c_str());
+    std::sort(leads.begin(), leads.end());
+    const auto share = [&](double q) {
+        return leads.empty() ? 0.0 : leads[static_cast<std::size_t>(q * (leads.size() - 1))];
+    };
+    std::printf("[ figures  ] %s; then: %s; the noted position ahead of mpv's sound by "
+                "%.3f / %.3f / %.3f s (10th / 50th / 90th percentile)\n",
+                listeningLine.c_str(), c.statusLabel->text().c_str(), share(0.1), share(0.5),
+                share(0.9));
     EXPECT_TRUE(sawPlayerStream) << "mpv's own sink input was not found by its process id";
     EXPECT_EQ(listeningLine.rfind("Listening\u2026 ", 0), 0u) << listeningLine;
     ASSERT_FALSE(c.audioSync) << "still listening after 125 s";

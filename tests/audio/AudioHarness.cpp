@@ -218,8 +218,8 @@ std::optional<std::string> MpvClock::request(const std::string& command) {
     }
 }
 
-std::optional<double> MpvClock::timePos() {
-    const auto r = request(R"(["get_property", "time-pos"])");
+std::optional<double> MpvClock::number(const std::string& property) {
+    const auto r = request(nlohmann::json::array({"get_property", property}).dump());
     if (!r)
         return std::nullopt;
     const auto j = nlohmann::json::parse(*r, nullptr, false);

@@ -68,10 +68,15 @@ public:
     MpvClock& operator=(const MpvClock&) = delete;
     ~MpvClock();
     bool connect(const std::string& socketPath, double timeoutSeconds);
-    /// "time-pos", and whether it is paused; none when mpv does not answer.
-    std::optional<double> timePos();
+    /// "time-pos"; none when mpv does not answer.
+    std::optional<double> timePos() { return number("time-pos"); }
+    /// "audio-pts": where the sound being heard is, past the output's latency.
+    /// With video, time-pos is the shown frame's, reached up to half a frame
+    /// before the sound is.
+    std::optional<double> audioPts() { return number("audio-pts"); }
 
 private:
+    std::optional<double> number(const std::string& property);
     std::optional<std::string> request(const std::string& line);
     int fd_ = -1;
     int id_ = 0;

@@ -23,6 +23,7 @@
 #include "support/SyntheticSpeech.h"
 #include "sync/FusedSync.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -94,6 +95,20 @@ TEST(AudioSyncEndToEnd, ListensToMpvThroughPulseAudioAndAlignsTheFile) {
             mr);
     };
     Controller c(tp.platform(), srt);
+    // How far the position the controller notes leads the sound mpv plays
+    // (its audio-pts), for the figures: the keying's own error.
+    test::MpvClock mpvClock;
+    const bool heardClock = mpvClock.connect(dir.file("ipc"), 5);
+    std::vector<double> leads;
+    const auto noteLead = [&] {
+        const double before = clock.uptime();
+        const std::optional<double> sound = mpvClock.audioPts();
+        const double after = clock.uptime();
+        const std::optional<double> position = c.sync->snapshot().position;
+        const double read = clock.uptime();
+        if (sound && position && after - before < 0.01)
+            leads.push_back(*position - (read - after) - (*sound + (after - before) / 2));
+    };
     // Each tick fires when the real clock reaches its time, and sees the real
     // time: on a loaded machine a tick comes late, and the controller's notes
     // of where playback stands must say when they were taken, as in the program.
@@ -105,6 +120,8 @@ TEST(AudioSyncEndToEnd, ListensToMpvThroughPulseAudioAndAlignsTheFile) {
                 std::this_thread::sleep_for(1ms);
             tp.clock.now = clock.uptime();
             tp.app.advance(0);
+            if (heardClock && c.audioSync)
+                noteLead();
         }
     };
     tickFor(10, [&] { return c.sync->snapshot().playing; });
@@ -123,8 +140,20 @@ TEST(AudioSyncEndToEnd, ListensToMpvThroughPulseAudioAndAlignsTheFile) {
         }
         return !c.audioSync;
     });
-    std::printf("[ figures  ] %s; then: %s\n", listeningLine.c_str(),
-                c.statusLabel->text().c_str());
+    // The q-th share of `v`'s values, in order; 0 for none.
+    const auto share = [](std::vector<double> v, double q) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+    };
+    // A lead that changed while listening would read as another rate.
+    const auto third = static_cast<std::ptrdiff_t>(leads.size() / 3);
+    const double drift = share({leads.end() - third, leads.end()}, 0.5) -
+                         share({leads.begin(), leads.begin() + third}, 0.5);
+    std::printf("[ figures  ] %s; then: %s; the noted position ahead of mpv's sound by "
+                "%.3f / %.3f / %.3f s (10th / 50th / 90th percentile), %+.3f s more in the last "
+                "third than in the first\n",
+                listeningLine.c_str(), c.statusLabel->text().c_str(), share(leads, 0.1),
+                share(leads, 0.5), share(leads, 0.9), drift);
     EXPECT_TRUE(sawPlayerStream) << "mpv's own sink input was not found by its process id";
     EXPECT_EQ(listeningLine.rfind("Listening\u2026 ", 0), 0u) << listeningLine;
     ASSERT_FALSE(c.audioSync) << "still listening after 125 s";

@@ -200,8 +200,8 @@ public:
     std::vector<AttributedText> attributedLayers(const std::string& text, bool brand) const;
     /// Shows `text` with its spans, at the top of the panel when `top`, and
     /// the second track's `second` above it.
-    void render(const std::string& text, bool brand, std::span<const StyleSpan> spans = {},
-                bool top = false, const std::string& second = {});
+    void render(std::string_view text, bool brand, std::span<const StyleSpan> spans = {},
+                bool top = false, std::string_view second = {});
     void updateFrameVisibility();
     void resize(double dw, double dh);
     /// Moves a panel that no screen shows back onto the nearest one.

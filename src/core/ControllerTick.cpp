@@ -19,15 +19,14 @@ namespace {
 // player's own word, so it is shown as it is, even a little behind.
 constexpr double kBackwardHold = 0.4;
 constexpr double kWordmarkCycle = 5.0;
-const std::string kNoText;
 
 class ControllerCalls final : public TickCalls {
 public:
     explicit ControllerCalls(Controller& c) : c_(c) {}
     void presentPermissionAlert() override { c_.presentPermissionAlert(); }
     void maybeAutoPick(const std::string& track) override { c_.maybeAutoPick(track); }
-    void render(const std::string& text, bool brand, std::span<const StyleSpan> spans, bool top,
-                const std::string& second) override {
+    void render(std::string_view text, bool brand, std::span<const StyleSpan> spans, bool top,
+                std::string_view second) override {
         c_.render(text, brand, spans, top, second);
     }
 
@@ -74,11 +73,8 @@ void runTick(Controller& c, TickCalls& calls) {
         const Cue* second = c.secondShown && !c.secondCues.empty()
                                 ? cueAt(c.secondCues, c.secondStarts, t + c.secondOffset)
                                 : nullptr;
-        // The panel takes strings; kept between ticks, they allocate nothing once grown.
-        static std::string shownText, secondText;
-        shownText.assign(shown.text.view());
-        secondText.assign(second ? second->text.view() : std::string_view());
-        calls.render(shownText, false, spans.view(), shown.style.top(), secondText);
+        calls.render(shown.text, false, spans.view(), shown.style.top(),
+                     second ? second->text.view() : std::string_view());
 
         if (c.holdsStatusHint())
             return; // a status hint is showing
@@ -90,7 +86,7 @@ void runTick(Controller& c, TickCalls& calls) {
         return;
     }
 
-    calls.render(kWordmark, true, {}, false, kNoText);
+    calls.render(kWordmark, true, {}, false, {});
     const double now = c.platform().clock.uptime();
     // The panel builder creates the text view; without one there is nothing
     // to animate. A panel that shows nowhere (hidden, covered, its screen off)

@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace caplumina {
 
@@ -21,8 +22,8 @@ public:
     virtual void maybeAutoPick(const std::string& track) = 0;
     /// Shows `text` (the wordmark when `brand`), styled by a cue's spans and
     /// placement, with `second`, the second track's cue text (empty when it has none).
-    virtual void render(const std::string& text, bool brand, std::span<const StyleSpan> spans,
-                        bool top, const std::string& second) = 0;
+    virtual void render(std::string_view text, bool brand, std::span<const StyleSpan> spans,
+                        bool top, std::string_view second) = 0;
 };
 
 /// The text the panel shows while no playback position is known.

@@ -158,18 +158,22 @@ std::vector<AttributedText> Controller::attributedLayers(const std::string& text
     return layers;
 }
 
-void Controller::render(const std::string& text, bool brand, std::span<const StyleSpan> spans,
-                        bool top, const std::string& second) {
+void Controller::render(std::string_view shownText, bool brand, std::span<const StyleSpan> spans,
+                        bool top, std::string_view secondText) {
     const RenderStyle style{bgMode, fontSize, strokeWidth, winW, winH, brand};
-    if (curText && *curText == text && curStyle && *curStyle == style && curSecondText == second &&
+    if (curText && *curText == shownText && curStyle && *curStyle == style &&
+        curSecondText == secondText &&
         curSecondRatio == secondSizeRatio &&
         std::equal(curSpans.begin(), curSpans.end(), spans.begin(), spans.end()) && curTop == top)
         return;
-    curText = text;
+    // Copied only when it changed: the tick calls this 20 times a second.
+    curText = std::string(shownText);
+    const std::string& text = *curText;
     curStyle = style;
     curSpans.assign(spans.begin(), spans.end());
     curTop = top;
-    curSecondText = second;
+    curSecondText = secondText;
+    const std::string& second = curSecondText;
     curSecondRatio = secondSizeRatio;
     label->brandMode = brand;
     PanelWindow& window = panel->window();

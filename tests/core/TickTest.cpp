@@ -27,11 +27,11 @@ struct RecordingCalls final : TickCalls {
             insideAlert();
     }
     void maybeAutoPick(const std::string& track) override { autoPicks.push_back(track); }
-    void render(const std::string& text, bool brand, std::span<const StyleSpan> spans, bool top,
-                const std::string& second) override {
-        renders.emplace_back(text, brand);
+    void render(std::string_view text, bool brand, std::span<const StyleSpan> spans, bool top,
+                std::string_view second) override {
+        renders.emplace_back(std::string(text), brand);
         styles.emplace_back(std::vector<StyleSpan>(spans.begin(), spans.end()), top);
-        seconds.push_back(second);
+        seconds.emplace_back(second);
     }
 
     int alerts = 0;

@@ -63,7 +63,7 @@ TEST(MediaRemoteLines, DiffKeepsEarlierPropertiesAndFullReplaces) {
         R"("bundleIdentifier":"com.apple.TV","elapsedTime":10,"playing":true,"title":"Ep 1")"));
     r.line(tvData(R"("elapsedTime":20)", true));
     auto snap = r.mr.snapshot();
-    EXPECT_EQ(snap, (SyncSnapshot{20.0, true, "Ep 1", "", false, false}));
+    EXPECT_EQ(snap, (SyncSnapshot{20.0, true, "Ep 1", "", false, false, 1.0}));
     // Without "diff" (or with a non-boolean one) the payload replaces everything.
     r.line(R"({"type":"data","diff":"true","payload":{"elapsedTime":30}})");
     EXPECT_EQ(r.mr.snapshot(), snap); // no bundle identifier: nothing changes

@@ -109,7 +109,7 @@ TEST(TVSync, UnansweredPollHoldsThePositionWhileItWaits) {
     p.runner.push(std::nullopt); // ends in a time-out
     p.tv->pollOnce();
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0], (SyncSnapshot{11.0, true, "Ep", "", false, false}));
+    EXPECT_EQ(seen[0], (SyncSnapshot{11.0, true, "Ep", "", false, false, 1.0}));
     const SyncSnapshot held{10.0, true, "Ep", "TV app is not answering", false, true};
     EXPECT_EQ(seen[1], held);
     EXPECT_EQ(seen[2], held);
@@ -117,7 +117,7 @@ TEST(TVSync, UnansweredPollHoldsThePositionWhileItWaits) {
     p.runner.onRun = nullptr;
     p.runner.pushOut("true|20|Ep");
     p.tv->pollOnce();
-    EXPECT_EQ(p.tv->snapshot(), (SyncSnapshot{20.0, true, "Ep", "", false, false}));
+    EXPECT_EQ(p.tv->snapshot(), (SyncSnapshot{20.0, true, "Ep", "", false, false, 1.0}));
 }
 
 TEST(TVSync, RefusalInTheErrorStreamRaisesThePermissionIssue) {

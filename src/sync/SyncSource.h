@@ -28,8 +28,9 @@ public:
     /// (the position moving at its rate) does not foretell: a reading that
     /// moves the position, a seek, pause or play, a new rate, track or
     /// status, a player coming or going. `changed` is called on whichever
-    /// thread learns it, perhaps often; it must be cheap and must not block
-    /// or call back into the source. Set once, before start().
+    /// thread learns it, perhaps often, after the change is published (a
+    /// snapshot taken then shows it); it must be cheap and must not block.
+    /// Set once, before start().
     virtual void setChangeObserver(std::function<void()> changed) { changed_ = std::move(changed); }
 
 protected:

@@ -71,6 +71,34 @@ TEST(MediaRemoteLines, DiffKeepsEarlierPropertiesAndFullReplaces) {
     EXPECT_EQ(r.mr.snapshot(), (SyncSnapshot{5.0, false, "", "", false, false}));
 }
 
+// Each line that changes the snapshot tells the observer; one that keeps the
+// position on its course does not.
+TEST(MediaRemoteLines, TellsTheObserverOfLinesThatChangeTheSnapshot) {
+    Reader r;
+    int told = 0;
+    r.mr.setChangeObserver([&] { ++told; });
+    struct Step {
+        const char* what;
+        std::string line;
+        bool told;
+    } steps[] = {
+        {"the first position",
+         tvData(R"("bundleIdentifier":"com.apple.TV","elapsedTime":10,"playing":true)"), true},
+        {"a second later on its course", tvData(R"("elapsedTime":11)", true), false},
+        {"a seek", tvData(R"("elapsedTime":90)", true), true},
+        {"paused", tvData(R"("elapsedTime":91,"playing":false)", true), true},
+        {"a title", tvData(R"("title":"Ep 1")", true), true},
+        {"another player", tvData(R"("bundleIdentifier":"org.mpv")", true), true},
+        {"not a data message", R"({"type":"other"})", false},
+    };
+    for (const Step& step : steps) {
+        r.clock.now = r.clock.now + 1.0;
+        const int before = told;
+        r.line(step.line);
+        EXPECT_EQ(told - before, step.told ? 1 : 0) << step.what;
+    }
+}
+
 TEST(MediaRemoteLines, TitleIsBounded) {
     Reader r;
     r.line(tvData(R"("bundleIdentifier":"com.apple.TV","elapsedTime":1,"title":")" +

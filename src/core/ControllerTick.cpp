@@ -46,6 +46,7 @@ TickOutlook runTick(Controller& c, TickCalls& calls) {
         c.nextHint.reset();
     }
     const SyncSnapshot snap = c.sync->snapshot();
+    outlook.sourceChangesAt = snap.changesAt;
     const bool issue = c.sync->permissionIssue();
 
     // The alert is modal and ticks keep running inside it; they must find the

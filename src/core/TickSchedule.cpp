@@ -22,6 +22,8 @@ double nextTickAt(const TickOutlook& o) {
         consider(o.now + kFrameInterval);
     if (o.hintUntil >= o.now)
         consider(o.hintUntil + kJustAfter);
+    if (o.sourceChangesAt)
+        consider(*o.sourceChangesAt);
 
     if (o.position && o.rate > 0) {
         // The status line shows the position's whole seconds (truncated, 00:00 below zero).

@@ -25,6 +25,7 @@ struct TickOutlook {
     double scale = 1;                      // subtitle seconds per position second
     std::optional<double> untilCueChange;  // subtitle seconds until a shown cue may change
     bool sheen = false;                    // the wordmark shows on a visible panel
+    std::optional<double> sourceChangesAt; // the source's snapshot changes by itself then
 
     bool operator==(const TickOutlook&) const = default;
 };

@@ -16,14 +16,17 @@ struct SyncSnapshot {
     bool holding = false;           // position frozen while reported as playing
                                     // (with a status: the player does not answer)
     double rate = 0;                // position seconds per second from here on; 0 while it stands
+    // The uptime at which it changes by itself unless news comes first (a
+    // question to the player left unanswered).
+    std::optional<double> changesAt = std::nullopt;
 
     bool operator==(const SyncSnapshot&) const = default;
 };
 
 /// Whether `after` tells the controller something `before` did not foretell:
-/// any field but the position differs, or the position (both taken at the
-/// same moment) moved by more than a few milliseconds (a blend of a reading
-/// into the anchor is not worth a redraw).
+/// any field but the position and changesAt differs, or the position (both
+/// taken at the same moment) moved by more than a few milliseconds (a blend
+/// of a reading into the anchor is not worth a redraw).
 inline bool changedNoticeably(const SyncSnapshot& before, const SyncSnapshot& after) {
     constexpr double kPositionSlack = 0.004; // seconds
     constexpr double kRateSlack = 1e-4;      // a hundredth of a percent

@@ -110,6 +110,8 @@ TEST(TickSchedule, NextTickIsTheFirstMomentThePictureCanChange) {
          with(following(100, 12.0, 0.5), [](auto& o) { o.untilCueChange = 4; }), 100.5},
         {"a hint ends just before",
          with(following(100, 12.0, 0), [](auto& o) { o.hintUntil = 100.2; }), 100.201},
+        {"the source's question to the player unanswered by then",
+         with(following(100, 12.0, 1), [](auto& o) { o.sourceChangesAt = 100.2; }), 100.2},
         {"a hint ended long ago", with(still(100), [](auto& o) { o.hintUntil = 90; }),
          100.5},
         {"listening: every frame",

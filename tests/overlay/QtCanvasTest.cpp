@@ -10,9 +10,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <vector>
 #include <QPainter>
 #include <QTextLayout>
 #include <gtest/gtest.h>
@@ -51,47 +49,6 @@ TEST(QtCanvas, ShadowsAreBlurredAndOffsetDownwards) {
         c.fillRect({30, 30, 40, 40});
     });
     EXPECT_EQ(alphaAt(plain, 50, 27), 0);
-}
-
-// A box pass down the columns walks memory a row at a time; it must give,
-// bit for bit, what walking each column on its own gives (the rows' pass
-// does), also where the radius reaches past the edges.
-TEST(QtCanvas, BoxBlurDownTheColumnsIsTheColumnWalkExactly) {
-    constexpr int w = 23, h = 37;
-    std::vector<float> in(static_cast<std::size_t>(w) * h);
-    std::uint32_t seed = 12345;
-    for (float& v : in) {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<float>(seed >> 24); // 0..255, as alpha values are
-    }
-    const auto at = [&](int x, int y) { return in[static_cast<std::size_t>(y) * w + x]; };
-    for (int r : {1, 3, 8, 40}) {
-        std::vector<float> out(in.size());
-        boxBlurPass(in, out, w, h, r, false);
-        const float scale = 1.0f / static_cast<float>(2 * r + 1);
-        for (int x = 0; x < w; ++x) {
-            const auto value = [&](int y) { return y < 0 || y >= h ? 0.0f : at(x, y); };
-            float acc = 0;
-            for (int y = -r; y <= r; ++y)
-                acc += value(y);
-            for (int y = 0; y < h; ++y) {
-                ASSERT_EQ(out[static_cast<std::size_t>(y) * w + x], acc * scale)
-                    << "r " << r << " at " << x << "," << y;
-                acc += value(y + r + 1) - value(y - r);
-            }
-        }
-        // The rows' pass of the transposed values is the same walk.
-        std::vector<float> transposed(in.size()), rows(in.size());
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                transposed[static_cast<std::size_t>(x) * h + y] = at(x, y);
-        boxBlurPass(transposed, rows, h, w, r, true);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                ASSERT_EQ(rows[static_cast<std::size_t>(x) * h + y],
-                          out[static_cast<std::size_t>(y) * w + x])
-                    << "r " << r << " at " << x << "," << y;
-    }
 }
 
 TEST(QtCanvas, PlusLighterAddsAndNormalCovers) {

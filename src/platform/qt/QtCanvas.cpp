@@ -55,49 +55,32 @@ std::vector<int> gaussBoxes(double sigma) {
     return sizes;
 }
 
-} // namespace
-
-// Every line's running sum takes the same steps either way (outside the
-// surface counts as transparent), so the blur stays symmetric; the columns
-// are walked a row at a time, in the order of memory, all their sums side by
-// side (walking each column on its own strides across the image: the blur of
-// a cue's shadow took three times as long).
-void boxBlurPass(const std::vector<float>& in, std::vector<float>& out, int w, int h, int r,
-                 bool horizontal) {
+/// One box pass of radius r along rows (stride 1) or columns.
+void boxPass(const std::vector<float>& in, std::vector<float>& out, int w, int h, int r,
+             bool horizontal) {
+    const int lines = horizontal ? h : w;
+    const int len = horizontal ? w : h;
     const float scale = 1.0f / static_cast<float>(2 * r + 1);
-    const auto index = [w](int y, int x) { return static_cast<std::size_t>(y) * w + x; };
-    if (horizontal) {
-        for (int y = 0; y < h; ++y) {
-            const float* line = &in[index(y, 0)];
-            float* dst = &out[index(y, 0)];
-            const auto at = [&](int i) { return i < 0 || i >= w ? 0.0f : line[i]; };
-            float acc = 0;
-            for (int i = -r; i <= r; ++i)
-                acc += at(i);
-            for (int x = 0; x < w; ++x) {
-                dst[x] = acc * scale;
-                acc += at(x + r + 1) - at(x - r);
-            }
-        }
-        return;
-    }
-    // A row outside the surface adds nothing (null), as a transparent one would.
-    const auto row = [&](int y) { return y < 0 || y >= h ? nullptr : &in[index(y, 0)]; };
-    std::vector<float> acc(static_cast<std::size_t>(w), 0.0f);
-    for (int y = -r; y <= r; ++y)
-        if (const float* add = row(y))
-            for (int x = 0; x < w; ++x)
-                acc[x] += add[x];
-    for (int y = 0; y < h; ++y) {
-        float* dst = &out[index(y, 0)];
-        const float* add = row(y + r + 1);
-        const float* sub = row(y - r);
-        for (int x = 0; x < w; ++x) {
-            dst[x] = acc[x] * scale;
-            acc[x] += (add ? add[x] : 0.0f) - (sub ? sub[x] : 0.0f);
+    for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> float {
+            if (i < 0 || i >= len)
+                return 0.0f; // outside the surface is transparent
+            return horizontal ? in[static_cast<std::size_t>(l) * w + i]
+                              : in[static_cast<std::size_t>(i) * w + l];
+        };
+        float acc = 0;
+        for (int i = -r; i <= r; ++i)
+            acc += at(i);
+        for (int i = 0; i < len; ++i) {
+            const std::size_t idx = horizontal ? static_cast<std::size_t>(l) * w + i
+                                               : static_cast<std::size_t>(i) * w + l;
+            out[idx] = acc * scale;
+            acc += at(i + r + 1) - at(i - r);
         }
     }
 }
+
+} // namespace
 
 void blurAlpha(QImage& image, double sigma) {
     if (sigma <= 0.0 || image.isNull())
@@ -116,8 +99,8 @@ void blurAlpha(QImage& image, double sigma) {
         const int r = (box - 1) / 2;
         if (r <= 0)
             continue;
-        boxBlurPass(a, tmp, w, h, r, true);
-        boxBlurPass(tmp, a, w, h, r, false);
+        boxPass(a, tmp, w, h, r, true);
+        boxPass(tmp, a, w, h, r, false);
     }
     for (int y = 0; y < h; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));

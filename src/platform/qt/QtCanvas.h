@@ -145,9 +145,5 @@ private:
 /// Blurs the alpha channel of a premultiplied ARGB image with an approximate
 /// Gaussian (three box passes) of standard deviation `sigma` pixels.
 void blurAlpha(QImage& image, double sigma);
-/// One of its box passes over `w` x `h` values, of radius `r`, along each row
-/// (`horizontal`) or down each column, into `out` (of the same size).
-void boxBlurPass(const std::vector<float>& in, std::vector<float>& out, int w, int h, int r,
-                 bool horizontal);
 
 } // namespace caplumina

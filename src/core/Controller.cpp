@@ -77,7 +77,11 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
     }
 }
 
-Controller::~Controller() = default;
+Controller::~Controller() {
+    // What the members' ends set off (a panel's last handlers) brings no tick.
+    curText.onForget = nullptr;
+    timer.reset();
+}
 
 void Controller::showHint(const std::string& text) {
     statusLabel->setText(text);

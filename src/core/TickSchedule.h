@@ -11,7 +11,7 @@
 
 namespace caplumina {
 
-inline constexpr double kFrameInterval = 0.05; // a frame of the sheen or of the listening's progress
+inline constexpr double kFrameInterval = 0.05; // a sheen frame, a frame of the listening
 inline constexpr double kLongestRest = 0.5;    // seconds between ticks at most
 inline constexpr double kWordmarkCycle = 5.0;  // seconds from one sheen sweep to the next
 

@@ -2,8 +2,9 @@
 // time from what a tick saw (cue boundaries at the rate, the status line's
 // next second, a hint's end, the sheen's frames and its next sweep, the net).
 
-#include "core/CueLookup.h"
 #include "core/TickSchedule.h"
+
+#include "core/CueLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +20,22 @@ std::vector<double> startsOf(const std::vector<Cue>& cues) {
 
 TEST(TickSchedule, NextCueChangeIsTheNextStartOrAnEndOfACueLookedBackOver) {
     const std::vector<Cue> cues = {
-        {10.0, 12.0, "a"},  {11.0, 11.5, "b"}, {14.0, 20.0, "c"},
-        {15.0, 16.0, "d"},  {15.0, 15.5, "e"}, {16.5, 17.0, "f"},
-        {17.5, 18.0, "g"},  {18.5, 19.0, "h"},
+        {10.0, 12.0, "a"}, {11.0, 11.5, "b"}, {14.0, 20.0, "c"}, {15.0, 16.0, "d"},
+        {15.0, 15.5, "e"}, {16.5, 17.0, "f"}, {17.5, 18.0, "g"}, {18.5, 19.0, "h"},
     };
     const std::vector<double> starts = startsOf(cues);
     struct Case {
         double t;
         std::optional<double> next;
     } cases[] = {
-        {0.0, 10.0},   // before the first cue
-        {10.0, 11.0},  // at a start: the next start
-        {11.2, 11.5},  // an overlapping cue ends before the next start
-        {11.5, 11.5},  // at an end the cue still shows: gone just after
-        {11.6, 12.0},  // the longer one's end
-        {12.5, 14.0},  // between cues
-        {15.2, 15.5},  // two cues starting together, the shorter ends first
-        {16.2, 16.5},  // "c" runs to 20, but the next start comes first
+        {0.0, 10.0},          // before the first cue
+        {10.0, 11.0},         // at a start: the next start
+        {11.2, 11.5},         // an overlapping cue ends before the next start
+        {11.5, 11.5},         // at an end the cue still shows: gone just after
+        {11.6, 12.0},         // the longer one's end
+        {12.5, 14.0},         // between cues
+        {15.2, 15.5},         // two cues starting together, the shorter ends first
+        {16.2, 16.5},         // "c" runs to 20, but the next start comes first
         {19.2, std::nullopt}, // "c" began before the four latest starts: never found again
         {25.0, std::nullopt}, // after the last
     };
@@ -47,8 +47,8 @@ TEST(TickSchedule, NextCueChangeIsTheNextStartOrAnEndOfACueLookedBackOver) {
 // The next change named is never later than where cueAt() first answers
 // otherwise (it may be sooner: the end of a cue a later one hides).
 TEST(TickSchedule, NextCueChangeIsNeverLaterThanTheLookupsChange) {
-    const std::vector<Cue> cues = {{1.0, 3.0, "a"}, {2.0, 2.5, "b"}, {2.5, 4.0, "c"},
-                                   {6.0, 6.0, "d"}, {7.0, 9.0, "e"}};
+    const std::vector<Cue> cues = {
+        {1.0, 3.0, "a"}, {2.0, 2.5, "b"}, {2.5, 4.0, "c"}, {6.0, 6.0, "d"}, {7.0, 9.0, "e"}};
     const std::vector<double> starts = startsOf(cues);
     constexpr double kStep = 1.0 / 64; // exact in binary: the steps land on the boundaries
     for (double t = 0; t < 10; t += kStep) {
@@ -112,22 +112,21 @@ TEST(TickSchedule, NextTickIsTheFirstMomentThePictureCanChange) {
          with(following(100, 12.0, 0), [](auto& o) { o.hintUntil = 100.2; }), 100.201},
         {"the source's question to the player unanswered by then",
          with(following(100, 12.0, 1), [](auto& o) { o.sourceChangesAt = 100.2; }), 100.2},
-        {"a hint ended long ago", with(still(100), [](auto& o) { o.hintUntil = 90; }),
-         100.5},
+        {"a hint ended long ago", with(still(100), [](auto& o) { o.hintUntil = 90; }), 100.5},
         {"listening: every frame",
          with(following(100, 12.0, 1), [](auto& o) { o.everyFrame = true; }), 100.05},
-        {"the sheen sweeping: its next frame",
-         with(still(101.0), [](auto& o) { o.sheen = true; }), 101.05},
+        {"the sheen sweeping: its next frame", with(still(101.0), [](auto& o) { o.sheen = true; }),
+         101.05},
         {"the sheen's last frame takes the band off at 2.25 s",
          with(still(102.23), [](auto& o) { o.sheen = true; }), 102.25},
-        {"the sheen away: the next sweep",
-         with(still(104.7), [](auto& o) { o.sheen = true; }), 105.0},
+        {"the sheen away: the next sweep", with(still(104.7), [](auto& o) { o.sheen = true; }),
+         105.0},
         {"the sheen away, the next sweep beyond the net",
          with(still(103.0), [](auto& o) { o.sheen = true; }), 103.5},
         {"the sweep ending as the tick runs",
          with(still(102.25 - 1e-12), [](auto& o) { o.sheen = true; }), 102.251},
-        {"the sheen's first frame of a cycle",
-         with(still(105.0), [](auto& o) { o.sheen = true; }), 105.05},
+        {"the sheen's first frame of a cycle", with(still(105.0), [](auto& o) { o.sheen = true; }),
+         105.05},
     };
     for (const Case& k : cases)
         EXPECT_NEAR(nextTickAt(k.outlook), k.at, 1e-9) << k.name;

@@ -436,7 +436,7 @@ TEST(ControllerTick, TheTimerRunsTheTickWhenThePictureCanChange) {
     EXPECT_EQ(c.curText, "");
     const int restedFrom = src.snapshots;
     EXPECT_EQ(restedFrom, 1); // the first tick, at once
-    at(0.3015);                // the cue's start, at 12.3
+    at(0.3015);               // the cue's start, at 12.3
     EXPECT_EQ(c.curText, "A");
     EXPECT_EQ(src.snapshots, restedFrom + 1);
     at(1.2505);

@@ -66,8 +66,8 @@ void FakeApplication::advance(double seconds) {
         if (!due)
             break;
         clock_.now = std::max(clock_.now, due->next);
-        due->next = due->interval > 0 ? due->next + due->interval
-                                      : std::numeric_limits<double>::infinity();
+        due->next =
+            due->interval > 0 ? due->next + due->interval : std::numeric_limits<double>::infinity();
         due->action();
     }
     clock_.now = end;

@@ -111,7 +111,8 @@ TEST(TVSync, UnansweredPollHoldsThePositionWhileItWaits) {
     const double asked = p.clock.now;
     p.tv->pollOnce();
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0], (SyncSnapshot{11.0, true, "Ep", "", false, false, 1.0, asked + kAnswerWait}));
+    EXPECT_EQ(seen[0],
+              (SyncSnapshot{11.0, true, "Ep", "", false, false, 1.0, asked + kAnswerWait}));
     const SyncSnapshot held{10.0, true, "Ep", "TV app is not answering", false, true};
     EXPECT_EQ(seen[1], held);
     EXPECT_EQ(seen[2], held);

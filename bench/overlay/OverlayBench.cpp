@@ -88,6 +88,24 @@ void BM_TwoLineCueFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoLineCueFrame)->Unit(benchmark::kMillisecond);
 
+// A new cue, drawn from scratch: its outline with the shadow's blur, and its
+// fill (what the panel paints once a cue changes).
+void BM_NewCueDraw(benchmark::State& state) {
+    const std::vector<AttributedText> layers = cue();
+    const QSize size(552, 80);
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        TextOutlineCache cache; // a new cue's outlines are not in it yet
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        QtCanvas canvas(p, QSizeF(size), 1.0, &cache);
+        for (const AttributedText& layer : layers)
+            canvas.drawText(layer, {0, 0, double(size.width()), double(size.height())});
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+BENCHMARK(BM_NewCueDraw)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

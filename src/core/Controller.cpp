@@ -1,6 +1,7 @@
 #include "core/Controller.h"
 
 #include "audiosync/AudioSyncJob.h"
+#include "core/MainThreadWake.h"
 #include "overlay/PanelBackdropView.h"
 #include "overlay/SubtitlePanel.h"
 #include "overlay/SubtitleTextView.h"
@@ -21,7 +22,6 @@ namespace caplumina {
 
 namespace {
 constexpr double kHintSeconds = 3.0;
-constexpr double kTickInterval = 0.05;
 constexpr double kDebugLogInterval = 2.0;
 } // namespace
 
@@ -43,6 +43,13 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
     secondSizeRatio = defaults.doubleForKey("SecondSubtitleSize");
     secondShown = defaults.boolForKey("SecondSubtitleShown");
 
+    // The source's news (from its threads) wakes the tick at once, one call
+    // however many come before it runs.
+    WeakRef<Controller> self = weak();
+    sync->setChangeObserver(mainThreadWake(platform_.app, [self] {
+        if (Controller* c = self.get())
+            c->tick();
+    }));
     sync->start();
     buildPanel();
     buildStatusItem();
@@ -54,11 +61,12 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
 
     showHint(platform_.texts.startHint);
 
-    WeakRef<Controller> self = weak();
-    timer = platform_.app.scheduleRepeating(kTickInterval, [self] {
+    timer = platform_.app.makeWakeTimer([self] {
         if (Controller* c = self.get())
             c->tick();
     });
+    curText.onForget = [this] { tickSoon(); };
+    tickSoon();
 
     if (defaults.boolForKey("DebugLog")) {
         debugTimer = platform_.app.scheduleRepeating(kDebugLogInterval, [self] {
@@ -69,12 +77,17 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
     }
 }
 
-Controller::~Controller() = default;
+Controller::~Controller() {
+    // What the members' ends set off (a panel's last handlers) brings no tick.
+    curText.onForget = nullptr;
+    timer.reset();
+}
 
 void Controller::showHint(const std::string& text) {
     statusLabel->setText(text);
     hintIsHover = false;
     hintUntil = platform_.clock.uptime() + kHintSeconds;
+    tickSoon(); // its end is a moment the tick must see
 }
 
 std::string Controller::diagnosticLine() const {

@@ -6,6 +6,7 @@
 // and windows in ui/). Main thread only.
 
 #include "core/Platform.h"
+#include "core/RenderedText.h"
 #include "core/WeakRef.h"
 #include "platform/AttributedText.h"
 #include "platform/KeyEvent.h"
@@ -27,6 +28,7 @@ namespace caplumina {
 
 class SyncSource;
 class Timer;
+class WakeTimer;
 class Label;
 class View;
 class StatusItem;
@@ -102,7 +104,11 @@ public:
     void quit();
 
     // ---- tick (core/ControllerTick.cpp)
+    /// Runs a tick and sets the timer for the next (see TickSchedule.h).
     void tick();
+    /// Brings the next tick to the next turn of the event loop: something it
+    /// shows changed on the main thread.
+    void tickSoon();
 
     // ---- keys (core/ControllerKeys.cpp)
     bool handleKey(const KeyEvent& event);
@@ -266,7 +272,7 @@ public:
     std::optional<std::string> nextHint;      // shown by the tick once the current hint ends
     std::optional<std::string> launchFailure; // why the launch path did not load
     std::function<void(const std::string&)> launchFailureHandler;
-    std::optional<std::string> curText;
+    RenderedText curText; // forgetting it brings the next tick forward
     std::vector<StyleSpan> curSpans; // the style of curText
     bool curTop = false;
     std::optional<RenderStyle> curStyle;
@@ -284,7 +290,8 @@ public:
     Rect statusPart;              // the status line's text as last given as a drawn part
     std::unique_ptr<StatusItem> statusItem;
     std::unique_ptr<Updater> updater;
-    std::unique_ptr<Timer> timer;
+    std::unique_ptr<WakeTimer> timer; // the tick's; none where the platform has no timers
+    std::uint64_t ticksRun = 0;
     double winW = 800;
     double winH = 190;
     bool lastPermissionIssue = false;

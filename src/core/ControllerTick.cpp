@@ -2,12 +2,15 @@
 #include "core/CueLookup.h"
 #include "core/StatusLine.h"
 #include "core/TickLoop.h"
+#include "core/TickSchedule.h"
 #include "overlay/SubtitlePanel.h"
 #include "overlay/SubtitleTextView.h"
+#include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Views.h"
 #include "sync/SyncSource.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace caplumina {
@@ -18,7 +21,6 @@ namespace {
 // and must not make the subtitle flicker back. A paused position is the
 // player's own word, so it is shown as it is, even a little behind.
 constexpr double kBackwardHold = 0.4;
-constexpr double kWordmarkCycle = 5.0;
 
 class ControllerCalls final : public TickCalls {
 public:
@@ -36,12 +38,15 @@ private:
 
 } // namespace
 
-void runTick(Controller& c, TickCalls& calls) {
-    if (c.nextHint && c.platform().clock.uptime() > c.hintUntil) {
+TickOutlook runTick(Controller& c, TickCalls& calls) {
+    TickOutlook outlook;
+    outlook.now = c.platform().clock.uptime();
+    if (c.nextHint && outlook.now > c.hintUntil) {
         c.showHint(*c.nextHint);
         c.nextHint.reset();
     }
     const SyncSnapshot snap = c.sync->snapshot();
+    outlook.sourceChangesAt = snap.changesAt;
     const bool issue = c.sync->permissionIssue();
 
     // The alert is modal and ticks keep running inside it; they must find the
@@ -53,18 +58,27 @@ void runTick(Controller& c, TickCalls& calls) {
         c.lastPermissionIssue = issue;
     }
 
-    if (c.audioSync || c.retiredAudioSync)
+    if (c.audioSync || c.retiredAudioSync) {
         c.followAudioSync(snap);
+        outlook.everyFrame = true;
+    }
 
     if (snap.playing)
         calls.maybeAutoPick(snap.track);
 
     if (snap.position) {
         const double position = *snap.position;
-        double t = position * c.scale + c.offset;
+        const double followed = position * c.scale + c.offset;
+        double t = followed;
         if (snap.playing && c.lastShownT && t < *c.lastShownT && *c.lastShownT - t < kBackwardHold)
             t = *c.lastShownT;
         c.lastShownT = t;
+        outlook.position = position;
+        outlook.rate = snap.rate;
+        outlook.scale = c.scale;
+        // From the followed time, not the held one: the held time waits for it.
+        if (const auto next = nextCueChange(c.cues, c.starts, t))
+            outlook.untilCueChange = *next - followed;
 
         const Cue* cue = cueAt(c.cues, c.starts, t);
         static const Cue kNoCue;
@@ -75,34 +89,59 @@ void runTick(Controller& c, TickCalls& calls) {
                                 : nullptr;
         calls.render(shown.text, false, spans.view(), shown.style.top(),
                      second ? second->text.view() : std::string_view());
+        if (c.secondShown && !c.secondCues.empty()) {
+            const double secondT = t + c.secondOffset;
+            if (const auto next = nextCueChange(c.secondCues, c.secondStarts, secondT)) {
+                const double until = *next - (followed + c.secondOffset);
+                outlook.untilCueChange = std::min(outlook.untilCueChange.value_or(until), until);
+            }
+        }
 
-        if (c.holdsStatusHint())
-            return; // a status hint is showing
+        if (c.holdsStatusHint()) {
+            outlook.hintUntil = c.hintUntil;
+            return outlook; // a status hint is showing
+        }
         // A held position with a status: the player does not answer.
         c.statusLabel->setText(snap.status.empty()
                                    ? statusLine(snap.playing, snap.track, position, c.subPath,
                                                 c.offset, c.scale, c.secondPath, c.secondOffset)
                                    : "\u25cc " + snap.status);
-        return;
+        return outlook;
     }
 
     calls.render(kWordmark, true, {}, false, {});
-    const double now = c.platform().clock.uptime();
     // The panel builder creates the text view; without one there is nothing
     // to animate. A panel that shows nowhere (hidden, covered, its screen off)
     // is not asked for sheen frames; its next frame on screen shows the phase of then.
-    if (c.label && c.panel && (c.panel->window().occlusionState() & kOcclusionVisible))
-        c.label->setBrandPhase(std::fmod(now, kWordmarkCycle) / kWordmarkCycle);
-    if (!c.holdsStatusHint())
+    if (c.label && c.panel && (c.panel->window().occlusionState() & kOcclusionVisible)) {
+        c.label->setBrandPhase(std::fmod(outlook.now, kWordmarkCycle) / kWordmarkCycle);
+        outlook.sheen = true;
+    }
+    if (c.holdsStatusHint())
+        outlook.hintUntil = c.hintUntil;
+    else
         c.statusLabel->setText("\u25cc " + snap.status);
+    return outlook;
 }
 
 void Controller::tick() {
+    // Armed first as the net: the permission alert is modal, and the ticks
+    // that run inside it set the timer themselves.
+    const std::uint64_t mine = ++ticksRun;
+    if (timer)
+        timer->fireIn(kLongestRest);
     ControllerCalls calls(*this);
-    runTick(*this, calls);
+    const TickOutlook outlook = runTick(*this, calls);
     // The status line's text may have changed its width.
     if (!hovering && statusLabel->textBounds() != statusPart)
         updateInputRegion();
+    if (timer && ticksRun == mine)
+        timer->fireIn(nextTickAt(outlook) - platform().clock.uptime());
+}
+
+void Controller::tickSoon() {
+    if (timer)
+        timer->fireIn(0);
 }
 
 } // namespace caplumina

@@ -6,6 +6,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace caplumina {
@@ -37,6 +38,22 @@ inline const Cue* cueAt(const std::vector<Cue>& cues, const std::vector<double>&
             return &c;
     }
     return nullptr;
+}
+
+/// The first subtitle time after `t` at which cueAt() may answer otherwise:
+/// the next cue's start, or the end of one of the cues it looks back over
+/// (it still shows at its end, and is gone just after); none when no cue
+/// starts or ends after `t`.
+inline std::optional<double> nextCueChange(const std::vector<Cue>& cues,
+                                           const std::vector<double>& starts, double t) {
+    const std::size_t lo = cuesStartedBy(starts, t);
+    std::optional<double> next;
+    if (lo < starts.size())
+        next = starts[lo];
+    for (std::size_t i = lo > 4 ? lo - 4 : 0; i < lo; ++i)
+        if (cues[i].end >= t && (!next || cues[i].end < *next))
+            next = cues[i].end;
+    return next;
 }
 
 } // namespace caplumina

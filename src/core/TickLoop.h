@@ -3,6 +3,7 @@
 // alert on its rising edge, let auto-pick see the track, map the position to
 // subtitle time, show the cue and keep the status line current.
 
+#include "core/TickSchedule.h"
 #include "subtitles/Cue.h"
 
 #include <span>
@@ -29,7 +30,8 @@ public:
 /// The text the panel shows while no playback position is known.
 inline constexpr const char* kWordmark = "Caplumina";
 
-/// Runs one tick of `c`, reaching other subsystems only through `calls`.
-void runTick(Controller& c, TickCalls& calls);
+/// Runs one tick of `c`, reaching other subsystems only through `calls`, and
+/// says what decides when the next one is due.
+TickOutlook runTick(Controller& c, TickCalls& calls);
 
 } // namespace caplumina

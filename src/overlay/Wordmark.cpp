@@ -58,7 +58,7 @@ std::optional<Placement> place(Canvas& canvas, const AttributedText& title, cons
 }
 
 bool sheenAt(double phase) {
-    return phase / 0.45 < 1;
+    return phase / kSheenShare < 1;
 }
 
 void drawBack(Canvas& canvas, const AttributedText& title, const Placement& at,
@@ -134,7 +134,7 @@ Rect sheenArea(const Placement& at, double phase) {
     // The band runs from (x0, minY) to (x0 + 95, maxY); across the box's
     // height its perpendicular ends lean out by h² / 95 on either side.
     const Rect& box = at.box;
-    const double x0 = box.minX() - 95 + phase / 0.45 * (box.width + 190);
+    const double x0 = box.minX() - 95 + phase / kSheenShare * (box.width + 190);
     const double lean = box.height * box.height / 95;
     constexpr double margin = 2;
     const double left = std::max(x0 - lean, box.minX()) - margin;
@@ -148,7 +148,7 @@ void drawSheen(Canvas& canvas, const Placement& at, double phase) {
     if (!sheenAt(phase))
         return;
     const Rect& box = at.box;
-    const double p = phase / 0.45;
+    const double p = phase / kSheenShare;
     canvas.setBlendMode(BlendMode::PlusLighter);
     const double x0 = box.minX() - 95 + p * (box.width + 190);
     canvas.drawLinearGradient(

@@ -56,7 +56,9 @@ struct Placement {
 /// The placement of `title` centred in `bounds`; none when nothing is inked.
 std::optional<Placement> place(Canvas& canvas, const AttributedText& title, const Rect& bounds);
 
-/// Whether the sheen shows at `phase`: during the first 45 % of the cycle.
+/// The share of the cycle the sheen sweeps across the word, from its start.
+inline constexpr double kSheenShare = 0.45;
+/// Whether the sheen shows at `phase`: during the first kSheenShare of the cycle.
 bool sheenAt(double phase);
 
 /// Rules and finials, the outline pass and the base pass: all that lies under the face.

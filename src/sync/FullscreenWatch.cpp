@@ -22,7 +22,9 @@ void FullscreenWatch::cancel() {
 }
 
 void FullscreenWatch::checkOnce() {
-    fullscreen_.store(check_(), std::memory_order_relaxed);
+    const bool now = check_();
+    if (fullscreen_.exchange(now, std::memory_order_relaxed) != now && changed_)
+        changed_();
 }
 
 void FullscreenWatch::run(StopToken stop) {

@@ -30,12 +30,15 @@ public:
     bool fullscreen() const { return fullscreen_.load(std::memory_order_relaxed); }
     /// Checks once on the caller's thread and publishes the answer (tests drive it).
     void checkOnce();
+    /// Calls `changed` on the watch's thread when the answer flips. Set before start().
+    void setChangeObserver(std::function<void()> changed) { changed_ = std::move(changed); }
 
 private:
     void run(StopToken stop);
 
     const std::function<bool()> check_;
     const double interval_;
+    std::function<void()> changed_;
     std::atomic<bool> fullscreen_{false};
     std::atomic<bool> cancelled_{false};
     StoppableThread thread_; // last: joined before the fields above go

@@ -34,7 +34,7 @@ SyncSnapshot fuseSnapshots(const SyncSnapshot& t, const SyncSnapshot& m, bool fu
             return t;
     }
     if (m.position)
-        return {*m.position + mrBias.value_or(0.0), m.playing, m.track, {}, false, false};
+        return {*m.position + mrBias.value_or(0.0), m.playing, m.track, {}, false, false, m.rate};
     if (t.position)
         return t;
     return m.status.empty() ? t : m;
@@ -66,7 +66,20 @@ void FusedSync::cancel() {
 SyncSnapshot FusedSync::snapshot() {
     const SyncSnapshot t = tv_.snapshot();
     const SyncSnapshot m = mr_.snapshot();
-    return fuseSnapshots(t, m, watch_.fullscreen(), mrBias_);
+    SyncSnapshot fused = fuseSnapshots(t, m, watch_.fullscreen(), mrBias_);
+    readerPassedOn_.store(fused != t, std::memory_order_relaxed);
+    return fused;
+}
+
+void FusedSync::setChangeObserver(std::function<void()> changed) {
+    tv_.setChangeObserver(changed);
+    watch_.setChangeObserver(changed);
+    // The reader's news matter only while its snapshot is the one passed on;
+    // the poller's or the full-screen test's own change hands it over.
+    mr_.setChangeObserver([this, changed = std::move(changed)] {
+        if (readerPassedOn_.load(std::memory_order_relaxed))
+            changed();
+    });
 }
 
 bool FusedSync::permissionIssue() {

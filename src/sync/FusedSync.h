@@ -10,6 +10,7 @@
 #include "sync/SyncSource.h"
 #include "sync/TVSync.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -66,6 +67,9 @@ public:
     /// nothing here waits on another process).
     SyncSnapshot snapshot() override;
     bool permissionIssue() override;
+    /// Both parts and the full-screen test tell `changed` (any of them may
+    /// change which one is passed on).
+    void setChangeObserver(std::function<void()> changed) override;
 
     /// A window of an application with `identity` whose width and height each
     /// lie within 2 points of some screen's.
@@ -79,6 +83,8 @@ public:
     FullscreenWatch& fullscreenWatch() { return watch_; }
 
 private:
+    // First: the reader's thread reads it until mr_ is gone.
+    std::atomic<bool> readerPassedOn_{false}; // the last snapshot was the reader's
     TVSync tv_;
     MediaRemoteSync mr_;
     std::optional<double> mrBias_;

@@ -80,10 +80,25 @@ void MediaRemoteSync::cancel() {
 SyncSnapshot MediaRemoteSync::snapshot() {
     const double now = clock_.uptime();
     std::lock_guard lock(lock_);
+    return publishedAt(now);
+}
+
+SyncSnapshot MediaRemoteSync::publishedAt(double now) const {
     if (!ok_)
         return {std::nullopt, playingFlag_, title_, statusText_, idleFlag_, false};
     const double r = playingFlag_ ? rate_ : 0.0;
-    return {elapsed_ + r * (now - anchorUptime_), playingFlag_, title_, {}, false, false};
+    return {elapsed_ + r * (now - anchorUptime_), playingFlag_, title_, {}, false, false, r};
+}
+
+template <class Update> void MediaRemoteSync::publish(Update&& update) {
+    const double now = clock_.uptime();
+    std::unique_lock lock(lock_);
+    const SyncSnapshot before = publishedAt(now);
+    update();
+    const bool changed = changedNoticeably(before, publishedAt(now));
+    lock.unlock();
+    if (changed)
+        notifyChanged();
 }
 
 std::optional<MediaRemoteSync::AdapterPaths> MediaRemoteSync::adapterPaths() const {
@@ -101,9 +116,10 @@ std::optional<MediaRemoteSync::AdapterPaths> MediaRemoteSync::adapterPaths() con
 }
 
 void MediaRemoteSync::setFailure(std::string status) {
-    std::lock_guard lock(lock_);
-    ok_ = false;
-    statusText_ = std::move(status);
+    publish([&] {
+        ok_ = false;
+        statusText_ = std::move(status);
+    });
 }
 
 std::shared_ptr<ChildProcess> MediaRemoteSync::spawn() {
@@ -210,7 +226,10 @@ void MediaRemoteSync::handleLine(std::string_view line) {
 void MediaRemoteSync::apply() {
     const double u = clock_.uptime();
     const double wallNow = clock_.wallClock();
-    std::lock_guard lock(lock_);
+    publish([&] { applyLocked(u, wallNow); });
+}
+
+void MediaRemoteSync::applyLocked(double u, double wallNow) {
     if (merged_.empty()) {
         ok_ = false;
         idleFlag_ = true;

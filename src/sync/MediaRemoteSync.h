@@ -79,7 +79,14 @@ private:
     void finish(ChildProcess& child);
     void forget(const std::shared_ptr<ChildProcess>& child);
     void apply();
+    /// apply()'s part under the lock, the reading taken at uptime `u`, wall clock `wallNow`.
+    void applyLocked(double u, double wallNow);
     void setFailure(std::string status);
+    /// The snapshot at uptime `now`; the lock is held.
+    SyncSnapshot publishedAt(double now) const;
+    /// Runs `update` under the lock and tells the change observer when the
+    /// snapshot changed with it.
+    template <class Update> void publish(Update&& update);
 
     Clock& clock_;
     const AppPaths& paths_;

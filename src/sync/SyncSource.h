@@ -4,6 +4,8 @@
 
 #include "sync/SyncSnapshot.h"
 
+#include <functional>
+
 namespace caplumina {
 
 class SyncSource {
@@ -21,6 +23,24 @@ public:
     virtual SyncSnapshot snapshot() = 0;
     /// True while the player refuses to be automated by this program.
     virtual bool permissionIssue() { return false; }
+
+    /// Asks to be told when the snapshot changes in a way its own course
+    /// (the position moving at its rate) does not foretell: a reading that
+    /// moves the position, a seek, pause or play, a new rate, track or
+    /// status, a player coming or going. `changed` is called on whichever
+    /// thread learns it, perhaps often, after the change is published (a
+    /// snapshot taken then shows it); it must be cheap and must not block.
+    /// Set once, before start().
+    virtual void setChangeObserver(std::function<void()> changed) { changed_ = std::move(changed); }
+
+protected:
+    void notifyChanged() const {
+        if (changed_)
+            changed_();
+    }
+
+private:
+    std::function<void()> changed_;
 };
 
 } // namespace caplumina

@@ -125,10 +125,15 @@ SyncSnapshot TVPollState::snapshot(double now) const {
                      : anchorPos + (playing && !stalled ? *silentSince - anchorTS : 0.0);
         return {held, playing, track, notAnsweringText(playerName), false, true};
     }
-    if (const auto position = player.position(now))
-        return {*position, playing, track, {}, false, stalled};
-    const double position = anchorPos + (playing && !stalled ? now - anchorTS : 0.0);
-    return {position, playing, track, {}, false, stalled};
+    // A poll in flight that goes on unanswered holds the position then.
+    const std::optional<double> holdsAt =
+        pollSince ? std::optional<double>(*pollSince + kAnswerWait) : std::nullopt;
+    if (player.known()) {
+        const PlaybackLine line = player.line();
+        return {line.positionAt(now), playing, track, {}, false, stalled, line.rate, holdsAt};
+    }
+    const double rate = playing && !stalled ? 1.0 : 0.0;
+    return {anchorPos + rate * (now - anchorTS), playing, track, {}, false, stalled, rate, holdsAt};
 }
 
 } // namespace caplumina

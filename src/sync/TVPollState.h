@@ -69,7 +69,8 @@ struct TVPollState {
     /// The state as the controller sees it at uptime `now`. While the anchor
     /// is usable but the player does not answer (no reply to the last poll, or
     /// one in flight for kAnswerWait), the position is held where it stood
-    /// when the silence began, with notAnsweringText() as the status.
+    /// when the silence began, with notAnsweringText() as the status; until
+    /// then a poll in flight gives the moment it would (changesAt).
     SyncSnapshot snapshot(double now) const;
 };
 

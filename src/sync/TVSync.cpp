@@ -72,23 +72,33 @@ void TVSync::pollOnce() {
     // A script stopped by cancel() says nothing about the TV app.
     if (cancelled_)
         return;
-    if (!output) {
-        std::lock_guard lock(lock_);
-        state_.applyNoReply();
-        return;
-    }
-    const auto reply = parsePollReply(output->out);
-    std::lock_guard lock(lock_);
-    if (reply && output && output->reading)
-        // When the player answered (the middle of its answer, as the helper
-        // counts it), not after the choosing and decoding around it, which
-        // would put the model that much behind.
-        state_.applyPlayerReading(*output->reading, reply->name,
-                                  t1 - std::clamp(output->readingAge, 0.0, t1 - t0));
-    else if (reply)
-        state_.applySuccess(*reply, t0, t1);
-    else
-        state_.applyFailure(output->out, output->err);
+    // What the controller shows moves with this reply: it is told at once.
+    publish(t1, [&] {
+        if (!output)
+            state_.applyNoReply();
+        else if (const auto reply = parsePollReply(output->out); reply && output->reading)
+            // When the player answered (the middle of its answer, as the helper
+            // counts it), not after the choosing and decoding around it, which
+            // would put the model that much behind.
+            state_.applyPlayerReading(*output->reading, reply->name,
+                                      t1 - std::clamp(output->readingAge, 0.0, t1 - t0));
+        else if (reply)
+            state_.applySuccess(*reply, t0, t1);
+        else
+            state_.applyFailure(output->out, output->err);
+    });
+}
+
+template <class Update> void TVSync::publish(double at, Update&& update) {
+    std::unique_lock lock(lock_);
+    const SyncSnapshot before = state_.snapshot(at);
+    const bool deniedBefore = state_.permissionDenied;
+    update();
+    const bool changed =
+        changedNoticeably(before, state_.snapshot(at)) || deniedBefore != state_.permissionDenied;
+    lock.unlock();
+    if (changed)
+        notifyChanged();
 }
 
 void TVSync::maybeRequestConsent() {
@@ -105,14 +115,12 @@ void TVSync::maybeRequestConsent() {
     const auto result = consent_.determinePermission(config_.tvIdentity, true);
     if (!result)
         return;
-    {
-        std::lock_guard lock(lock_);
+    publish(clock_.uptime(), [&] {
         state_.permissionDenied = *result == consent::NotPermitted;
-        if (*result == consent::Granted) {
-            state_.consentGranted = true;
-            return;
-        }
-    }
+        state_.consentGranted = *result == consent::Granted;
+    });
+    if (*result == consent::Granted)
+        return;
     if (*result == consent::NotPermitted || *result == consent::ProcessNotFound)
         return;
     if (cancelled_)

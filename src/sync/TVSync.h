@@ -58,6 +58,9 @@ private:
     void run(StopToken stop);
     double nextPause(); // seconds until the next poll
     void maybeRequestConsent();
+    /// Runs `update` on the state under the lock, then tells the change
+    /// observer when the snapshot at `at` or the permission changed with it.
+    template <class Update> void publish(double at, Update&& update);
 
     Clock& clock_;
     ScriptRunner& runner_;

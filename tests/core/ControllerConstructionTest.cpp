@@ -150,7 +150,8 @@ TEST(ControllerConstruction, UnloadableLaunchPathIsReportedAfterTheStartHint) {
     EXPECT_NE(c.statusLabel->text().find("Auto-syncing"), std::string::npos);
     tp.app.advance(0.2);
     EXPECT_EQ(c.statusLabel->text(), "Failed to load: " + reason);
-    EXPECT_NEAR(c.hintUntil, tp.clock.now + 2.95, 1e-9); // three seconds from the tick at 3.05
+    // Three seconds from the tick just after the start hint's end, at 3.001.
+    EXPECT_NEAR(c.hintUntil, tp.clock.now + 2.901, 1e-9);
     tp.app.advance(3.0);
     EXPECT_EQ(c.statusLabel->text().rfind("\u25cc ", 0), 0u) << c.statusLabel->text();
 
@@ -162,7 +163,7 @@ TEST(ControllerConstruction, UnloadableLaunchPathIsReportedAfterTheStartHint) {
     EXPECT_FALSE(ok.controller->nextHint);
 }
 
-TEST(ControllerConstruction, TickTimerRunsTwentyTimesASecond) {
+TEST(ControllerConstruction, NoDiagnosticTimerWithoutDebugLog) {
     TestPlatform tp;
     Controller c(tp.platform(), std::nullopt);
     EXPECT_EQ(tp.app.liveTimers(), 1u); // no diagnostic timer without "DebugLog"

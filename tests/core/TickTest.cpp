@@ -415,21 +415,86 @@ TEST_F(TickTest, WordmarkPhaseStaysBelowOne) {
     EXPECT_DOUBLE_EQ(c.label->brandPhase, std::fmod(123456.789, 5.0) / 5.0);
 }
 
-TEST(ControllerTick, TheTimerRunsTheTick) {
+// The timer runs the tick when the picture can change (a cue's start and end,
+// a hint's end, the status line's next second), at most half a second apart,
+// and rests in between; the source's news runs it at once.
+TEST(ControllerTick, TheTimerRunsTheTickWhenThePictureCanChange) {
     TestPlatform tp;
     Controller c(tp.platform(), std::nullopt);
     c.label = std::make_unique<SubtitleTextView>();
-    tp.source->snap = SyncSnapshot{12.0, true, "Show", ""};
-    tp.app.advance(3.5); // past the start hint
-    EXPECT_EQ(tp.source->snapshots, 70);
-    EXPECT_EQ(c.lastShownT, 12.0);
-    EXPECT_EQ(c.statusLabel->text(), "\u21c4 Show  00:12 \u00b7 no subtitle loaded (press O)");
+    c.cues = {{12.3, 13.25, "A"}};
+    c.starts = {12.3};
+    ScriptedSource& src = *tp.source;
+    const double t0 = tp.clock.now; // the start hint holds the line for 3 s from here
+    // Playing from 12.0 at 1x, extrapolated to every snapshot as a source does.
+    src.onSnapshot = [&] {
+        src.snap = SyncSnapshot{12.0 + (tp.clock.now - t0), true, "Show", "", false, false, 1.0};
+    };
+    const auto at = [&](double seconds) { tp.app.advance(t0 + seconds - tp.clock.now); };
+
+    at(0.2999);
+    EXPECT_EQ(c.curText, "");
+    const int restedFrom = src.snapshots;
+    EXPECT_EQ(restedFrom, 1); // the first tick, at once
+    at(0.3015);               // the cue's start, at 12.3
+    EXPECT_EQ(c.curText, "A");
+    EXPECT_EQ(src.snapshots, restedFrom + 1);
+    at(1.2505);
+    EXPECT_EQ(c.curText, "A"); // still at its end, 13.25
+    at(1.2525);
+    EXPECT_EQ(c.curText, "");
+
+    const int before = src.snapshots;
+    at(1.74);
+    EXPECT_EQ(src.snapshots, before); // nothing changes: it rests
+    at(3.0005);
+    EXPECT_NE(c.statusLabel->text().find("Auto-syncing"), std::string::npos);
+    at(3.0015); // the start hint's end
+    EXPECT_EQ(c.statusLabel->text(), "\u21c4 Show  00:15 \u00b7 no subtitle loaded (press O)");
+    at(3.9995);
+    EXPECT_EQ(c.statusLabel->text(), "\u21c4 Show  00:15 \u00b7 no subtitle loaded (press O)");
+    at(4.0015); // the position's next second
+    EXPECT_EQ(c.statusLabel->text(), "\u21c4 Show  00:16 \u00b7 no subtitle loaded (press O)");
+
+    // Paused by the user: the source's news, twice before the main thread
+    // runs it, is one tick, now.
+    src.onSnapshot = nullptr;
+    const int news = src.snapshots;
+    src.publish(SyncSnapshot{17.0, false, "Show", ""});
+    src.publish(SyncSnapshot{17.0, false, "Show", ""});
+    ASSERT_EQ(tp.app.posted.size(), 1u);
+    tp.app.drainPosted();
+    EXPECT_EQ(src.snapshots, news + 1);
+    EXPECT_EQ(c.statusLabel->text(), "\u23f8 Show  00:17 \u00b7 no subtitle loaded (press O)");
+    // Nothing moves: the net's tick half a second later.
+    tp.app.advance(0.499);
+    EXPECT_EQ(src.snapshots, news + 1);
+    tp.app.advance(0.002);
+    EXPECT_EQ(src.snapshots, news + 2);
 
     // A text view not shown by any platform view yet takes the redraw request safely.
     c.label->brandMode = true;
-    tp.source->snap = SyncSnapshot{std::nullopt, false, "", "TV app is not playing"};
-    tp.app.advance(0.05);
+    src.publish(SyncSnapshot{std::nullopt, false, "", "TV app is not playing"});
+    tp.app.drainPosted();
     EXPECT_EQ(c.statusLabel->text(), "\u25cc TV app is not playing");
+}
+
+// What the main thread changes (a style, a frame, a hint) is drawn on the
+// next turn of the event loop, not at the tick's own time.
+TEST(ControllerTick, ForgettingWhatWasDrawnBringsTheTickForward) {
+    TestPlatform tp;
+    tp.clock.now = 1002.5; // the wordmark's sheen away until 1005
+    Controller c(tp.platform(), std::nullopt);
+    tp.app.advance(0.01); // the first tick
+    const int ticks = tp.source->snapshots;
+    tp.app.advance(0.1);
+    EXPECT_EQ(tp.source->snapshots, ticks);
+    c.curText.reset();
+    tp.app.advance(0);
+    EXPECT_EQ(tp.source->snapshots, ticks + 1);
+    c.showHint("Offset +0.5s");
+    tp.app.advance(0);
+    EXPECT_EQ(tp.source->snapshots, ticks + 2);
 }
 
 } // namespace

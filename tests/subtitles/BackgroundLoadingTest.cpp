@@ -55,6 +55,7 @@ public:
     std::unique_ptr<Timer> scheduleRepeating(double, std::function<void()>) override {
         return nullptr;
     }
+    std::unique_ptr<WakeTimer> makeWakeTimer(std::function<void()>) override { return nullptr; }
     void activateIgnoringOtherApps() override {}
     void terminate() override {}
     void setWillTerminateHandler(std::function<void()>) override {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace caplumina::test {
 
@@ -13,6 +14,23 @@ public:
 
 private:
     std::shared_ptr<FakeApplication::Entry> entry_;
+};
+
+constexpr double kRoundingSlack = 1e-6; // milliseconds, as the Qt timer allows
+
+class FakeWakeTimer final : public WakeTimer {
+public:
+    FakeWakeTimer(std::shared_ptr<FakeApplication::Entry> e, const FakeClock& clock)
+        : entry_(std::move(e)), clock_(clock) {}
+    ~FakeWakeTimer() override { entry_->alive = false; }
+    void fireIn(double seconds) override {
+        const double ms = std::ceil(std::max(seconds, 0.0) * 1000.0 - kRoundingSlack);
+        entry_->next = clock_.now + ms / 1000.0;
+    }
+
+private:
+    std::shared_ptr<FakeApplication::Entry> entry_;
+    const FakeClock& clock_;
 };
 
 std::size_t codePoints(const std::string& s) {
@@ -31,6 +49,13 @@ std::unique_ptr<Timer> FakeApplication::scheduleRepeating(double interval,
     return std::make_unique<FakeTimer>(e);
 }
 
+std::unique_ptr<WakeTimer> FakeApplication::makeWakeTimer(std::function<void()> action) {
+    auto e = std::make_shared<Entry>(
+        Entry{0, std::numeric_limits<double>::infinity(), std::move(action)});
+    timers_.push_back(e);
+    return std::make_unique<FakeWakeTimer>(e, clock_);
+}
+
 void FakeApplication::advance(double seconds) {
     const double end = clock_.now + seconds;
     for (;;) {
@@ -41,7 +66,8 @@ void FakeApplication::advance(double seconds) {
         if (!due)
             break;
         clock_.now = std::max(clock_.now, due->next);
-        due->next += due->interval;
+        due->next =
+            due->interval > 0 ? due->next + due->interval : std::numeric_limits<double>::infinity();
         due->action();
     }
     clock_.now = end;

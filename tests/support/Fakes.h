@@ -70,6 +70,8 @@ public:
     void setAccessoryPolicy() override { accessory = true; }
     std::unique_ptr<Timer> scheduleRepeating(double interval,
                                              std::function<void()> action) override;
+    /// Set in whole milliseconds, rounded up, as the Qt timer is.
+    std::unique_ptr<WakeTimer> makeWakeTimer(std::function<void()> action) override;
     void postToMain(std::function<void()> work) override { posted.push_back(std::move(work)); }
     void activateIgnoringOtherApps() override { ++activations; }
     void terminate() override { ++terminations; }
@@ -90,8 +92,8 @@ public:
     std::deque<std::function<void()>> posted;
 
     struct Entry {
-        double interval;
-        double next;
+        double interval; // 0: fires once when set, then waits to be set again
+        double next;     // infinity while not set
         std::function<void()> action;
         bool alive = true;
     };
@@ -324,6 +326,11 @@ public:
     bool permissionIssue() override {
         ++permissionReads;
         return permission;
+    }
+    /// A new snapshot, told to the change observer as a real source tells its news.
+    void publish(SyncSnapshot s) {
+        snap = std::move(s);
+        notifyChanged();
     }
 
     SyncSnapshot snap{std::nullopt, false, "", "Connecting to the TV app\u2026", false, false};

@@ -63,12 +63,40 @@ TEST(MediaRemoteLines, DiffKeepsEarlierPropertiesAndFullReplaces) {
         R"("bundleIdentifier":"com.apple.TV","elapsedTime":10,"playing":true,"title":"Ep 1")"));
     r.line(tvData(R"("elapsedTime":20)", true));
     auto snap = r.mr.snapshot();
-    EXPECT_EQ(snap, (SyncSnapshot{20.0, true, "Ep 1", "", false, false}));
+    EXPECT_EQ(snap, (SyncSnapshot{20.0, true, "Ep 1", "", false, false, 1.0}));
     // Without "diff" (or with a non-boolean one) the payload replaces everything.
     r.line(R"({"type":"data","diff":"true","payload":{"elapsedTime":30}})");
     EXPECT_EQ(r.mr.snapshot(), snap); // no bundle identifier: nothing changes
     r.line(tvData(R"("bundleIdentifier":"com.apple.TV","elapsedTime":5)"));
     EXPECT_EQ(r.mr.snapshot(), (SyncSnapshot{5.0, false, "", "", false, false}));
+}
+
+// Each line that changes the snapshot tells the observer; one that keeps the
+// position on its course does not.
+TEST(MediaRemoteLines, TellsTheObserverOfLinesThatChangeTheSnapshot) {
+    Reader r;
+    int told = 0;
+    r.mr.setChangeObserver([&] { ++told; });
+    struct Step {
+        const char* what;
+        std::string line;
+        bool told;
+    } steps[] = {
+        {"the first position",
+         tvData(R"("bundleIdentifier":"com.apple.TV","elapsedTime":10,"playing":true)"), true},
+        {"a second later on its course", tvData(R"("elapsedTime":11)", true), false},
+        {"a seek", tvData(R"("elapsedTime":90)", true), true},
+        {"paused", tvData(R"("elapsedTime":91,"playing":false)", true), true},
+        {"a title", tvData(R"("title":"Ep 1")", true), true},
+        {"another player", tvData(R"("bundleIdentifier":"org.mpv")", true), true},
+        {"not a data message", R"({"type":"other"})", false},
+    };
+    for (const Step& step : steps) {
+        r.clock.now = r.clock.now + 1.0;
+        const int before = told;
+        r.line(step.line);
+        EXPECT_EQ(told - before, step.told ? 1 : 0) << step.what;
+    }
 }
 
 TEST(MediaRemoteLines, TitleIsBounded) {

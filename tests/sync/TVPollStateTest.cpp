@@ -41,7 +41,9 @@ TEST(TVPollState, SilentPlayerHoldsThePositionAndSaysSo) {
     s.beginPoll(100, "mpv");
     s.applySuccess(reply(true, 10, "Ep 3"), 100, 100);
     s.beginPoll(101, "mpv");
-    EXPECT_EQ(s.snapshot(102), (SyncSnapshot{12.0, true, "Ep 3", "", false, false}));
+    // Until then the snapshot says when it holds unless an answer comes.
+    EXPECT_EQ(s.snapshot(102),
+              (SyncSnapshot{12.0, true, "Ep 3", "", false, false, 1.0, 101 + kAnswerWait}));
     const SyncSnapshot held{11.0, true, "Ep 3", "mpv is not answering", false, true};
     EXPECT_EQ(s.snapshot(102.5), held);
     EXPECT_EQ(s.snapshot(110), held);
@@ -57,7 +59,7 @@ TEST(TVPollState, SilentPlayerHoldsThePositionAndSaysSo) {
               (SyncSnapshot{std::nullopt, true, "Ep 3", kTVCannotRead, false, false}));
     s.beginPoll(131, "mpv");
     s.applySuccess(reply(true, 40, "Ep 3"), 131, 131);
-    EXPECT_EQ(s.snapshot(132), (SyncSnapshot{41.0, true, "Ep 3", "", false, false}));
+    EXPECT_EQ(s.snapshot(132), (SyncSnapshot{41.0, true, "Ep 3", "", false, false, 1.0}));
 
     // A paused player is held where it paused; any answer ends the silence.
     TVPollState p(0);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace caplumina {
 namespace {
@@ -107,9 +108,11 @@ TEST(TVSync, UnansweredPollHoldsThePositionWhileItWaits) {
         }
     };
     p.runner.push(std::nullopt); // ends in a time-out
+    const double asked = p.clock.now;
     p.tv->pollOnce();
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0], (SyncSnapshot{11.0, true, "Ep", "", false, false}));
+    EXPECT_EQ(seen[0],
+              (SyncSnapshot{11.0, true, "Ep", "", false, false, 1.0, asked + kAnswerWait}));
     const SyncSnapshot held{10.0, true, "Ep", "TV app is not answering", false, true};
     EXPECT_EQ(seen[1], held);
     EXPECT_EQ(seen[2], held);
@@ -117,7 +120,77 @@ TEST(TVSync, UnansweredPollHoldsThePositionWhileItWaits) {
     p.runner.onRun = nullptr;
     p.runner.pushOut("true|20|Ep");
     p.tv->pollOnce();
-    EXPECT_EQ(p.tv->snapshot(), (SyncSnapshot{20.0, true, "Ep", "", false, false}));
+    EXPECT_EQ(p.tv->snapshot(), (SyncSnapshot{20.0, true, "Ep", "", false, false, 1.0}));
+}
+
+// The observer hears of a reply that changes what the controller shows, and
+// not of one that only confirms the course the position was on.
+TEST(TVSync, TellsTheObserverOfRepliesThatChangeTheSnapshot) {
+    Poller p;
+    int told = 0;
+    p.tv->setChangeObserver([&] { ++told; });
+    const auto out = [](const std::string& text) { return ScriptOutput{text, ""}; };
+    struct Step {
+        const char* what;
+        std::optional<ScriptOutput> reply;
+        bool told;
+    };
+    const Step steps[] = {
+        {"the first reading", out("true|10|Ep"), true},
+        {"on its course a second later", out("true|11|Ep"), false},
+        {"2 ms off its course: blended, not worth a redraw", out("true|12.002|Ep"), false},
+        {"50 ms off its course", out("true|13.05|Ep"), true},
+        {"a seek", out("true|40|Ep"), true},
+        {"paused", out("false|41|Ep"), true},
+        {"still paused", out("false|41|Ep"), false},
+        {"another track", out("false|0|Ep 2"), true},
+        {"a player's reading at 1.5x", ScriptOutput{"true|5|Ep 2", "", PlayerSample{true, 5, 1.5}},
+         true},
+        {"no reply: held, the player named", std::nullopt, true},
+        {"no reply again: still held", std::nullopt, false},
+        {"the third unusable reply: cannot read", std::nullopt, true},
+        {"the player answers again", out("true|20|Ep 2"), true},
+    };
+    for (const Step& step : steps) {
+        p.clock.now = p.clock.now + 1.0;
+        p.runner.push(step.reply);
+        const int before = told;
+        p.tv->pollOnce();
+        EXPECT_EQ(told - before, step.told ? 1 : 0) << step.what;
+    }
+}
+
+// The poll's thread tells the observer while the main thread takes snapshots
+// (ThreadSanitizer watches the two); every change told is in the snapshot the
+// main thread takes after it.
+TEST(TVSync, ObserverCalledOnThePollThreadSeesThePublishedReply) {
+    TVSyncConfig config;
+    config.pollPause = 0.001;
+    Poller p(config);
+    constexpr int kReplies = 200;
+    for (int i = 0; i < kReplies; ++i)
+        p.runner.pushOut("true|" + std::to_string(i * 10) + "|Ep"); // each a seek
+    std::mutex mutex;
+    std::vector<double> toldAt; // the position a snapshot taken in the observer saw
+    p.tv->setChangeObserver([&] {
+        const auto position = p.tv->snapshot().position;
+        std::lock_guard lock(mutex);
+        toldAt.push_back(position.value_or(-1));
+    });
+    p.tv->start();
+    double last = -1;
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (const auto position = p.tv->snapshot().position)
+            last = *position;
+        return p.runner.scripts().size() > kReplies;
+    }));
+    p.tv.reset();
+    std::lock_guard lock(mutex);
+    // Then the silence after the last reply: held, then "cannot read".
+    ASSERT_GE(toldAt.size(), static_cast<std::size_t>(kReplies));
+    for (int i = 0; i < kReplies; ++i)
+        EXPECT_NEAR(toldAt[static_cast<std::size_t>(i)], i * 10, 1.0) << i;
+    EXPECT_GE(last, 0);
 }
 
 TEST(TVSync, RefusalInTheErrorStreamRaisesThePermissionIssue) {

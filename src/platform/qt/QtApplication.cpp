@@ -7,6 +7,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <unistd.h>
 
@@ -21,6 +23,25 @@ public:
         timer_.setInterval(static_cast<int>(interval * 1000.0 + 0.5));
         QObject::connect(&timer_, &QTimer::timeout, [this] { action_(); });
         timer_.start();
+    }
+
+private:
+    QTimer timer_;
+    std::function<void()> action_;
+};
+
+class QtWakeTimer final : public WakeTimer {
+public:
+    explicit QtWakeTimer(std::function<void()> action) : action_(std::move(action)) {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { action_(); });
+    }
+    void fireIn(double seconds) override {
+        // Rounded up: a cue due at 12.3456 s shows on the first firing at or
+        // after it; less a hair of floating-point error (0.501 s must stay 501 ms).
+        const double ms = std::ceil(std::clamp(seconds, 0.0, 86400.0) * 1000.0 - 1e-6);
+        timer_.start(static_cast<int>(ms));
     }
 
 private:
@@ -98,6 +119,10 @@ void QtApplication::setAccessoryPolicy() {
 std::unique_ptr<Timer> QtApplication::scheduleRepeating(double intervalSeconds,
                                                         std::function<void()> action) {
     return std::make_unique<QtTimer>(intervalSeconds, std::move(action));
+}
+
+std::unique_ptr<WakeTimer> QtApplication::makeWakeTimer(std::function<void()> action) {
+    return std::make_unique<QtWakeTimer>(std::move(action));
 }
 
 void QtApplication::postToMain(std::function<void()> work) {

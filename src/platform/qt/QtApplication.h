@@ -18,6 +18,7 @@ public:
     void setAccessoryPolicy() override;
     std::unique_ptr<Timer> scheduleRepeating(double intervalSeconds,
                                              std::function<void()> action) override;
+    std::unique_ptr<WakeTimer> makeWakeTimer(std::function<void()> action) override;
     void postToMain(std::function<void()> work) override;
     void activateIgnoringOtherApps() override;
     void terminate() override;

@@ -110,6 +110,7 @@ struct Tally {
     int cases = 0, applied = 0, wrong = 0;
     int rightPreset = 0; // applied answers at the file's own preset, not a neighbour
     int undecided = 0;   // applied answers that a neighbouring preset fits as well
+    int unwarned = 0;    // applied answers at another preset that name no other as fitting
     std::vector<double> signedErrors;
 };
 
@@ -154,6 +155,7 @@ void evaluate(const SpeechTrack& heard, const std::vector<Cue>& truth,
         ++t.applied;
         t.rightPreset += a.rate == rate ? 1 : 0;
         t.undecided += a.fittingNeighbour != 0 ? 1 : 0;
+        t.unwarned += a.rate != rate && a.fittingNeighbour == 0 ? 1 : 0;
         if (within400 * 2 < static_cast<long>(file.size()))
             ++t.wrong;
     }
@@ -237,12 +239,15 @@ int main(int argc, char** argv) {
         t.join();
 
     const double shifts[] = {-30, -17.3, -4.6, 0, 2.34, 11.8, 30};
-    std::printf("| soundtrack | heard | cases | applied | cues within 50 / 100 / 400 ms | wrong "
-                "result applied | median error of applied | own preset (neighbour undecided) |\n");
-    std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+    std::printf(
+        "| soundtrack | heard | cases | applied | cues within 50 / 100 / 400 ms | wrong "
+        "result applied | median error of applied | own preset (neighbour undecided) | other "
+        "preset, no neighbour named |\n");
+    std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
     for (const Run& r : runs) {
         if (!r.heard.error.empty()) {
-            std::printf("| %s | – | – | – | %s | – | – | – |\n", r.c->name, r.heard.error.c_str());
+            std::printf("| %s | – | – | – | %s | – | – | – | – |\n", r.c->name,
+                        r.heard.error.c_str());
             continue;
         }
         for (const auto& [label, track] :
@@ -259,17 +264,18 @@ int main(int argc, char** argv) {
             if (r.c->speech) {
                 std::printf(
                     "| %s%s | %s | %d | %d | %.1f %% / %.1f %% / %.1f %% | %d | %+.3f s | "
-                    "%d (%d) |\n",
+                    "%d (%d) | %d |\n",
                     r.c->name, r.heard.playerStream ? "" : " (all output)", label, same.cases,
                     same.applied,
                     100.0 * static_cast<double>(same.in50) / static_cast<double>(same.cues),
                     100.0 * static_cast<double>(same.in100) / static_cast<double>(same.cues),
                     100.0 * static_cast<double>(same.in400) / static_cast<double>(same.cues),
-                    same.wrong, median(same.signedErrors), same.rightPreset, same.undecided);
-                std::printf("| %s, another episode's file | %s | %d | %d | – | %d | – | – |\n",
+                    same.wrong, median(same.signedErrors), same.rightPreset, same.undecided,
+                    same.unwarned);
+                std::printf("| %s, another episode's file | %s | %d | %d | – | %d | – | – | – |\n",
                             r.c->name, label, another.cases, another.applied, another.wrong);
             } else {
-                std::printf("| %s | %s | %d | %d | – | %d | – | – |\n", r.c->name, label,
+                std::printf("| %s | %s | %d | %d | – | %d | – | – | – |\n", r.c->name, label,
                             same.cases, same.applied, same.wrong);
             }
         }

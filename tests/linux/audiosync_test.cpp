@@ -132,7 +132,7 @@ protected:
                 tv, mr);
         };
         controller = std::make_unique<Controller>(tp.platform(), srt);
-        heardClock = mpvClock.connect(dir.file("ipc"), 5);
+        ASSERT_TRUE(mpvClock.connect(dir.file("ipc"), 5)) << "mpv's IPC did not come up";
         tickFor(10, [&] { return controller->sync->snapshot().playing; });
         ASSERT_TRUE(controller->sync->snapshot().playing) << "the poller does not see mpv playing";
     }
@@ -154,8 +154,7 @@ protected:
                 sawPlayerStream = sawPlayerStream || p.playerStream;
                 if (shown.empty() || shown.back() != controller->statusLabel->text())
                     shown.push_back(controller->statusLabel->text());
-                if (heardClock)
-                    noteLead();
+                noteLead();
             }
         }
     }
@@ -195,10 +194,11 @@ protected:
                              share({leads.begin(), leads.begin() + third}, 0.5);
         std::printf("[ figures  ] %s; then: %s; offset %+.3f s, rate %.6f; the noted position "
                     "ahead of mpv's sound by %.3f / %.3f / %.3f s (10th / 50th / 90th "
-                    "percentile), %+.3f s more in the last third than in the first\n",
+                    "percentile), %+.3f s more in the last third than in the first; lines within "
+                    "%.3f s of their speech\n",
                     lastListening.c_str(), controller->statusLabel->text().c_str(),
                     controller->offset, controller->scale, share(leads, 0.1), share(leads, 0.5),
-                    share(leads, 0.9), drift);
+                    share(leads, 0.9), drift, worstLineError());
     }
 
     // Every "Listening…" line well formed, its seconds never going back, its
@@ -252,7 +252,6 @@ protected:
     LinuxAudioListening listening{clock, apps, "mpv"};
     test::TestPlatform tp;
     test::MpvClock mpvClock;
-    bool heardClock = false;
     std::unique_ptr<Controller> controller;
     std::vector<std::string> shown;
     std::vector<double> leads;
@@ -300,6 +299,9 @@ TEST_F(AudioSyncEndToEnd, CancelsThenFindsTheRateAndOffsetUnderNoise) {
     // allows: the position noted leads the sound by up to a frame (10 fps).
     EXPECT_EQ(c.scale, kRate);
     EXPECT_NEAR(c.offset, kShift, 0.1);
+    // Less that lead, as measured, the offset is the aligner's own.
+    ASSERT_GE(leads.size(), 100u) << "mpv's clock was hardly read";
+    EXPECT_NEAR(c.offset + share(leads, 0.5) * kRate, kShift, 0.03);
     EXPECT_EQ(result, "\u2713 Synced to audio: offset " + signedFixedText(c.offset, 2) +
                           " s, rate " + fixedText(kRate, 4));
     EXPECT_LE(worstLineError(), 0.1) << "every line shows within 100 ms of its speech";

@@ -163,10 +163,12 @@ protected:
 
     // Listens until the job ends (at most 125 s): the final status text.
     std::string listenToTheEnd() {
+        heardFrom = controller->sync->snapshot().position.value_or(0);
         press(kS);
         EXPECT_TRUE(controller->audioSync);
         tickFor(125, [&] { return !controller->audioSync; });
         EXPECT_FALSE(controller->audioSync) << "still listening after 125 s";
+        heardTo = controller->sync->snapshot().position.value_or(0);
         return controller->statusLabel->text();
     }
 
@@ -195,10 +197,11 @@ protected:
         std::printf("[ figures  ] %s; then: %s; offset %+.3f s, rate %.6f; the noted position "
                     "ahead of mpv's sound by %.3f / %.3f / %.3f s (10th / 50th / 90th "
                     "percentile), %+.3f s more in the last third than in the first; lines within "
-                    "%.3f s of their speech\n",
+                    "%.3f s of their speech, %.3f s where it listened (%.0f-%.0f s)\n",
                     lastListening.c_str(), controller->statusLabel->text().c_str(),
                     controller->offset, controller->scale, share(leads, 0.1), share(leads, 0.5),
-                    share(leads, 0.9), drift, worstLineError());
+                    share(leads, 0.9), drift, worstLineError(), worstLineError(1e9), heardFrom,
+                    heardTo);
     }
 
     // Every "Listening…" line well formed, its seconds never going back, its
@@ -220,13 +223,17 @@ protected:
         return count;
     }
 
-    // How far from its speech each line of the file now shows, at worst.
-    double worstLineError() const {
+    // How far from its speech each line of the file now shows, at worst,
+    // less `growth` for every second its speech lies outside what was heard.
+    double worstLineError(double growth = 0) const {
         double worst = 0;
-        for (std::size_t i = 0; i < fileCues.size(); ++i)
-            worst = std::max(
-                worst, std::fabs((fileCues[i].start - controller->offset) / controller->scale -
-                                 show->cues[i].start));
+        for (std::size_t i = 0; i < fileCues.size(); ++i) {
+            const double spoken = show->cues[i].start;
+            const double away = std::max({0.0, heardFrom - spoken, spoken - heardTo});
+            const double error =
+                std::fabs((fileCues[i].start - controller->offset) / controller->scale - spoken);
+            worst = std::max(worst, error - growth * away);
+        }
         return worst;
     }
 
@@ -256,6 +263,7 @@ protected:
     std::vector<std::string> shown;
     std::vector<double> leads;
     bool sawPlayerStream = false;
+    double heardFrom = 0, heardTo = 0; // the positions listened between
 };
 
 using AudioSyncEndToEnd = AudioSyncScene;
@@ -310,8 +318,10 @@ TEST_F(AudioSyncEndToEnd, CancelsThenFindsTheRateAndOffsetUnderNoise) {
     EXPECT_EQ(*saved, (sidecar::Timing{sidecar::roundTo(c.offset, 3), sidecar::roundTo(kRate, 6)}));
 }
 
-// Run by hand (ctest -L realtime): under this music the answer may name
-// either neighbour, and then says that the other fits as well.
+// Run by hand (ctest -L realtime): under this music the answer may take
+// either neighbour, and then says that the other fits as well. With the
+// neighbour, lines drift off by 1 ms for every second from where it listened,
+// 0.09-0.10 s at the file's end.
 TEST_F(AudioSyncUnderMusic, TakesThePresetOrNamesItAsFittingToo) {
     ASSERT_NO_FATAL_FAILURE(play(test::Background::Music, 10, 8));
     if (IsSkipped())
@@ -330,7 +340,10 @@ TEST_F(AudioSyncUnderMusic, TakesThePresetOrNamesItAsFittingToo) {
                   0)
             << "the neighbour's rate taken without saying so: " << result;
     }
-    EXPECT_LE(worstLineError(), 0.1) << "every line shows within 100 ms of its speech";
+    // Where it listened every line shows within 100 ms of its speech; a
+    // neighbour's rate drifts from it by 1 ms a second away from there.
+    const double growth = std::fabs(c.scale / kRate - 1);
+    EXPECT_LE(worstLineError(growth), 0.1) << "lines within 100 ms, and 1 ms more a second away";
 }
 
 } // namespace

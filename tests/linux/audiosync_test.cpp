@@ -152,6 +152,8 @@ protected:
             if (controller->audioSync) {
                 const AudioSyncProgress p = controller->audioSync->progress();
                 sawPlayerStream = sawPlayerStream || p.playerStream;
+                if (!heardFrom)
+                    heardFrom = controller->sync->snapshot().position;
                 if (shown.empty() || shown.back() != controller->statusLabel->text())
                     shown.push_back(controller->statusLabel->text());
                 noteLead();
@@ -163,7 +165,7 @@ protected:
 
     // Listens until the job ends (at most 125 s): the final status text.
     std::string listenToTheEnd() {
-        heardFrom = controller->sync->snapshot().position.value_or(0);
+        heardFrom.reset();
         press(kS);
         EXPECT_TRUE(controller->audioSync);
         tickFor(125, [&] { return !controller->audioSync; });
@@ -200,8 +202,8 @@ protected:
                     "%.3f s of their speech, %.3f s where it listened (%.0f-%.0f s)\n",
                     lastListening.c_str(), controller->statusLabel->text().c_str(),
                     controller->offset, controller->scale, share(leads, 0.1), share(leads, 0.5),
-                    share(leads, 0.9), drift, worstLineError(), worstLineError(1e9), heardFrom,
-                    heardTo);
+                    share(leads, 0.9), drift, worstLineError(), worstLineError(1e9),
+                    heardFrom.value_or(0), heardTo);
     }
 
     // Every "Listening…" line well formed, its seconds never going back, its
@@ -229,7 +231,7 @@ protected:
         double worst = 0;
         for (std::size_t i = 0; i < fileCues.size(); ++i) {
             const double spoken = show->cues[i].start;
-            const double away = std::max({0.0, heardFrom - spoken, spoken - heardTo});
+            const double away = std::max({0.0, heardFrom.value_or(0) - spoken, spoken - heardTo});
             const double error =
                 std::fabs((fileCues[i].start - controller->offset) / controller->scale - spoken);
             worst = std::max(worst, error - growth * away);
@@ -263,7 +265,8 @@ protected:
     std::vector<std::string> shown;
     std::vector<double> leads;
     bool sawPlayerStream = false;
-    double heardFrom = 0, heardTo = 0; // the positions listened between
+    std::optional<double> heardFrom; // the position at the first tick while listening
+    double heardTo = 0;              // and at the end
 };
 
 using AudioSyncEndToEnd = AudioSyncScene;

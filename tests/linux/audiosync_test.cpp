@@ -305,6 +305,7 @@ TEST_F(AudioSyncEndToEnd, CancelsThenFindsTheRateAndOffsetUnderNoise) {
     printFigures();
     EXPECT_TRUE(sawPlayerStream) << "mpv's own sink input was not found by its process id";
     EXPECT_GE(expectListeningLines(), 15u) << "a line a second from 0 s to the first try at 20 s";
+    ASSERT_FALSE(shown.empty()) << "nothing shown while listening";
     EXPECT_EQ(listeningLine(shown.front()), (std::pair<long, int>{0, 0})) << shown.front();
     // The rate exactly, no neighbour left fitting; the offset as the keying
     // allows: the position noted leads the sound by up to a frame (10 fps).

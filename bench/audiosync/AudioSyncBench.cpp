@@ -3,11 +3,15 @@
 // through a private PulseAudio server with mpv, one mpv per soundtrack, all at
 // once. Each is heard by the program's own listening (PulseAudio capture of
 // mpv's sink input, the gated WebRTC detector), keyed to mpv's own clock over
-// its IPC. What was heard after 30 s and 90 s is then aligned to the file
-// shifted by −30…+30 s and scaled by each frame-rate preset, and to the file of
-// another episode; music alone and silence must be refused.
+// its IPC: by default its audio-pts, where the sound being heard is; with
+// --clock time-pos the shown frame's position, which at 10 fps steps by 0.1 s
+// and so lags or leads the sound by up to 50 ms, by a share that the phase
+// between the readings and the frames sets (figures on standard error). What
+// was heard after 30 s and 90 s is then aligned to the file shifted by
+// −30…+30 s and scaled by each frame-rate preset, and to the file of another
+// episode; music alone and silence must be refused.
 //
-// Usage: audiosync_bench [--seconds 90]   (prints a Markdown table)
+// Usage: audiosync_bench [--seconds 90] [--clock audio-pts|time-pos]   (prints a Markdown table)
 
 #include "AudioHarness.h"
 #include "SpeechAudio.h"
@@ -27,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <thread>
 
 using namespace caplumina;
@@ -42,15 +47,59 @@ struct Condition {
     unsigned seed;
 };
 
+// The capture's times: for each piece of sound, when it says the piece
+// played and how many samples came before it.
+struct CaptureTimes {
+    std::mutex mutex;
+    std::vector<double> playedAt, samplesBefore;
+};
+
 struct Heard {
     SpeechTrack at30, atEnd;
     bool playerStream = false;
     std::string error;
+    std::vector<double> replyTimes;        // of mpv's IPC, each reading of its clock
+    std::vector<double> readAt;            // uptime of each pair of readings below
+    std::vector<double> frameLeads;        // of time-pos over audio-pts
+    std::vector<double> soundAt, soundPos; // audio-pts read at these uptimes
+    std::shared_ptr<CaptureTimes> captured = std::make_shared<CaptureTimes>();
+};
+
+// Passes the sound on as it comes, noting its times.
+class TimedCapture final : public AudioCapture {
+public:
+    TimedCapture(std::unique_ptr<AudioCapture> inner, std::shared_ptr<CaptureTimes> times)
+        : inner_(std::move(inner)), times_(std::move(times)) {}
+    CaptureEnd run(CaptureSink& sink) override {
+        Relay relay(sink, *times_);
+        return inner_->run(relay);
+    }
+    void stop() override { inner_->stop(); }
+
+private:
+    struct Relay final : CaptureSink {
+        Relay(CaptureSink& s, CaptureTimes& t) : sink(s), times(t) {}
+        void connected(bool playerStream) override { sink.connected(playerStream); }
+        void audio(const float* samples, std::size_t count, double playedAt) override {
+            {
+                std::lock_guard lock(times.mutex);
+                times.playedAt.push_back(playedAt);
+                times.samplesBefore.push_back(samples_);
+            }
+            samples_ += static_cast<double>(count);
+            sink.audio(samples, count, playedAt);
+        }
+        CaptureSink& sink;
+        CaptureTimes& times;
+        double samples_ = 0;
+    };
+    std::unique_ptr<AudioCapture> inner_;
+    std::shared_ptr<CaptureTimes> times_;
 };
 
 // Plays `samples` in mpv on `server` and listens for `seconds` of playing.
 Heard listen(const std::vector<float>& samples, const std::string& server, const std::string& dir,
-             const std::string& name, double seconds) {
+             const std::string& name, double seconds, bool byFrame) {
     Heard h;
     const std::string wav = dir + "/" + name + ".wav", video = dir + "/" + name + ".mkv";
     if (!test::writeWav(wav, samples) || !test::makeVideo(wav, video)) {
@@ -70,8 +119,10 @@ Heard listen(const std::vector<float>& samples, const std::string& server, const
     }
     SystemClock clock;
     const int pid = mpv.pid();
-    auto capture = std::make_unique<PulseAudioCapture>(
-        clock, [pid]() -> std::optional<int> { return pid; }, server);
+    auto capture = std::make_unique<TimedCapture>(
+        std::make_unique<PulseAudioCapture>(
+            clock, [pid]() -> std::optional<int> { return pid; }, server),
+        h.captured);
     AlignmentOptions never;
     AudioSyncLimits limits;
     limits.firstTry = limits.maxSeconds = 1e9; // only collects; the bench aligns
@@ -82,9 +133,23 @@ Heard listen(const std::vector<float>& samples, const std::string& server, const
         std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds + 60);
     while (std::chrono::steady_clock::now() < until) {
         const double before = clock.uptime();
-        const std::optional<double> pos = mpvClock.timePos();
+        const std::optional<double> frame = mpvClock.timePos();
+        const double between = clock.uptime();
+        const std::optional<double> sound = mpvClock.audioPts();
         const double after = clock.uptime();
-        job.notePlayback((before + after) / 2, pos, pos.has_value());
+        if (byFrame)
+            job.notePlayback((before + between) / 2, frame, frame.has_value());
+        else
+            job.notePlayback((between + after) / 2, sound, sound.has_value());
+        h.replyTimes.push_back(byFrame ? between - before : after - between);
+        if (sound && after - between < 0.005) {
+            h.soundAt.push_back((between + after) / 2);
+            h.soundPos.push_back(*sound);
+        }
+        if (frame && sound && after - before < 0.02) {
+            h.readAt.push_back(between);
+            h.frameLeads.push_back(*frame - *sound + (after - before) / 2);
+        }
         const AudioSyncProgress p = job.progress();
         h.playerStream = p.playerStream;
         if (p.state == AudioSyncProgress::State::Failed) {
@@ -110,6 +175,7 @@ struct Tally {
     int cases = 0, applied = 0, wrong = 0;
     int rightPreset = 0; // applied answers at the file's own preset, not a neighbour
     int undecided = 0;   // applied answers that a neighbouring preset fits as well
+    int unwarned = 0;    // applied answers at another preset that name no other as fitting
     std::vector<double> signedErrors;
 };
 
@@ -154,6 +220,7 @@ void evaluate(const SpeechTrack& heard, const std::vector<Cue>& truth,
         ++t.applied;
         t.rightPreset += a.rate == rate ? 1 : 0;
         t.undecided += a.fittingNeighbour != 0 ? 1 : 0;
+        t.unwarned += a.rate != rate && a.fittingNeighbour == 0 ? 1 : 0;
         if (within400 * 2 < static_cast<long>(file.size()))
             ++t.wrong;
     }
@@ -166,13 +233,67 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The slope of the least-squares line through (x, y).
+double slope(const std::vector<double>& x, const std::vector<double>& y) {
+    if (x.size() < 2)
+        return 0;
+    const double n = static_cast<double>(x.size());
+    double mx = 0, my = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        mx += x[i] / n;
+        my += y[i] / n;
+    }
+    double sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sxx += (x[i] - mx) * (x[i] - mx);
+        sxy += (x[i] - mx) * (y[i] - my);
+    }
+    return sxx > 0 ? sxy / sxx : 0;
+}
+
+// How far the time the capture gave each piece of sound put it from where
+// mpv's audio-pts says that sound played, against the count of samples
+// before it (the sound's own clock), centred: (uptime, error) pairs.
+std::pair<std::vector<double>, std::vector<double>> keyingErrors(const Heard& h) {
+    std::vector<double> at, error;
+    std::lock_guard lock(h.captured->mutex);
+    const CaptureTimes& c = *h.captured;
+    for (std::size_t k = 0; k < c.playedAt.size(); ++k) {
+        const double t = c.playedAt[k];
+        const auto next = std::upper_bound(h.soundAt.begin(), h.soundAt.end(), t);
+        if (next == h.soundAt.begin() || next == h.soundAt.end())
+            continue;
+        const auto i = static_cast<std::size_t>(next - h.soundAt.begin());
+        const double f = (t - h.soundAt[i - 1]) / (h.soundAt[i] - h.soundAt[i - 1]);
+        const double pos = h.soundPos[i - 1] + f * (h.soundPos[i] - h.soundPos[i - 1]);
+        at.push_back(t);
+        error.push_back(pos - c.samplesBefore[k] / test::kAudioRate);
+    }
+    std::vector<double> sorted = error;
+    std::sort(sorted.begin(), sorted.end());
+    const double centre = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    for (double& e : error)
+        e -= centre;
+    return {at, error};
+}
+
+// The q-th share of `v`'s values, in order; 0 for none.
+double share(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     double seconds = 90;
-    for (int i = 1; i + 1 < argc; ++i)
+    bool byFrame = false;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::atof(argv[i + 1]);
+        if (std::strcmp(argv[i], "--clock") == 0)
+            byFrame = std::strcmp(argv[i + 1], "time-pos") == 0;
+    }
 
     if (auto m = test::missingProgram({"/usr/bin/mpv", "/usr/bin/ffmpeg", "/usr/bin/espeak-ng",
                                        "/usr/bin/sox", "/usr/bin/pulseaudio"})) {
@@ -225,24 +346,74 @@ int main(int argc, char** argv) {
         }
         runs.push_back({&c, std::move(*st), {}});
     }
-    std::fprintf(stderr, "playing %zu videos for %.0f s each, all at once...\n", runs.size(),
-                 seconds);
+    std::fprintf(stderr, "playing %zu videos for %.0f s each, all at once, keyed to %s...\n",
+                 runs.size(), seconds, byFrame ? "time-pos" : "audio-pts");
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < runs.size(); ++i)
         threads.emplace_back([&, i] {
-            runs[i].heard =
-                listen(runs[i].st.samples, server.server(), dir, "v" + std::to_string(i), seconds);
+            runs[i].heard = listen(runs[i].st.samples, server.server(), dir,
+                                   "v" + std::to_string(i), seconds, byFrame);
         });
     for (std::thread& t : threads)
         t.join();
 
+    // How well mpv's clock keyed the sound: the time its IPC took to answer
+    // (the uncertainty of each reading's time), and how far its time-pos (the
+    // shown frame's) led its audio-pts (the sound's), and how that lead
+    // changed over the listening: a change reads as drift, that is as a rate
+    // (neighbouring presets drift apart by 1 ms per second).
+    for (const Run& r : runs)
+        std::fprintf(stderr,
+                     "%s: mpv answered within %.1f / %.1f / %.1f ms (50th / 90th / 99th "
+                     "percentile); time-pos ahead of audio-pts by %+.1f / %+.1f / %+.1f ms "
+                     "(10th / 50th / 90th), changing by %+.3f ms a second\n",
+                     r.c->name, 1e3 * share(r.heard.replyTimes, 0.5),
+                     1e3 * share(r.heard.replyTimes, 0.9), 1e3 * share(r.heard.replyTimes, 0.99),
+                     1e3 * share(r.heard.frameLeads, 0.1), 1e3 * share(r.heard.frameLeads, 0.5),
+                     1e3 * share(r.heard.frameLeads, 0.9),
+                     1e3 * slope(r.heard.readAt, r.heard.frameLeads));
+    // How well the capture's times keyed the sound: a change over the
+    // listening reads as drift too.
+    for (const Run& r : runs) {
+        // Against the sound's own clock alone: the time each piece played less
+        // the samples' time before it, which holds still while none are lost.
+        std::vector<double> ownClock;
+        {
+            std::lock_guard lock(r.heard.captured->mutex);
+            const CaptureTimes& c = *r.heard.captured;
+            for (std::size_t k = 0; k < c.playedAt.size(); ++k)
+                ownClock.push_back(c.playedAt[k] - c.samplesBefore[k] / test::kAudioRate);
+        }
+        const double ownCentre = share(ownClock, 0.5);
+        for (double& x : ownClock)
+            x -= ownCentre;
+        std::fprintf(stderr,
+                     "%s: the capture's time of each piece less its samples' time: %+.1f / "
+                     "%+.1f ms (1st / 99th percentile)\n",
+                     r.c->name, 1e3 * share(ownClock, 0.01), 1e3 * share(ownClock, 0.99));
+        const auto [at, error] = keyingErrors(r.heard);
+        const auto third = static_cast<std::ptrdiff_t>(error.size() / 3);
+        std::fprintf(stderr,
+                     "%s: the capture's time of each piece of sound off mpv's audio-pts by "
+                     "%+.1f / %+.1f / %+.1f ms (1st / 50th / 99th percentile, %zu pieces), "
+                     "changing by %+.3f ms a second, %+.1f ms more in the last third than in "
+                     "the first\n",
+                     r.c->name, 1e3 * share(error, 0.01), 1e3 * share(error, 0.5),
+                     1e3 * share(error, 0.99), error.size(), 1e3 * slope(at, error),
+                     1e3 * (share({error.end() - third, error.end()}, 0.5) -
+                            share({error.begin(), error.begin() + third}, 0.5)));
+    }
+
     const double shifts[] = {-30, -17.3, -4.6, 0, 2.34, 11.8, 30};
-    std::printf("| soundtrack | heard | cases | applied | cues within 50 / 100 / 400 ms | wrong "
-                "result applied | median error of applied | own preset (neighbour undecided) |\n");
-    std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+    std::printf(
+        "| soundtrack | heard | cases | applied | cues within 50 / 100 / 400 ms | wrong "
+        "result applied | median error of applied | own preset (neighbour undecided) | other "
+        "preset, no neighbour named |\n");
+    std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
     for (const Run& r : runs) {
         if (!r.heard.error.empty()) {
-            std::printf("| %s | – | – | – | %s | – | – | – |\n", r.c->name, r.heard.error.c_str());
+            std::printf("| %s | – | – | – | %s | – | – | – | – |\n", r.c->name,
+                        r.heard.error.c_str());
             continue;
         }
         for (const auto& [label, track] :
@@ -259,17 +430,18 @@ int main(int argc, char** argv) {
             if (r.c->speech) {
                 std::printf(
                     "| %s%s | %s | %d | %d | %.1f %% / %.1f %% / %.1f %% | %d | %+.3f s | "
-                    "%d (%d) |\n",
+                    "%d (%d) | %d |\n",
                     r.c->name, r.heard.playerStream ? "" : " (all output)", label, same.cases,
                     same.applied,
                     100.0 * static_cast<double>(same.in50) / static_cast<double>(same.cues),
                     100.0 * static_cast<double>(same.in100) / static_cast<double>(same.cues),
                     100.0 * static_cast<double>(same.in400) / static_cast<double>(same.cues),
-                    same.wrong, median(same.signedErrors), same.rightPreset, same.undecided);
-                std::printf("| %s, another episode's file | %s | %d | %d | – | %d | – | – |\n",
+                    same.wrong, median(same.signedErrors), same.rightPreset, same.undecided,
+                    same.unwarned);
+                std::printf("| %s, another episode's file | %s | %d | %d | – | %d | – | – | – |\n",
                             r.c->name, label, another.cases, another.applied, another.wrong);
             } else {
-                std::printf("| %s | %s | %d | %d | – | %d | – | – |\n", r.c->name, label,
+                std::printf("| %s | %s | %d | %d | – | %d | – | – | – |\n", r.c->name, label,
                             same.cases, same.applied, same.wrong);
             }
         }

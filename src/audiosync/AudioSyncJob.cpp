@@ -2,6 +2,7 @@
 
 #include "audiosync/SpeechGate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -19,15 +20,18 @@ public:
     }
 
     void audio(const float* samples, std::size_t count, double playedAt) override {
+        const double clockStart = steadyClockStart(playedAt);
         for (std::size_t i = 0; i < count; ++i) {
             if (frame_.empty())
-                frameStart_ = playedAt + static_cast<double>(i) / SpeechDetector::kSampleRate;
+                frameStart_ = clockStart + (samplesBefore_ + static_cast<double>(i)) /
+                                               SpeechDetector::kSampleRate;
             frame_.push_back(samples[i]);
             if (frame_.size() == static_cast<std::size_t>(SpeechDetector::kFrameSamples)) {
                 pending_.push_back({frameStart_, detector_.isSpeech(frame_.data())});
                 frame_.clear();
             }
         }
+        samplesBefore_ += static_cast<double>(count);
         keyPending();
         if (progress_.heardSeconds >= nextTry_)
             tryAlign();
@@ -54,6 +58,28 @@ private:
         double playedAt;
         bool speech;
     };
+
+    // When the sample clock started: the sound plays at its own pace, while
+    // the time the capture gives each piece wanders (by tens of ms when the
+    // capture waits for a core), and keyed piece by piece that wander would
+    // read as drift. So the pieces are keyed by their samples, on the median
+    // start of the last few seconds of pieces; a piece further off than
+    // kClockBreak (sound lost, a pause) starts the clock afresh.
+    double steadyClockStart(double playedAt) {
+        constexpr std::size_t kPieces = 100;
+        constexpr double kClockBreak = 0.15;
+        const double start = playedAt - samplesBefore_ / SpeechDetector::kSampleRate;
+        if (!starts_.empty() && std::fabs(start - clockStart_) > kClockBreak)
+            starts_.clear();
+        starts_.push_back(start);
+        if (starts_.size() > kPieces)
+            starts_.pop_front();
+        sorted_.assign(starts_.begin(), starts_.end());
+        const auto mid = sorted_.begin() + static_cast<std::ptrdiff_t>(sorted_.size() / 2);
+        std::nth_element(sorted_.begin(), mid, sorted_.end());
+        clockStart_ = *mid;
+        return clockStart_;
+    }
 
     // Frames wait until the timeline knows the position they played at.
     void keyPending() {
@@ -98,6 +124,10 @@ private:
     AudioSyncProgress progress_;
     std::vector<float> frame_;
     double frameStart_ = 0;
+    double samplesBefore_ = 0;   // of this listening, before the piece at hand
+    std::deque<double> starts_;  // of the sample clock, by the last pieces' times
+    std::vector<double> sorted_; // their copy for the median
+    double clockStart_ = 0;
     std::deque<Verdict> pending_;
     SpeechTrack heard_;
     double nextTry_ = job_.limits_.firstTry;

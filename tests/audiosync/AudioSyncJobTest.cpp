@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -32,6 +33,7 @@ public:
     double seconds = 0;
     double pauseAt = 1e9, pauseFor = 0; // seconds into the playing
     double startUptime = 0;
+    std::function<double(std::size_t)> wander; // of the time given to each piece
     bool block = false;
     std::optional<std::string> failWith;
 
@@ -57,7 +59,8 @@ public:
                 chunk[i] = paused ? 0.0f : test::toneAt(speech, p, t);
             }
             sink.audio(chunk.data(), kChunk,
-                       startUptime + static_cast<double>(start) / SpeechDetector::kSampleRate);
+                       startUptime + static_cast<double>(start) / SpeechDetector::kSampleRate +
+                           (wander ? wander(start / kChunk) : 0));
         }
         return {};
     }
@@ -152,6 +155,37 @@ TEST(AudioSyncJob, FramesHeardOneAfterAnotherLieOnOneLine) {
         }
     EXPECT_NEAR(keyed[9000].position, 50, 1e-9);
     EXPECT_NEAR(keyed[9500].position, 55.005, 1e-9);
+}
+
+// The time the capture gives each piece of sound wanders when it waits for a
+// core: here a few milliseconds, and for 2 s in every 8 s 40 ms early. The
+// sound plays at its own pace, so each frame is keyed by its samples: within
+// the few milliseconds, where piece by piece it would be off by the 40 ms.
+TEST(AudioSyncJob, FramesAreKeyedByTheSoundsOwnPaceNotThePiecesWanderingTimes) {
+    Episode s;
+    auto capture = std::make_unique<ScriptedCapture>();
+    capture->speech = s.speech;
+    capture->from = 300;
+    capture->seconds = 40;
+    capture->startUptime = 5000;
+    capture->wander = [](std::size_t piece) {
+        return piece % 160 >= 120 ? -0.04 : 0.002 * static_cast<double>(piece % 3);
+    };
+    AudioSyncLimits collectOnly;
+    collectOnly.firstTry = collectOnly.maxSeconds = 1e9;
+    AudioSyncJob job(std::move(capture), std::make_unique<test::EnergyDetector>(), s.cues,
+                     presetOptions(), collectOnly);
+    for (double u = 4999; u < 5042; u += 0.05)
+        job.notePlayback(u, 300 + (u - 5000), true);
+    job.start();
+    waitUntilIdle(job);
+    const SpeechTrack heard = job.heard();
+    ASSERT_GE(heard.size(), 3900u);
+    double worst = 0;
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        worst = std::max(worst, std::fabs(heard[i].position -
+                                          (300 + static_cast<double>(i) * kSpeechFrameSeconds)));
+    EXPECT_LE(worst, 0.005);
 }
 
 TEST(AudioSyncJob, AnAnswerIsSureOnlyWhenClearAndNoNeighbourFits) {

@@ -26,7 +26,10 @@ std::string isoTimestamp(double seconds) {
 
 namespace {
 constexpr double kOnLineTolerance = 0.002; // seconds
-constexpr double kHeartbeat = 1.0;         // seconds between lines while on the line
+// Seconds between lines while on the line, at most. The helper reads once a
+// second, so a little less: a reading that comes early must not wait a
+// second more for its line.
+constexpr double kHeartbeat = 0.9;
 } // namespace
 
 std::optional<std::string> NowPlayingLines::next(json payload, std::optional<double> at) {

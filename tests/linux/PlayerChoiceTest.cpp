@@ -176,8 +176,10 @@ TEST(NowPlayingMessages, ThePlaybackModelsLineIsSentOnlyWhenItChanges) {
     j = json::parse(*m.next(withLine(t0 + 0.6, {12.25 + 0.9 + 0.04, t0 + 0.6, 1.5})));
     EXPECT_EQ(j["payload"],
               (json{{"elapsedTime", 12.25 + 0.9 + 0.04}, {"timestamp", isoTimestamp(t0 + 0.6)}}));
-    // Once a second a line comes anyway.
-    EXPECT_TRUE(m.next(withLine(t0 + 1.7, {12.25 + 0.94 + 1.65, t0 + 1.7, 1.5})));
+    // Once a second a line comes anyway, also for a once-a-second reading that
+    // comes a little early.
+    EXPECT_FALSE(m.next(withLine(t0 + 1.2, {12.25 + 0.94 + 0.9, t0 + 1.2, 1.5})));
+    EXPECT_TRUE(m.next(withLine(t0 + 1.55, {12.25 + 0.94 + 1.425, t0 + 1.55, 1.5})));
     // Stalled: still playing, at rate 0.
     j = json::parse(*m.next(withLine(t0 + 2.0, {14.9, t0 + 2.0, 0})));
     EXPECT_EQ(j["payload"]["playbackRate"], 0.0);

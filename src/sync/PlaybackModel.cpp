@@ -31,6 +31,11 @@ constexpr double kTightBracket = 0.05; // readings this close around a step tell
 constexpr double kRetryFor = 0.1;      // seconds after a foreseen step to keep looking for it
 constexpr double kFineStep = 0.05;     // seconds: finer steps are read as a continuous position
 
+// Frame clocks.
+constexpr double kOnGrid = 0.0002; // a position this close to a multiple of the step lies on it
+constexpr int kGridRun = 3;        // changes in a row on the grid that make a frame clock
+constexpr double kFitSlack = 0.001; // seconds: a fit this little below the model is taken at once
+
 double usableRate(double rate) {
     return std::isfinite(rate) && rate > 0 ? std::min(rate, kMaxRate) : 0.0;
 }
@@ -42,7 +47,7 @@ bool onWholeSecond(double position) {
 
 PlaybackLine PlaybackModel::line() const {
     const double rate = playing_ && !stalled_ ? rate_ : 0.0;
-    return {base_, baseAt_, slowing_ ? rate * (1 - kSlowdown) : rate};
+    return {base_, baseAt_, rate * (1 - slowdown_)};
 }
 
 std::optional<double> PlaybackModel::position(double now) const {
@@ -67,10 +72,12 @@ void PlaybackModel::anchor(const PlayerSample& s, double at) {
     known_ = true;
     playing_ = s.playing;
     stalled_ = false;
-    slowing_ = false;
+    slowdown_ = 0;
     rate_ = usableRate(s.rate);
-    base_ = s.position;
+    base_ = s.position - (s.playing ? frameShift() : 0);
     baseAt_ = at;
+    fittedKnown_ = 0;
+    fitFrom_ = at;
     lastRaw_ = s.position;
     lastChangeAt_ = at;
     lastReadAt_ = at;
@@ -131,6 +138,43 @@ void PlaybackModel::learnEdge(double previousRead, double at, double moved) {
     edgeKnown_ = true;
 }
 
+void PlaybackModel::learnFrameGrid(double position) {
+    // A video's frames fall on whole multiples of their length from 0; a
+    // player's own clock lands anywhere.
+    if (stepsLearned_ == 0 || step_ < kSmallestStep)
+        return;
+    const double frames = position / step_;
+    frameRun_ = std::abs(frames - std::round(frames)) * step_ < kOnGrid ? frameRun_ + 1 : 0;
+}
+
+double PlaybackModel::frameShift() const {
+    // The nearest frame's time: half a step either way of the truth.
+    return frameRun_ >= kGridRun && !wholeSeconds_ && !fineSteps() ? step_ / 2 : 0.0;
+}
+
+void PlaybackModel::fit(double position, double at) {
+    std::rotate(fitted_.rbegin(), fitted_.rbegin() + 1, fitted_.rend());
+    fitted_[0] = position - rate_ * (at - fitFrom_);
+    fittedKnown_ = std::min<int>(fittedKnown_ + 1, static_cast<int>(fitted_.size()));
+    if (!fineSteps())
+        return;
+    auto known = fitted_;
+    const auto end = known.begin() + fittedKnown_;
+    const auto middle = known.begin() + fittedKnown_ / 2;
+    std::nth_element(known.begin(), middle, end);
+    const double target = *middle + rate_ * (at - fitFrom_);
+    const double current = line().positionAt(at);
+    if (target >= current - kFitSlack) {
+        base_ = target;
+        slowdown_ = 0;
+    } else { // met by the next reading, running slower meanwhile
+        base_ = current;
+        const double until = std::max(readInterval_, kLearnRead);
+        slowdown_ = std::min(kSlowdown, (current - target) / (rate_ * until));
+    }
+    baseAt_ = at;
+}
+
 void PlaybackModel::observe(const PlayerSample& s, double at) {
     if (!known_ || s.playing != playing_) {
         anchor(s, at);
@@ -165,20 +209,33 @@ void PlaybackModel::observe(const PlayerSample& s, double at) {
         anchor(s, at);
         return;
     }
-    const double estimate = line().positionAt(at) - kRelease * rate_ * (at - lastChangeAt_);
+    double estimate = line().positionAt(at) - kRelease * rate_ * (at - lastChangeAt_);
     const double jump = jumpThreshold();
     const double moved = s.position - lastRaw_;
+    const double shiftBefore = frameShift();
     learnStep(s.position, previousRead, at);
+    learnFrameGrid(s.position);
     lastRaw_ = s.position;
     lastChangeAt_ = at;
-    if (std::abs(s.position - estimate) > jump) {
+    const double shift = frameShift();
+    const double bound = s.position - shift;
+    if (std::abs(bound - estimate) > jump) {
         anchor(s, at); // it jumped without saying so: a seek
         return;
     }
-    const double lag = estimate - s.position;
     learnEdge(previousRead, at, moved);
-    slowing_ = unsupportedLead(lag) && lag > 0;
-    base_ = std::max(estimate, s.position);
+    fit(s.position, at);
+    if (fineSteps())
+        return;
+    if (std::abs(shift - shiftBefore) > kSame) {
+        // Seen to be a frame clock (once per player, while its steps are
+        // learned): the bounds so far were half a step high.
+        estimate -= shift - shiftBefore;
+        lagsKnown_ = 0;
+    }
+    const double lag = estimate - bound;
+    slowdown_ = unsupportedLead(lag) && lag > 0 ? kSlowdown : 0.0;
+    base_ = std::max(estimate, bound);
     baseAt_ = at;
 }
 
@@ -211,7 +268,7 @@ void PlaybackModel::changeRate(const PlayerSample& s, double at, double changedA
     continuous_ = false;
     // The position itself did not jump: it goes on from where it was.
     if (continuous)
-        base_ = std::max(estimate, s.position);
+        base_ = std::max(estimate, base_);
 }
 
 double PlaybackModel::jumpThreshold() const {
@@ -225,10 +282,11 @@ void PlaybackModel::reanchor(const PlayerSample& s, double at) {
         anchor(s, at);
 }
 
-bool PlaybackModel::continuous() const {
-    return continuous_ ||
-           (stepsLearned_ >= kStepsToLearn && rate_ > 0 && learnedStep() / rate_ < kFineStep);
+bool PlaybackModel::fineSteps() const {
+    return stepsLearned_ >= kStepsToLearn && rate_ > 0 && learnedStep() / rate_ < kFineStep;
 }
+
+bool PlaybackModel::continuous() const { return continuous_ || fineSteps(); }
 
 double PlaybackModel::nextReadAt(double longest) const {
     const double last = lastReadAt_;

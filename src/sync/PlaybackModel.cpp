@@ -30,11 +30,7 @@ constexpr double kRetryRead = 0.015;   // seconds until the next look at a step 
 constexpr double kTightBracket = 0.05; // readings this close around a step tell when it came
 constexpr double kRetryFor = 0.1;      // seconds after a foreseen step to keep looking for it
 constexpr double kFineStep = 0.05;     // seconds: finer steps are read as a continuous position
-
-// Frame clocks.
-constexpr double kOnGrid = 0.0002; // a position this close to a multiple of the step lies on it
-constexpr int kGridRun = 3;        // changes in a row on the grid that make a frame clock
-constexpr double kFitSlack = 0.001; // seconds: a fit this little below the model is taken at once
+constexpr double kFitSlack = 0.001;    // seconds: a fit this little below the model is taken at once
 
 double usableRate(double rate) {
     return std::isfinite(rate) && rate > 0 ? std::min(rate, kMaxRate) : 0.0;
@@ -70,6 +66,7 @@ double PlaybackModel::stallAfter() const {
 
 void PlaybackModel::anchor(const PlayerSample& s, double at) {
     known_ = true;
+    showsFrames_ = s.showsFrames;
     playing_ = s.playing;
     stalled_ = false;
     slowdown_ = 0;
@@ -138,18 +135,9 @@ void PlaybackModel::learnEdge(double previousRead, double at, double moved) {
     edgeKnown_ = true;
 }
 
-void PlaybackModel::learnFrameGrid(double position) {
-    // A video's frames fall on whole multiples of their length from 0; a
-    // player's own clock lands anywhere.
-    if (stepsLearned_ == 0 || step_ < kSmallestStep)
-        return;
-    const double frames = position / step_;
-    frameRun_ = std::abs(frames - std::round(frames)) * step_ < kOnGrid ? frameRun_ + 1 : 0;
-}
-
 double PlaybackModel::frameShift() const {
-    // The nearest frame's time: half a step either way of the truth.
-    return frameRun_ >= kGridRun && !wholeSeconds_ && !fineSteps() ? step_ / 2 : 0.0;
+    // The frame shown is the one nearest the sound: half a step either way.
+    return showsFrames_ && step_ > 0 && !fineSteps() ? step_ / 2 : 0.0;
 }
 
 void PlaybackModel::fit(double position, double at) {
@@ -214,7 +202,6 @@ void PlaybackModel::observe(const PlayerSample& s, double at) {
     const double moved = s.position - lastRaw_;
     const double shiftBefore = frameShift();
     learnStep(s.position, previousRead, at);
-    learnFrameGrid(s.position);
     lastRaw_ = s.position;
     lastChangeAt_ = at;
     const double shift = frameShift();
@@ -228,8 +215,8 @@ void PlaybackModel::observe(const PlayerSample& s, double at) {
     if (fineSteps())
         return;
     if (std::abs(shift - shiftBefore) > kSame) {
-        // Seen to be a frame clock (once per player, while its steps are
-        // learned): the bounds so far were half a step high.
+        // The frames' length just learned (once per player): the bounds so
+        // far were half a step high.
         estimate -= shift - shiftBefore;
         lagsKnown_ = 0;
     }

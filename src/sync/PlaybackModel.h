@@ -25,10 +25,10 @@
 // shows, which it reaches up to a frame before the sound. So it is fitted,
 // not bounded: the line at the player's rate through the median of the last
 // eleven readings, met by running slower when it lies below the model (the
-// position shown never steps back for it). A stepping position on whole
-// multiples of its step (frames of a video at a low frame rate) is the
-// nearest frame's time: its bound is half a step below it (given up at once
-// when three changes in a row show it, while the steps are learned).
+// position shown never steps back for it). A stepping position that is the
+// time of the video frame shown (PlayerSample::showsFrames: mpv's, of a video
+// at a low frame rate) is the time of the frame nearest the sound: its bound
+// is half a step below it (given up at once when the step is first learned).
 //
 // It also says when the next reading tells most (nextReadAt()): a player
 // whose position moves at every reading needs a reading only now and then
@@ -102,7 +102,6 @@ private:
     bool unsupportedLead(double lag);
     void learnEdge(double previousRead, double at, double moved);
     double predictedEdgeBefore(double at) const;
-    void learnFrameGrid(double position);
     double frameShift() const; // how far a stepping frame clock's readings lie above a bound
     void fit(double position, double at);
     bool fineSteps() const; // moves of under 50 ms seen: a continuous position, fitted
@@ -131,7 +130,7 @@ private:
     std::array<double, 11> fitted_{};
     int fittedKnown_ = 0;
     double fitFrom_ = 0; // when the anchor was taken
-    int frameRun_ = 0;   // changes in a row that landed on whole multiples of the step
+    bool showsFrames_ = false; // the position is the time of the video frame shown
 
     // For the read schedule.
     double step_ = 0;            // playback seconds per step, smoothed; 0 until learned

@@ -46,7 +46,7 @@ public:
             const double sinceUpdate = std::fmod(played, step_);
             shown = std::max(pos_, truth(t) - sinceUpdate);
         }
-        return {playing_, shown, rate_};
+        return {playing_, shown, rate_, reports_ == Reports::Frames};
     }
 
     void play(double t) { set(t, truth(t), true, rate_); }

@@ -6,7 +6,10 @@
 // thread), each time taking the reading the player gave last, and its
 // position is compared with the truth every 10 ms after the first 5 s.
 //
-//   readings_replay READINGS TRUTH RATE LONGEST...   (LONGEST: 0.25 the poll, 1 the helper)
+//   readings_replay [--frames] READINGS TRUTH RATE LONGEST...
+//
+// LONGEST: the reader's longest pause (0.25 the poll, 1 the helper);
+// --frames: the readings are the times of the video frames shown (mpv's).
 
 #include "sync/PlaybackModel.h"
 
@@ -58,7 +61,7 @@ double share(std::vector<double> v, double q) {
 }
 
 void replay(const std::vector<Point>& readings, const std::vector<Point>& truth, double rate,
-            double longest) {
+            double longest, bool frames) {
     PlaybackModel model;
     std::vector<double> errors, sizes;
     std::size_t seen = 0;
@@ -70,7 +73,7 @@ void replay(const std::vector<Point>& readings, const std::vector<Point>& truth,
         while (seen < readings.size() && readings[seen].at <= t)
             ++seen;
         if (t >= next && seen > 0) {
-            model.observe({true, readings[seen - 1].position, rate}, t);
+            model.observe({true, readings[seen - 1].position, rate, frames}, t);
             ++reads;
             next = model.nextReadAt(longest) + 0.002;
         }
@@ -91,8 +94,13 @@ void replay(const std::vector<Point>& readings, const std::vector<Point>& truth,
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool frames = argc > 1 && std::string(argv[1]) == "--frames";
+    if (frames) {
+        --argc;
+        ++argv;
+    }
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s READINGS TRUTH RATE LONGEST...\n", argv[0]);
+        std::fprintf(stderr, "usage: readings_replay [--frames] READINGS TRUTH RATE LONGEST...\n");
         return 2;
     }
     const std::vector<Point> readings = readPoints(argv[1], 1);
@@ -102,6 +110,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (int i = 4; i < argc; ++i)
-        replay(readings, truth, std::atof(argv[3]), std::atof(argv[i]));
+        replay(readings, truth, std::atof(argv[3]), std::atof(argv[i]), frames);
     return 0;
 }

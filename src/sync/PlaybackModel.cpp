@@ -30,7 +30,7 @@ constexpr double kRetryRead = 0.015;   // seconds until the next look at a step 
 constexpr double kTightBracket = 0.05; // readings this close around a step tell when it came
 constexpr double kRetryFor = 0.1;      // seconds after a foreseen step to keep looking for it
 constexpr double kFineStep = 0.05;     // seconds: finer steps are read as a continuous position
-constexpr double kFitSlack = 0.001;    // seconds: a fit this little below the model is taken at once
+constexpr double kFitSlack = 0.001;    // seconds: a fit this close below the model is taken
 
 double usableRate(double rate) {
     return std::isfinite(rate) && rate > 0 ? std::min(rate, kMaxRate) : 0.0;
@@ -273,7 +273,9 @@ bool PlaybackModel::fineSteps() const {
     return stepsLearned_ >= kStepsToLearn && rate_ > 0 && learnedStep() / rate_ < kFineStep;
 }
 
-bool PlaybackModel::continuous() const { return continuous_ || fineSteps(); }
+bool PlaybackModel::continuous() const {
+    return continuous_ || fineSteps();
+}
 
 double PlaybackModel::nextReadAt(double longest) const {
     const double last = lastReadAt_;

@@ -129,7 +129,7 @@ private:
     // position it puts at the anchor's time: the line goes through their median.
     std::array<double, 11> fitted_{};
     int fittedKnown_ = 0;
-    double fitFrom_ = 0; // when the anchor was taken
+    double fitFrom_ = 0;       // when the anchor was taken
     bool showsFrames_ = false; // the position is the time of the video frame shown
 
     // For the read schedule.

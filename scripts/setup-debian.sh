@@ -35,9 +35,10 @@ PACKAGE_PACKAGES="dpkg-dev file"
 
 # Following real players (bench/program/follow-players.sh): the players, the
 # screen recorder and the OCR that reads the shown cue, with what the test
-# tools above already bring for it.
+# tools above already bring for it; D-Bus for Python reads Chromium's reports
+# (bench/program/chromium-readings.sh).
 PLAYER_PACKAGES="xvfb openbox dbus imagemagick ffmpeg mpv mpv-mpris vlc chromium firefox-esr \
-pulseaudio tesseract-ocr python3-numpy"
+pulseaudio tesseract-ocr python3-numpy python3-dbus"
 
 for option in "$@"; do
     case "$option" in

@@ -30,6 +30,7 @@ constexpr double kRetryRead = 0.015;   // seconds until the next look at a step 
 constexpr double kTightBracket = 0.05; // readings this close around a step tell when it came
 constexpr double kRetryFor = 0.1;      // seconds after a foreseen step to keep looking for it
 constexpr double kFineStep = 0.05;     // seconds: finer steps are read as a continuous position
+constexpr double kFitSlack = 0.001;    // seconds: a fit this close below the model is taken
 
 double usableRate(double rate) {
     return std::isfinite(rate) && rate > 0 ? std::min(rate, kMaxRate) : 0.0;
@@ -42,7 +43,7 @@ bool onWholeSecond(double position) {
 
 PlaybackLine PlaybackModel::line() const {
     const double rate = playing_ && !stalled_ ? rate_ : 0.0;
-    return {base_, baseAt_, slowing_ ? rate * (1 - kSlowdown) : rate};
+    return {base_, baseAt_, rate * (1 - slowdown_)};
 }
 
 std::optional<double> PlaybackModel::position(double now) const {
@@ -65,12 +66,15 @@ double PlaybackModel::stallAfter() const {
 
 void PlaybackModel::anchor(const PlayerSample& s, double at) {
     known_ = true;
+    showsFrames_ = s.showsFrames;
     playing_ = s.playing;
     stalled_ = false;
-    slowing_ = false;
+    slowdown_ = 0;
     rate_ = usableRate(s.rate);
-    base_ = s.position;
+    base_ = s.position - (s.playing ? frameShift() : 0);
     baseAt_ = at;
+    fittedKnown_ = 0;
+    fitFrom_ = at;
     lastRaw_ = s.position;
     lastChangeAt_ = at;
     lastReadAt_ = at;
@@ -131,6 +135,34 @@ void PlaybackModel::learnEdge(double previousRead, double at, double moved) {
     edgeKnown_ = true;
 }
 
+double PlaybackModel::frameShift() const {
+    // The frame shown is the one nearest the sound: half a step either way.
+    return showsFrames_ && step_ > 0 && !fineSteps() ? step_ / 2 : 0.0;
+}
+
+void PlaybackModel::fit(double position, double at) {
+    std::rotate(fitted_.rbegin(), fitted_.rbegin() + 1, fitted_.rend());
+    fitted_[0] = position - rate_ * (at - fitFrom_);
+    fittedKnown_ = std::min<int>(fittedKnown_ + 1, static_cast<int>(fitted_.size()));
+    if (!fineSteps())
+        return;
+    auto known = fitted_;
+    const auto end = known.begin() + fittedKnown_;
+    const auto middle = known.begin() + fittedKnown_ / 2;
+    std::nth_element(known.begin(), middle, end);
+    const double target = *middle + rate_ * (at - fitFrom_);
+    const double current = line().positionAt(at);
+    if (target >= current - kFitSlack) {
+        base_ = target;
+        slowdown_ = 0;
+    } else { // met by the next reading, running slower meanwhile
+        base_ = current;
+        const double until = std::max(readInterval_, kLearnRead);
+        slowdown_ = std::min(kSlowdown, (current - target) / (rate_ * until));
+    }
+    baseAt_ = at;
+}
+
 void PlaybackModel::observe(const PlayerSample& s, double at) {
     if (!known_ || s.playing != playing_) {
         anchor(s, at);
@@ -165,20 +197,32 @@ void PlaybackModel::observe(const PlayerSample& s, double at) {
         anchor(s, at);
         return;
     }
-    const double estimate = line().positionAt(at) - kRelease * rate_ * (at - lastChangeAt_);
+    double estimate = line().positionAt(at) - kRelease * rate_ * (at - lastChangeAt_);
     const double jump = jumpThreshold();
     const double moved = s.position - lastRaw_;
+    const double shiftBefore = frameShift();
     learnStep(s.position, previousRead, at);
     lastRaw_ = s.position;
     lastChangeAt_ = at;
-    if (std::abs(s.position - estimate) > jump) {
+    const double shift = frameShift();
+    const double bound = s.position - shift;
+    if (std::abs(bound - estimate) > jump) {
         anchor(s, at); // it jumped without saying so: a seek
         return;
     }
-    const double lag = estimate - s.position;
     learnEdge(previousRead, at, moved);
-    slowing_ = unsupportedLead(lag) && lag > 0;
-    base_ = std::max(estimate, s.position);
+    fit(s.position, at);
+    if (fineSteps())
+        return;
+    if (std::abs(shift - shiftBefore) > kSame) {
+        // The frames' length just learned (once per player): the bounds so
+        // far were half a step high.
+        estimate -= shift - shiftBefore;
+        lagsKnown_ = 0;
+    }
+    const double lag = estimate - bound;
+    slowdown_ = unsupportedLead(lag) && lag > 0 ? kSlowdown : 0.0;
+    base_ = std::max(estimate, bound);
     baseAt_ = at;
 }
 
@@ -211,7 +255,7 @@ void PlaybackModel::changeRate(const PlayerSample& s, double at, double changedA
     continuous_ = false;
     // The position itself did not jump: it goes on from where it was.
     if (continuous)
-        base_ = std::max(estimate, s.position);
+        base_ = std::max(estimate, base_);
 }
 
 double PlaybackModel::jumpThreshold() const {
@@ -225,9 +269,12 @@ void PlaybackModel::reanchor(const PlayerSample& s, double at) {
         anchor(s, at);
 }
 
+bool PlaybackModel::fineSteps() const {
+    return stepsLearned_ >= kStepsToLearn && rate_ > 0 && learnedStep() / rate_ < kFineStep;
+}
+
 bool PlaybackModel::continuous() const {
-    return continuous_ ||
-           (stepsLearned_ >= kStepsToLearn && rate_ > 0 && learnedStep() / rate_ < kFineStep);
+    return continuous_ || fineSteps();
 }
 
 double PlaybackModel::nextReadAt(double longest) const {

@@ -19,6 +19,17 @@
 // player stalled; a large jump either way (a seek nobody signalled), a pause,
 // a new status or rate, and a seek signal re-anchor at once.
 //
+// Two kinds of player report something else. A continuous position (it
+// moves at every reading, or in steps finer than 50 ms) scatters around
+// the truth rather than below it: mpv's is the time of the video frame it
+// shows, which it reaches up to a frame before the sound. So it is fitted,
+// not bounded: the line at the player's rate through the median of the last
+// eleven readings, met by running slower when it lies below the model (the
+// position shown never steps back for it). A stepping position that is the
+// time of the video frame shown (PlayerSample::showsFrames: mpv's, of a video
+// at a low frame rate) is the time of the frame nearest the sound: its bound
+// is half a step below it (given up at once when the step is first learned).
+//
 // It also says when the next reading tells most (nextReadAt()): a player
 // whose position moves at every reading needs a reading only now and then
 // (for events the reader cannot hear otherwise); a stepping position is
@@ -91,6 +102,9 @@ private:
     bool unsupportedLead(double lag);
     void learnEdge(double previousRead, double at, double moved);
     double predictedEdgeBefore(double at) const;
+    double frameShift() const; // how far a stepping frame clock's readings lie above a bound
+    void fit(double position, double at);
+    bool fineSteps() const; // moves of under 50 ms seen: a continuous position, fitted
 
     bool known_ = false;
     bool playing_ = false;
@@ -109,7 +123,14 @@ private:
     std::array<double, 8> lags_{}; // how far the last changed readings lay below the model
     int lagsKnown_ = 0;
     double readInterval_ = 0; // seconds between readings, smoothed
-    bool slowing_ = false;    // running slower to give up a lead no reading supports
+    double slowdown_ = 0;     // share of the rate given up for a lead no reading supports
+
+    // A continuous position's last readings since the anchor, each as the
+    // position it puts at the anchor's time: the line goes through their median.
+    std::array<double, 11> fitted_{};
+    int fittedKnown_ = 0;
+    double fitFrom_ = 0;       // when the anchor was taken
+    bool showsFrames_ = false; // the position is the time of the video frame shown
 
     // For the read schedule.
     double step_ = 0;            // playback seconds per step, smoothed; 0 until learned

@@ -39,6 +39,14 @@ TEST(PlayerIdentity, FromSettingAndBusName) {
     EXPECT_FALSE(busNameMatches("org.mpris.MediaPlayer2.mpvx", "mpv"));
     EXPECT_TRUE(busNameMatches("org.mpris.MediaPlayer2.mpvx", "*"));
     EXPECT_FALSE(busNameMatches("org.freedesktop.Notifications", "*"));
+
+    // mpv's position is the time of its frame; other players keep a clock.
+    EXPECT_TRUE(positionIsShownFrame("org.mpris.MediaPlayer2.mpv"));
+    EXPECT_TRUE(positionIsShownFrame("org.mpris.MediaPlayer2.mpv.instance123"));
+    EXPECT_FALSE(positionIsShownFrame("org.mpris.MediaPlayer2.mpvx"));
+    EXPECT_FALSE(positionIsShownFrame("org.mpris.MediaPlayer2.chromium.instance7"));
+    EXPECT_FALSE(positionIsShownFrame("org.mpris.MediaPlayer2.vlc"));
+    EXPECT_FALSE(positionIsShownFrame(""));
 }
 
 TEST(PlayerChoice, Table) {

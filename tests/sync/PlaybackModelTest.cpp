@@ -20,6 +20,8 @@ enum class Reports {
     Exactly, // the position at the moment of the read (mpv)
     Sampled, // the position at its last update, every `step` seconds of playback
     Floored, // the position rounded down to whole `step`s (Firefox's whole seconds)
+    Frames,  // the time of the video frame of `step` seconds nearest the truth (mpv's
+             // time-pos: the frame shown, reached up to half a frame before the sound)
 };
 
 /// A player whose truth is a line that events change.
@@ -36,13 +38,15 @@ public:
         double shown = truth(t);
         if (reports_ == Reports::Floored)
             shown = std::floor(shown / step_ + 1e-9) * step_;
+        else if (reports_ == Reports::Frames)
+            shown = std::round(shown / step_) * step_;
         else if (reports_ == Reports::Sampled && playing_) {
             // Updates at fixed playback intervals after the last event, with a phase.
             const double played = rate_ * (t - at_) + phase_;
             const double sinceUpdate = std::fmod(played, step_);
             shown = std::max(pos_, truth(t) - sinceUpdate);
         }
-        return {playing_, shown, rate_};
+        return {playing_, shown, rate_, reports_ == Reports::Frames};
     }
 
     void play(double t) { set(t, truth(t), true, rate_); }
@@ -260,6 +264,44 @@ TEST(PlaybackModel, ReadsJustAfterTheStepsOrRarelyAndFollowsAsClosely) {
         EXPECT_LT(w.largestBackStep, 0.005);
         EXPECT_LT(w.reads / 40.0, c.readsPerSecondBelow);
         EXPECT_EQ(model.continuous(), c.reports == Reports::Exactly || c.step / c.rate < 0.05);
+        EXPECT_FALSE(model.stalled());
+    }
+}
+
+TEST(PlaybackModel, AFrameClockIsFollowedThroughTheMiddleOfItsReadingsNotTheirTop) {
+    // mpv reports the frame it shows, up to half a frame ahead of the sound or
+    // behind it: the model keeps to the middle, where taking the readings as
+    // lower bounds put it up to half a frame ahead.
+    struct Case {
+        std::string name;
+        double frame, rate, longest;
+        double medianWithin, p95Below; // seconds, signed median and |error|
+    } cases[] = {
+        // Frames under 50 ms apart: a continuous position, fitted.
+        {"25 fps, poll", 0.04, 1.0, 0.25, 0.008, 0.025},
+        {"25 fps, helper", 0.04, 1.0, 1.0, 0.008, 0.025},
+        {"25 fps at 1.5x, poll", 0.04, 1.5, 0.25, 0.008, 0.030},
+        // Steps: bounds half a frame below the readings, read just after them.
+        {"10 fps, poll", 0.1, 1.0, 0.25, 0.015, 0.030},
+        {"10 fps, helper", 0.1, 1.0, 1.0, 0.015, 0.030},
+        {"10 fps at 1.5x, poll", 0.1, 1.5, 0.25, 0.015, 0.035},
+        {"10 fps at 1.5x, helper", 0.1, 1.5, 1.0, 0.015, 0.035},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlayer player(Reports::Frames, c.frame, c.rate);
+        player.seek(0, 100.2);
+        player.play(0);
+        PlaybackModel model;
+        // Half a frame given up once, when the frames are recognised.
+        const ScheduledWatch start = runScheduled(player, model, c.longest, 0.003, 3, 3);
+        EXPECT_LT(start.largestBackStep, c.frame / 2 + 0.005);
+        const ScheduledWatch w = runScheduled(player, model, c.longest, 3, 40, 10);
+        std::vector<double> signedErrors = w.errors;
+        std::sort(signedErrors.begin(), signedErrors.end());
+        EXPECT_NEAR(signedErrors[signedErrors.size() / 2], 0, c.medianWithin);
+        EXPECT_LT(quantile(w.errors, 0.95), c.p95Below);
+        EXPECT_LT(w.largestBackStep, 0.005);
         EXPECT_FALSE(model.stalled());
     }
 }

@@ -45,6 +45,11 @@ std::optional<std::string> identityOfBusName(const std::string& busName) {
     return rest.substr(0, rest.find('.'));
 }
 
+bool positionIsShownFrame(const std::string& busName) {
+    const auto own = identityOfBusName(busName);
+    return own && equalsIgnoringCase(*own, "mpv");
+}
+
 bool busNameMatches(const std::string& busName, const std::string& identity) {
     const auto own = identityOfBusName(busName);
     if (!own)

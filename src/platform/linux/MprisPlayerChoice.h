@@ -39,6 +39,10 @@ void handIdentityToHelper(const std::string& identity);
 /// that is not an MPRIS player's.
 std::optional<std::string> identityOfBusName(const std::string& busName);
 
+/// Whether the player on `busName` reports the time of the video frame it
+/// shows as its position (mpv: its time-pos), not a clock of its own.
+bool positionIsShownFrame(const std::string& busName);
+
 /// Whether the player on `busName` is one that `identity` names.
 bool busNameMatches(const std::string& busName, const std::string& identity);
 

@@ -96,7 +96,8 @@ std::optional<ScriptOutput> MprisScriptRunner::run(const std::string& script,
         trimWhitespaceAndNewlines((s.playing() ? "true|" : "false|") + position + "|" + s.title),
         ""};
     if (s.hasTrack && s.position) {
-        output.reading = PlayerSample{s.playing(), *s.position, s.rate};
+        output.reading = PlayerSample{s.playing(), *s.position, s.rate,
+                                      mpris::positionIsShownFrame(*chosen.choice.busName)};
         output.readingAge = std::max(wallNow() - s.readAtWallClock, 0.0);
     }
     return output;

@@ -153,7 +153,8 @@ void NowPlayingStream::report(std::optional<ReportedPlayer> player) {
     lastReported_ = player;
     if (player && player->state.hasTrack && player->state.position) {
         const PlayerState& s = player->state;
-        const PlayerSample sample{s.playing(), *s.position, s.rate};
+        const PlayerSample sample{s.playing(), *s.position, s.rate,
+                                  positionIsShownFrame(modelPlayer_)};
         if (std::exchange(reanchorNext_, false))
             model_.reanchor(sample, s.readAtWallClock);
         else

@@ -58,6 +58,21 @@ void adviseHugePages(const void* p, std::size_t size) {
 #endif
 }
 
+void prefaultForWriting(void* p, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + size) / page * page;
+    // Failure (an older kernel) leaves the faults to the first writes.
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
 ByteBuffer ByteBuffer::uninitialized(std::size_t capacity) {
     if (capacity >= 2 * kHuge) {
         std::size_t rounded = (capacity + kHuge - 1) / kHuge * kHuge;

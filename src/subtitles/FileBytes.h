@@ -43,6 +43,11 @@ struct ByteBuffer {
 /// pages one by one costs more than the work done in them.
 void adviseHugePages(const void* p, std::size_t size);
 
+/// Faults in the whole pages inside [p, p + size) for writing, where the
+/// system offers that in one call: threads that each do it for their own
+/// part of one fresh block share the kernel's work of clearing its pages.
+void prefaultForWriting(void* p, std::size_t size);
+
 /// More than any subtitle file holds: larger files are refused unread.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
 

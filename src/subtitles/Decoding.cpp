@@ -275,16 +275,34 @@ std::optional<std::string> convertToUtf8(std::string_view bytes, LegacyEncoding 
 }
 
 std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes) {
+    TaskCrew alone(1);
+    return rankLegacyEncodings(bytes, alone);
+}
+
+std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew& crew) {
     // A short sample settles most files; a close call reads a longer one.
     constexpr std::size_t kFirstSample = 2 * 1024, kFullSample = 8 * 1024;
     constexpr double kClearLead = 40;
     std::vector<JudgedEncoding> ranked;
     for (std::size_t sampleBytes : {kFirstSample, kFullSample}) {
         const std::vector<std::string_view> pieces = samplePieces(bytes, sampleBytes);
+        // Each encoding's reading is judged on its own, the crew's threads
+        // sharing them; the GB 18030 decoder builds its table meanwhile, as
+        // the likeliest winner of a big legacy file needs it next.
+        std::vector<std::optional<double>> scores(kLegacy.size());
+        crew.run(kLegacy.size() + 1, [&](std::size_t i) {
+            if (i == kLegacy.size()) {
+                if (crew.size() > 1)
+                    decodeGb18030TwoByte({});
+                return;
+            }
+            if (auto text = readSample(pieces, kLegacy[i]))
+                scores[i] = judgeText(*text, info(kLegacy[i]).profile);
+        });
         ranked.clear();
-        for (LegacyEncoding e : kLegacy)
-            if (auto text = readSample(pieces, e))
-                ranked.push_back({e, judgeText(*text, info(e).profile)});
+        for (std::size_t i = 0; i < kLegacy.size(); ++i)
+            if (scores[i])
+                ranked.push_back({kLegacy[i], *scores[i]});
         std::stable_sort(
             ranked.begin(), ranked.end(),
             [](const JudgedEncoding& x, const JudgedEncoding& y) { return x.score > y.score; });
@@ -348,7 +366,7 @@ decodeSubtitlePieces(std::string_view bytes, std::span<const std::size_t> starts
             t.skip = 3; // exactly one byte-order mark
         return t;
     }
-    for (const JudgedEncoding& j : rankLegacyEncodings(bytes)) {
+    for (const JudgedEncoding& j : rankLegacyEncodings(bytes, crew)) {
         std::vector<std::optional<ByteBuffer>> texts(starts.size());
         std::atomic<bool> refused{false};
         crew.run(starts.size(), [&](std::size_t i) {

@@ -110,5 +110,7 @@ struct JudgedEncoding {
 /// likeliest first (ties in the order of legacyCandidates): the order in
 /// which decodeSubtitleBytes tries them on the whole file.
 std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes);
+/// The same with the candidates judged by the threads of `crew`.
+std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew& crew);
 
 } // namespace caplumina

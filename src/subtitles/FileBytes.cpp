@@ -40,7 +40,7 @@ bool ByteBuffer::changed() const {
 }
 
 namespace {
-constexpr std::size_t kHuge = 2 * 1024 * 1024;
+constexpr std::size_t kHuge = kHugePageBytes;
 } // namespace
 
 void adviseHugePages(const void* p, std::size_t size) {

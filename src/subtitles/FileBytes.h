@@ -38,6 +38,9 @@ struct ByteBuffer {
     static ByteBuffer uninitialized(std::size_t capacity);
 };
 
+/// The size of the huge pages that adviseHugePages asks for.
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
 /// Asks for huge pages on the whole 2 MiB pages inside [p, p + size): a hint
 /// for big blocks written once from start to end, where faulting in 4 KiB
 /// pages one by one costs more than the work done in them.

@@ -6,6 +6,7 @@
 #include "subtitles/TaskCrew.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -139,8 +140,15 @@ std::optional<ParseResult> parseInPieces(ByteBuffer& bytes, std::optional<Subtit
     std::vector<Cue> cues;
     cues.reserve(roomAt.back());
     adviseHugePages(cues.data(), cues.capacity() * sizeof(Cue));
-    crew.run(pieces.size(), [&](std::size_t i) {
-        prefaultForWriting(cues.data() + roomAt[i], (roomAt[i + 1] - roomAt[i]) * sizeof(Cue));
+    // In slices of whole huge pages: two threads faulting in one would each
+    // clear a page of 2 MiB and keep one of them.
+    const auto listBegin = reinterpret_cast<std::uintptr_t>(cues.data());
+    const std::uintptr_t listEnd = listBegin + cues.capacity() * sizeof(Cue);
+    const std::uintptr_t firstSlice = listBegin / kHugePageBytes;
+    crew.run((listEnd - 1) / kHugePageBytes - firstSlice + 1, [&](std::size_t k) {
+        const std::uintptr_t from = std::max(listBegin, (firstSlice + k) * kHugePageBytes);
+        const std::uintptr_t to = std::min(listEnd, (firstSlice + k + 1) * kHugePageBytes);
+        prefaultForWriting(reinterpret_cast<void*>(from), to - from);
     });
     cues.resize(roomAt.back());
 

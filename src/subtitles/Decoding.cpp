@@ -1,11 +1,13 @@
 #include "subtitles/Decoding.h"
 
 #include "subtitles/Gb18030Fast.h"
+#include "subtitles/TaskCrew.h"
 #include "subtitles/TextJudge.h"
 #include "subtitles/Utf8.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -227,16 +229,6 @@ std::optional<LegacyEncoding> markLessUtf16(std::string_view b) {
     return std::nullopt;
 }
 
-std::optional<DecodedText> converted(std::string_view bytes, LegacyEncoding e) {
-    auto text = convertToUtf8Buffer(bytes, e);
-    if (!text)
-        return std::nullopt;
-    DecodedText t;
-    t.converted = std::move(text);
-    t.encoding = e;
-    return t;
-}
-
 } // namespace
 
 std::span<const LegacyEncoding> legacyCandidates() {
@@ -283,16 +275,34 @@ std::optional<std::string> convertToUtf8(std::string_view bytes, LegacyEncoding 
 }
 
 std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes) {
+    TaskCrew alone(1);
+    return rankLegacyEncodings(bytes, alone);
+}
+
+std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew& crew) {
     // A short sample settles most files; a close call reads a longer one.
     constexpr std::size_t kFirstSample = 2 * 1024, kFullSample = 8 * 1024;
     constexpr double kClearLead = 40;
     std::vector<JudgedEncoding> ranked;
     for (std::size_t sampleBytes : {kFirstSample, kFullSample}) {
         const std::vector<std::string_view> pieces = samplePieces(bytes, sampleBytes);
+        // Each encoding's reading is judged on its own, the crew's threads
+        // sharing them; the GB 18030 decoder builds its table meanwhile, as
+        // the likeliest winner of a big legacy file needs it next.
+        std::vector<std::optional<double>> scores(kLegacy.size());
+        crew.run(kLegacy.size() + 1, [&](std::size_t i) {
+            if (i == kLegacy.size()) {
+                if (crew.size() > 1)
+                    decodeGb18030TwoByte({});
+                return;
+            }
+            if (auto text = readSample(pieces, kLegacy[i]))
+                scores[i] = judgeText(*text, info(kLegacy[i]).profile);
+        });
         ranked.clear();
-        for (LegacyEncoding e : kLegacy)
-            if (auto text = readSample(pieces, e))
-                ranked.push_back({e, judgeText(*text, info(e).profile)});
+        for (std::size_t i = 0; i < kLegacy.size(); ++i)
+            if (scores[i])
+                ranked.push_back({kLegacy[i], *scores[i]});
         std::stable_sort(
             ranked.begin(), ranked.end(),
             [](const JudgedEncoding& x, const JudgedEncoding& y) { return x.score > y.score; });
@@ -307,25 +317,74 @@ std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes) {
 }
 
 std::optional<DecodedText> decodeSubtitleBytes(std::string_view bytes) {
+    const std::size_t whole[] = {0};
+    TaskCrew alone(1);
+    auto pieces = decodeSubtitlePieces(bytes, whole, alone);
+    if (!pieces)
+        return std::nullopt;
+    DecodedText t;
+    if (!pieces->converted.empty())
+        t.converted = std::move(pieces->converted.front());
+    t.skip = pieces->skip;
+    t.encoding = pieces->encoding;
+    return t;
+}
+
+std::optional<DecodedPieces>
+decodeSubtitlePieces(std::string_view bytes, std::span<const std::size_t> starts, TaskCrew& crew) {
+    const auto piece = [&](std::size_t i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
+        return bytes.substr(starts[i], end - starts[i]);
+    };
+    const auto wholeText = [&](std::string_view from,
+                               LegacyEncoding e) -> std::optional<DecodedPieces> {
+        auto text = convertToUtf8Buffer(from, e);
+        if (!text)
+            return std::nullopt;
+        DecodedPieces t;
+        t.converted.push_back(std::move(*text));
+        t.encoding = e;
+        return t;
+    };
     // A mark counts when NULs follow, as the ASCII of any UTF-16 or UTF-32
     // subtitle file has them: "ÿþ" can also start a Latin-1 file.
     std::size_t markLength = 0;
     if (auto unicode = byteOrderMark(bytes, markLength))
         if (std::memchr(bytes.data(), 0, std::min<std::size_t>(bytes.size(), 1024)))
-            if (auto t = converted(bytes.substr(markLength), *unicode))
+            if (auto t = wholeText(bytes.substr(markLength), *unicode))
                 return t;
     if (auto unicode = markLessUtf16(bytes))
-        if (auto t = converted(bytes, *unicode))
+        if (auto t = wholeText(bytes, *unicode))
             return t;
-    if (utf8::isValid(bytes)) {
-        DecodedText t;
+
+    // Each task writes only its own element (no vector<bool>: its bits share bytes).
+    std::vector<unsigned char> valid(starts.size(), 0);
+    crew.run(starts.size(), [&](std::size_t i) { valid[i] = utf8::isValid(piece(i)); });
+    if (std::find(valid.begin(), valid.end(), 0) == valid.end()) {
+        DecodedPieces t;
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
             t.skip = 3; // exactly one byte-order mark
         return t;
     }
-    for (const JudgedEncoding& j : rankLegacyEncodings(bytes))
-        if (auto t = converted(bytes, j.encoding))
-            return t;
+    for (const JudgedEncoding& j : rankLegacyEncodings(bytes, crew)) {
+        std::vector<std::optional<ByteBuffer>> texts(starts.size());
+        std::atomic<bool> refused{false};
+        crew.run(starts.size(), [&](std::size_t i) {
+            if (refused.load(std::memory_order_relaxed))
+                return; // the encoding has lost already
+            texts[i] = convertToUtf8Buffer(piece(i), j.encoding);
+            if (!texts[i])
+                refused.store(true, std::memory_order_relaxed);
+        });
+        if (refused.load())
+            continue;
+        DecodedPieces t;
+        t.converted.reserve(texts.size());
+        for (std::optional<ByteBuffer>& text : texts)
+            t.converted.push_back(std::move(*text));
+        t.encoding = j.encoding;
+        return t;
+    }
     return std::nullopt;
 }
 

@@ -23,6 +23,8 @@
 
 namespace caplumina {
 
+class TaskCrew;
+
 /// The encodings other than UTF-8 a subtitle file may be in. The legacy
 /// ones come in order of preference on ties.
 enum class LegacyEncoding {
@@ -78,6 +80,26 @@ struct DecodedText {
 /// Decodes `bytes`; none when no encoding accepts them.
 std::optional<DecodedText> decodeSubtitleBytes(std::string_view bytes);
 
+/// A file's bytes decoded piece by piece.
+struct DecodedPieces {
+    /// The pieces' texts when the bytes were not UTF-8, one buffer a piece;
+    /// a single buffer with the whole text for UTF-16 and UTF-32, where a
+    /// line feed byte can be half of a character.
+    std::vector<ByteBuffer> converted;
+    std::size_t skip = 0; // bytes of a UTF-8 byte-order mark to skip
+    std::optional<LegacyEncoding> encoding;
+};
+
+/// decodeSubtitleBytes on bytes cut into pieces, `starts` holding each
+/// piece's first byte (the first 0, each other just after a line feed):
+/// the same encoding wins, and the pieces' texts, joined, are the text it
+/// gives. A line feed byte is a whole character in UTF-8 and in every
+/// legacy encoding but UTF-16 and UTF-32 (no trail byte is below 0x30), and
+/// leaves their converters in their first state, so each piece is checked
+/// or converted on its own, by the threads of `crew`.
+std::optional<DecodedPieces>
+decodeSubtitlePieces(std::string_view bytes, std::span<const std::size_t> starts, TaskCrew& crew);
+
 /// A legacy encoding that accepts the sample of a file, and how likely its reading judges.
 struct JudgedEncoding {
     LegacyEncoding encoding;
@@ -88,5 +110,7 @@ struct JudgedEncoding {
 /// likeliest first (ties in the order of legacyCandidates): the order in
 /// which decodeSubtitleBytes tries them on the whole file.
 std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes);
+/// The same with the candidates judged by the threads of `crew`.
+std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew& crew);
 
 } // namespace caplumina

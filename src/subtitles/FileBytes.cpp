@@ -40,7 +40,7 @@ bool ByteBuffer::changed() const {
 }
 
 namespace {
-constexpr std::size_t kHuge = 2 * 1024 * 1024;
+constexpr std::size_t kHuge = kHugePageBytes;
 } // namespace
 
 void adviseHugePages(const void* p, std::size_t size) {
@@ -55,6 +55,21 @@ void adviseHugePages(const void* p, std::size_t size) {
 #else
     (void)first;
     (void)last;
+#endif
+}
+
+void prefaultForWriting(void* p, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + size) / page * page;
+    // Failure (an older kernel) leaves the faults to the first writes.
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)size;
 #endif
 }
 

@@ -38,10 +38,18 @@ struct ByteBuffer {
     static ByteBuffer uninitialized(std::size_t capacity);
 };
 
+/// The size of the huge pages that adviseHugePages asks for.
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
 /// Asks for huge pages on the whole 2 MiB pages inside [p, p + size): a hint
 /// for big blocks written once from start to end, where faulting in 4 KiB
 /// pages one by one costs more than the work done in them.
 void adviseHugePages(const void* p, std::size_t size);
+
+/// Faults in the whole pages inside [p, p + size) for writing, where the
+/// system offers that in one call: threads that each do it for their own
+/// part of one fresh block share the kernel's work of clearing its pages.
+void prefaultForWriting(void* p, std::size_t size);
 
 /// More than any subtitle file holds: larger files are refused unread.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;

@@ -52,7 +52,9 @@ public:
     static ParseResult parseBytes(std::string bytes,
                                   std::optional<SubtitleFormat> format = std::nullopt);
 
-    /// Parses a file's bytes held in a buffer (reused in place).
+    /// Parses a file's bytes held in a buffer (reused in place). A file of a
+    /// few MiB or more is decoded and parsed in pieces on a few threads
+    /// (PieceParse.h), which end before this returns.
     static ParseResult parseBuffer(ByteBuffer bytes,
                                    std::optional<SubtitleFormat> format = std::nullopt);
 

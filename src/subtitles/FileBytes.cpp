@@ -102,16 +102,14 @@ enum class Mapped { done, unmappable, outOfMemory };
 
 // Maps the `size` bytes of the open file read-only, when the file still has
 // that size after the mapping is made (one that changes size is read, so a
-// growing file still reads whole). The pages come from the file cache in
-// one step where the system offers it, so reading them costs no faults.
+// growing file still reads whole). The pages are not populated up front:
+// that holds the process's memory map for the whole file, and a main thread
+// that maps memory meanwhile (a first frame's images) waits for all of it;
+// the parse's threads fault them in as fast, each its own piece.
 // Only a guarded mapping is kept: with every guard taken, the file is read.
 // A mapping takes over the descriptor.
 Mapped mapFile(int& fd, std::size_t size, ByteBuffer& out) {
-    int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-    flags |= MAP_POPULATE;
-#endif
-    void* p = ::mmap(nullptr, size, PROT_READ, flags, fd, 0);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (p == MAP_FAILED)
         return errno == ENOMEM ? Mapped::outOfMemory : Mapped::unmappable;
     const int slot = mapping_guard::enroll(p, size);

@@ -140,8 +140,11 @@ bool EpisodeMatcher::matches(std::string_view name) const {
         icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
     text.toLower(icu::Locale::getRoot());
     bool subtitle = false;
-    for (std::string_view ext : kSubtitleExtensions)
-        subtitle = subtitle || text.endsWith(icu::UnicodeString::fromUTF8("." + std::string(ext)));
+    for (std::string_view ext : kSubtitleExtensions) {
+        std::string dotted(".");
+        dotted.append(ext);
+        subtitle = subtitle || text.endsWith(icu::UnicodeString::fromUTF8(dotted));
+    }
     if (!subtitle)
         return false;
     UErrorCode err = U_ZERO_ERROR;

@@ -58,19 +58,8 @@ case $seconds in *[!0-9]*|"") echo "chromium-readings: SECONDS is a whole number
 out=${OUT:-$root/bench/results/chromium-readings}
 "$root/scripts/setup-debian.sh" --players >/dev/null
 
-work=$(mktemp -d /tmp/caplumina-readings.XXXXXX)
-user="capread$$"
-useradd --no-create-home --home-dir "$work/home" --shell /bin/sh "$user"
-finish() {
-    for p in $(pgrep -u "$user" 2>/dev/null || true); do kill "$p" 2>/dev/null || true; done
-    sleep 1
-    for p in $(pgrep -u "$user" 2>/dev/null || true); do kill -9 "$p" 2>/dev/null || true; done
-    userdel "$user" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap finish EXIT INT TERM
-chmod 755 "$work"
-mkdir -p "$work/home"
+. "$root/bench/program/player-user.sh"
+player_user caplumina-readings capread
 
 ffmpeg -v error -y -f lavfi -i "color=c=gray:s=640x360:r=25:d=$((seconds + 30))" -f lavfi \
     -i "sine=frequency=440:sample_rate=48000:duration=$((seconds + 30))" \

@@ -130,20 +130,8 @@ export PLAYERS
 # The players, the recorder and the OCR (only what is missing is installed).
 "$root/scripts/setup-debian.sh" --players >/dev/null
 
-work=$(mktemp -d /tmp/caplumina-follow.XXXXXX)
-user="capfollow$$"
-useradd --no-create-home --home-dir "$work/home" --shell /bin/sh "$user"
-finish() {
-    # Only what this run started: the temporary user's processes, by id.
-    for p in $(pgrep -u "$user" 2>/dev/null || true); do kill "$p" 2>/dev/null || true; done
-    sleep 1
-    for p in $(pgrep -u "$user" 2>/dev/null || true); do kill -9 "$p" 2>/dev/null || true; done
-    userdel "$user" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap finish EXIT INT TERM
-chmod 755 "$work"
-mkdir -p "$work/home"
+. "$root/bench/program/player-user.sh"
+player_user caplumina-follow capfollow
 
 # The picture: 25 frames a second; the top half carries the frame number in
 # twelve stripes (green 1, blue 0, most significant first), the bottom half

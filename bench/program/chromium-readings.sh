@@ -20,19 +20,8 @@ self=$root/bench/program/chromium-readings.sh
 
 if [ "${1:-}" = "--inner" ]; then
     work=$2 rate=$3 mode=$4 seconds=$5
-    export XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
-    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-    pids=""
-    cleanup() { for p in $pids; do kill "$p" 2>/dev/null || true; done; }
-    trap cleanup EXIT
-    Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-    pids="$pids $!"
-    for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(cat "$work/display")"
-    openbox >/dev/null 2>&1 & pids="$pids $!"
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --load="module-null-sink sink_name=null" \
-        --load="module-native-protocol-unix" --load="module-always-sink" >/dev/null 2>&1 &
-    pids="$pids $!"
+    . "$root/bench/program/player-user.sh"
+    player_session
     /usr/bin/python3 "$work/listen.py" "$work/page.txt" "$work/port" & pids="$pids $!"
     for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
     sleep 1

@@ -29,19 +29,8 @@ self=$root/bench/program/follow-players.sh
 
 if [ "${1:-}" = "--inner" ]; then
     work=$2; shift 2
-    export XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
-    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-    pids=""
-    cleanup() { for p in $pids; do kill "$p" 2>/dev/null || true; done; }
-    trap cleanup EXIT
-    Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-    pids="$pids $!"
-    for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(cat "$work/display")"
-    openbox >/dev/null 2>&1 & pids="$pids $!"
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --load="module-null-sink sink_name=null" \
-        --load="module-native-protocol-unix" --load="module-always-sink" >/dev/null 2>&1 &
-    pids="$pids $!"
+    . "$root/bench/program/player-user.sh"
+    player_session
     sleep 1
     mpris() { # METHOD [ARGS...] to the player followed now
         dbus-send --session --print-reply --type=method_call --dest="$bus" /org/mpris/MediaPlayer2 \

@@ -3,6 +3,7 @@
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "overlay/SubtitleTextView.h"
+#include "overlay/Wordmark.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtText.h"
 
@@ -80,6 +81,51 @@ void BM_WordmarkFrame(benchmark::State& state) {
     drawFrames(state, view, QSize(612, 97));
 }
 BENCHMARK(BM_WordmarkFrame)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// Sheen frames as the panel paints them: only the band the view marks, with
+// the caches the panel's view keeps, onto what the frame before left.
+void BM_WordmarkSheenBand(benchmark::State& state) {
+    SubtitleTextView view;
+    view.layers = {title()};
+    view.brandMode = true;
+    const QSize size(612, 97);
+    const Rect bounds{0, 0, double(size.width()), double(size.height())};
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    TextOutlineCache cache;
+    ClipCoverageCache clips;
+    std::optional<wordmark::Placement> at;
+    {
+        QPainter p(&img);
+        QtCanvas canvas(p, QSizeF(size), 1.0, &cache, &clips);
+        view.draw(canvas, bounds); // records the view's pictures
+        at = wordmark::place(canvas, view.layers[0], bounds);
+    }
+    double phase = 0.1;
+    for (auto _ : state) {
+        const double before = phase;
+        phase = phase + 0.01 > 0.35 ? 0.1 : phase + 0.01;
+        view.brandPhase = phase;
+        const Rect a = wordmark::sheenArea(*at, before);
+        const Rect b = wordmark::sheenArea(*at, phase);
+        const QRect band =
+            QRectF(std::min(a.minX(), b.minX()), size.height() - std::max(a.maxY(), b.maxY()),
+                   std::max(a.maxX(), b.maxX()) - std::min(a.minX(), b.minX()),
+                   std::max(a.maxY(), b.maxY()) - std::min(a.minY(), b.minY()))
+                .toAlignedRect();
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, true); // as the panel's views paint
+        p.setClipRect(band);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(band, Qt::transparent); // as a translucent window's backing store does
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        QtCanvas canvas(p, QSizeF(size), 1.0, &cache, &clips);
+        canvas.limitTo(band);
+        view.draw(canvas, bounds);
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+BENCHMARK(BM_WordmarkSheenBand)->Unit(benchmark::kMicrosecond);
 
 void BM_TwoLineCueFrame(benchmark::State& state) {
     SubtitleTextView view;

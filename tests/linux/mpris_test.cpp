@@ -429,6 +429,21 @@ TEST(MprisBus, APauseEndsWhenAPlayerComesOrGoes) {
     close(wake);
 }
 
+// A thread that never pauses keeps its listing between questions too, and
+// still sees each player that comes or goes.
+TEST(MprisBus, ListingsOfAThreadThatDoesNotPauseFollowThePlayers) {
+    mpris::MprisBus bus;
+    using Names = std::vector<std::string>;
+    const auto names = [&bus] { return bus.playerBusNames(2000).value_or(Names{"<no answer>"}); };
+    EXPECT_EQ(names(), Names{});
+    EXPECT_EQ(names(), Names{});
+    FakePlayer mpv;
+    ASSERT_TRUE(mpv.start("mpv"));
+    EXPECT_TRUE(waitUntil([&] { return names() == Names{"org.mpris.MediaPlayer2.mpv"}; }));
+    mpv.stop();
+    EXPECT_TRUE(waitUntil([&] { return names().empty(); }));
+}
+
 // The poller's pause ends when a player appears: with a pause far longer
 // than the test, the player is found at once; cancelling ends the pause.
 TEST(TVSync, APlayerThatAppearsIsFoundWithoutWaitingForThePause) {

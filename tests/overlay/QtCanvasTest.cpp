@@ -8,11 +8,11 @@
 #include "platform/qt/QtText.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <QPainter>
-#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace caplumina {
@@ -252,60 +252,75 @@ TEST(StatusLineLayout, TitleCannotReorderTheRestOfTheLine) {
 // A paint that shows only a band of the surface (a sheen frame) may keep the
 // glyph clip's layer to that band: the band's pixels come out the same, and
 // pictures recorded meanwhile still hold everything.
+// A gradient with clear ends is filled only where the painter reaches (a
+// clip layer, the shown pixels), one with a colour at an end as a strip; both
+// come out as on the whole surface, in and out of a clip.
 TEST(QtCanvas, ALimitToShownPixelsKeepsThemAndPicturesWhole) {
     test::qtTestApp();
     TextAttributes a;
     a.font = Font{test::kTestFamily, 60, FontWeight::Bold};
     a.foregroundFromContext = true;
     const AttributedText line("Ag", a);
-    auto clipped = [&](Canvas& c) {
-        c.save();
-        c.setTextPosition({20, 25});
-        c.setTextDrawingMode(TextDrawingMode::Clip);
-        c.drawLine(line);
-        c.drawLinearGradient({{0, Color::white(1, 0)}, {1, Color::white(1, 1)}}, {20, 0},
-                             {110, 60});
-        c.restore();
+    const std::vector<GradientStop> kinds[] = {
+        {{0, Color::white(1, 0)}, {1, Color::white(1, 1)}},
+        {{0, Color::white(1, 0)}, {0.5, Color::white(1, 0.75)}, {1, Color::white(1, 0)}},
     };
-    const QSize size(140, 100);
-    const QRect band(30, 0, 24, 100); // y-down pixels
-    auto render = [&](const std::function<void(QtCanvas&)>& draw) {
-        QImage img(size, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        QPainter p(&img);
-        QtCanvas c(p, QSizeF(size), 1.0);
-        draw(c);
-        return img;
-    };
-    const QImage whole = render([&](QtCanvas& c) { clipped(c); });
-    const QImage limited = render([&](QtCanvas& c) {
-        c.limitTo(band);
-        clipped(c);
-    });
-    // Alike to within the rounding of the gradient's steps, which start
-    // where each layer's rows start.
-    int worst = 0;
-    for (int y = band.top(); y <= band.bottom(); ++y)
-        for (int x = band.left(); x <= band.right(); ++x) {
-            const QRgb l = limited.pixel(x, y), w = whole.pixel(x, y);
-            worst = std::max({worst, std::abs(qAlpha(l) - qAlpha(w)), std::abs(qRed(l) - qRed(w)),
+    for (const std::vector<GradientStop>& stops : kinds) {
+        SCOPED_TRACE(stops.size());
+        auto clipped = [&](Canvas& c) {
+            c.drawLinearGradient(stops, {0, 70}, {30, 100}); // outside the clip, y up
+            c.save();
+            c.setTextPosition({20, 25});
+            c.setTextDrawingMode(TextDrawingMode::Clip);
+            c.drawLine(line);
+            c.setBlendMode(BlendMode::PlusLighter);
+            c.drawLinearGradient(stops, {20, 0}, {110, 60});
+            c.restore();
+        };
+        const QSize size(140, 100);
+        const QRect band(30, 0, 24, 100); // y-down pixels
+        auto render = [&](const std::function<void(QtCanvas&)>& draw) {
+            QImage img(size, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            QtCanvas c(p, QSizeF(size), 1.0);
+            draw(c);
+            return img;
+        };
+        const QImage whole = render([&](QtCanvas& c) { clipped(c); });
+        const QImage limited = render([&](QtCanvas& c) {
+            c.limitTo(band);
+            clipped(c);
+        });
+        // Alike to within the rounding of the gradient's steps, which start
+        // where each layer's rows start.
+        int worst = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x) {
+                const QRgb l = limited.pixel(x, y), w = whole.pixel(x, y);
+                worst =
+                    std::max({worst, std::abs(qAlpha(l) - qAlpha(w)), std::abs(qRed(l) - qRed(w)),
                               std::abs(qGreen(l) - qGreen(w)), std::abs(qBlue(l) - qBlue(w))});
-        }
-    EXPECT_LE(worst, 1);
-    int shown = 0;
-    for (int y = 0; y < size.height(); ++y)
-        shown += qAlpha(whole.pixel(40, y)) > 0;
-    EXPECT_GT(shown, 0); // the band crosses the glyphs
+            }
+        EXPECT_LE(worst, 1);
+        int shown = 0, above = 0;
+        for (int y = 0; y < size.height(); ++y)
+            shown += qAlpha(whole.pixel(40, y)) > 0;
+        for (int x = band.left(); x <= band.right(); ++x)
+            above += qAlpha(whole.pixel(x, 10)) > 0;
+        EXPECT_GT(shown, 0); // the band crosses the glyphs
+        EXPECT_GT(above, 0); // and the gradient above them
 
-    std::shared_ptr<const CanvasPicture> picture;
-    render([&](QtCanvas& c) {
-        c.limitTo(band);
-        ASSERT_TRUE(c.beginPicture());
-        clipped(c);
-        picture = c.endPicture();
-    });
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(render([&](QtCanvas& c) { c.drawPicture(*picture); }), whole);
+        std::shared_ptr<const CanvasPicture> picture;
+        render([&](QtCanvas& c) {
+            c.limitTo(band);
+            ASSERT_TRUE(c.beginPicture());
+            clipped(c);
+            picture = c.endPicture();
+        });
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(render([&](QtCanvas& c) { c.drawPicture(*picture); }), whole);
+    }
 }
 
 int largestDifference(const QImage& a, const QImage& b) {
@@ -337,10 +352,14 @@ TEST(ClipCoverageCache, PaintsComeOutAsWithoutIt) {
         QRect band; // y-down points; empty: the whole surface
     };
     const Frame frames[] = {
-        {&ag, {20, 25}, {}},           {&ag, {20, 25}, {30, 0, 24, 100}},
-        {&ag, {20, 25}, {38, 0, 24, 100}}, {&ag, {20, 25}, {0, 0, 12, 100}},
-        {&ag, {22, 25}, {38, 0, 24, 100}}, {&wm, {22, 25}, {38, 0, 24, 100}},
-        {&wm, {22, 25}, {}},           {&ag, {20, 25}, {60, 10, 30, 40}},
+        {&ag, {20, 25}, {}},
+        {&ag, {20, 25}, {30, 0, 24, 100}},
+        {&ag, {20, 25}, {38, 0, 24, 100}},
+        {&ag, {20, 25}, {0, 0, 12, 100}},
+        {&ag, {22, 25}, {38, 0, 24, 100}},
+        {&wm, {22, 25}, {38, 0, 24, 100}},
+        {&wm, {22, 25}, {}},
+        {&ag, {20, 25}, {60, 10, 30, 40}},
     };
     for (const double dpr : {1.0, 1.5, 2.0}) {
         SCOPED_TRACE(dpr);

@@ -211,11 +211,29 @@ MprisBus::Reply MprisBus::call(const char* destination, const char* path, const 
     return reply;
 }
 
+bool MprisBus::watchNames(ThreadConnection& tc) {
+    if (tc.watching)
+        return true;
+    // Once the bus has answered this, it tells the connection of every MPRIS
+    // name that comes or goes before anything it sends later.
+    DBusError error;
+    dbus_error_init(&error);
+    dbus_bus_add_match(tc.conn,
+                       "type='signal',sender='org.freedesktop.DBus',"
+                       "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                       "arg0namespace='org.mpris.MediaPlayer2'",
+                       &error);
+    tc.watching = !dbus_error_is_set(&error);
+    dbus_error_free(&error);
+    tc.names.reset(); // listed before the bus told of changes
+    return tc.watching;
+}
+
 std::optional<std::vector<std::string>> MprisBus::playerBusNames(int timeoutMs) {
     ThreadConnection* tc = connection();
     if (!tc)
         return std::nullopt;
-    if (tc->watching) {
+    if (watchNames(*tc)) {
         takeArrived(*tc);
         if (tc->names)
             return tc->names;
@@ -387,24 +405,8 @@ NameWait MprisBus::awaitNameChange(double seconds, int wakeFd) {
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(seconds));
     ThreadConnection* tc = connection();
-    if (!tc)
+    if (!tc || !watchNames(*tc))
         return NameWait::CannotWatch;
-    if (!tc->watching) {
-        // Once the bus has answered this, it tells the connection of every
-        // MPRIS name that comes or goes before anything it sends later.
-        DBusError error;
-        dbus_error_init(&error);
-        dbus_bus_add_match(tc->conn,
-                           "type='signal',sender='org.freedesktop.DBus',"
-                           "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
-                           "arg0namespace='org.mpris.MediaPlayer2'",
-                           &error);
-        tc->watching = !dbus_error_is_set(&error);
-        dbus_error_free(&error);
-        if (!tc->watching)
-            return NameWait::CannotWatch;
-        tc->names.reset(); // listed before the bus told of changes
-    }
     int busFd = -1;
     if (!dbus_connection_get_unix_fd(tc->conn, &busFd))
         return NameWait::CannotWatch;

@@ -6,12 +6,12 @@
 // Qt's D-Bus thread and back for each one, which cost more than the question
 // (the poll asks ten times a second).
 //
-// A thread that pauses in awaitNameChange() between its questions has the bus
-// tell its connection of every MPRIS name that comes or goes
-// (NameOwnerChanged): its pause ends when one does, and until then its last
-// listing of the players stands without asking the bus again. With no player
-// the poll then asks the bus nothing, and a player that appears is read at
-// once. Other threads list the bus at each question.
+// Each thread's connection has the bus tell it of every MPRIS name that comes
+// or goes (NameOwnerChanged), so its last listing of the players stands until
+// one does, without asking the bus again: with no player, the poll, the
+// full-screen check and the player menu ask the bus nothing. A thread that
+// pauses in awaitNameChange() between its questions has its pause end when a
+// name comes or goes, so a player that appears is read at once.
 //
 // It also remembers which player it chose last, so that the poller, the
 // running-applications lookup and the consent check, sharing one MprisBus,
@@ -105,8 +105,7 @@ public:
     /// while the player chosen last plays, in a single question to it.
     ChosenRead readChosen(const std::string& identity, int timeoutMs);
     /// Waits up to `seconds` for an MPRIS name to come or go, or for `wakeFd`
-    /// (when not -1) to become readable. From the first call on, the calling
-    /// thread's listings stand until the bus tells of a change.
+    /// (when not -1) to become readable.
     NameWait awaitNameChange(double seconds, int wakeFd);
     /// The bus name chosen last for any identity, for showing which player is followed.
     std::optional<std::string> lastChoice() const;
@@ -124,6 +123,9 @@ private:
     };
     /// This thread's connection, made on first use and again after a disconnect.
     ThreadConnection* connection();
+    /// Has the bus tell the connection of MPRIS names that come or go (once);
+    /// false when it does not.
+    static bool watchNames(ThreadConnection& tc);
     /// Handles what arrived besides answers: counts the name changes, drops the rest.
     static void takeSignals(ThreadConnection& tc);
     /// Reads what the bus sent so far without waiting, then takeSignals().

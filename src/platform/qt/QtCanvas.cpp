@@ -143,6 +143,20 @@ QPainter& QtCanvas::current() {
     return layers_.empty() ? base_ : *layers_.back().painter;
 }
 
+QRectF QtCanvas::reachable() const {
+    QRectF yDown;
+    if (!layers_.empty()) {
+        const Layer& layer = layers_.back();
+        yDown = QRectF(layer.offset, QSizeF(layer.image->size()) / dpr_);
+    } else {
+        yDown = QRectF(QPointF(0, 0), size_);
+        if (limit_)
+            yDown &= QRectF(limit_->x() / dpr_, limit_->y() / dpr_, limit_->width() / dpr_,
+                            limit_->height() / dpr_);
+    }
+    return flip_.inverted().mapRect(yDown);
+}
+
 QTransform QtCanvas::surfaceToCurrent() const {
     if (layers_.empty())
         return QTransform();
@@ -308,6 +322,21 @@ void QtCanvas::drawLinearGradient(const std::vector<GradientStop>& stops, const 
     QLinearGradient g(QPointF(from.x, from.y), QPointF(to.x, to.y));
     for (const GradientStop& s : stops)
         g.setColorAt(std::clamp(s.location, 0.0, 1.0), toQColor(s.color));
+    // With clear colours at both ends the padding past them adds nothing, so
+    // only what the painter can reach is filled: one span a row, where the
+    // strip below would send the rasterizer's spans to Qt's paint threads
+    // (a wake-up of each for a sheen frame's narrow band).
+    const auto byLocation = [](const GradientStop& a, const GradientStop& b) {
+        return a.location < b.location;
+    };
+    const auto [first, last] = std::minmax_element(stops.begin(), stops.end(), byLocation);
+    const bool shadowed = st_.shadow && st_.shadow->color.a > 0;
+    if (!shadowed && first->color.a <= 0 && last->color.a <= 0) {
+        QPainterPath area;
+        area.addRect(reachable());
+        fillShape(area, QBrush(g));
+        return;
+    }
     // Not extended: only the strip between the perpendiculars at both ends.
     // Its sides reach just past the surface: sides far outside it would cost
     // the rasterizer a walk along every row they span.

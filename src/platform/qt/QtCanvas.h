@@ -109,6 +109,9 @@ private:
     /// Maps y-down surface points to the current painter's own (the offset
     /// of a clip layer that covers only its mask).
     QTransform surfaceToCurrent() const;
+    /// What the current painter can change, in y-up points: its clip layer,
+    /// or the surface's shown pixels.
+    QRectF reachable() const;
     /// Draws with the current blend mode, under the current shadow if any;
     /// `shapeBounds` (points, y up) holds everything `draw` paints.
     void paint(const std::function<void(QPainter&)>& draw, const QRectF& shapeBounds);

@@ -6,12 +6,17 @@
 #include "subtitles/Cue.h"
 #include "subtitles/CueTextWriter.h"
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace caplumina {
+
+/// Bytes of text per cue that a list made before a scan has room for: real
+/// files hold about one cue per 80 bytes, so all but odd ones fit.
+inline constexpr std::size_t kBytesPerCueRoom = 64;
 
 /// Where a scan puts its cues, in file order: into `room`, cues made
 /// beforehand and assigned in turn, and once that is full onto the end of

@@ -39,34 +39,35 @@ bool ByteBuffer::changed() const {
            static_cast<std::uintmax_t>(st.st_size) != mapping.mappedLength;
 }
 
+#if defined(MADV_HUGEPAGE) || defined(MADV_POPULATE_WRITE)
 namespace {
-constexpr std::size_t kHuge = kHugePageBytes;
+// Advises `advice` on the whole pages of `page` bytes inside [p, p + size).
+// Advice is a hint: failure (an older kernel) costs only speed.
+void adviseWholePages(const void* p, std::size_t size, std::uintptr_t page, int advice) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + size) / page * page;
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, advice);
+}
 } // namespace
+#endif
 
 void adviseHugePages(const void* p, std::size_t size) {
-    const auto begin = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t first = (begin + kHuge - 1) / kHuge * kHuge;
-    const std::uintptr_t last = (begin + size) / kHuge * kHuge;
-    // A hint: failure costs only speed. Systems without transparent huge
-    // pages have no such advice.
+    // Systems without transparent huge pages have no such advice.
 #ifdef MADV_HUGEPAGE
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    adviseWholePages(p, size, kHugePageBytes, MADV_HUGEPAGE);
 #else
-    (void)first;
-    (void)last;
+    (void)p;
+    (void)size;
 #endif
 }
 
 void prefaultForWriting(void* p, std::size_t size) {
 #ifdef MADV_POPULATE_WRITE
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t first = (begin + page - 1) / page * page;
-    const std::uintptr_t last = (begin + size) / page * page;
-    // Failure (an older kernel) leaves the faults to the first writes.
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    // Left undone, the faults come with the first writes.
+    adviseWholePages(p, size, static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)),
+                     MADV_POPULATE_WRITE);
 #else
     (void)p;
     (void)size;
@@ -74,9 +75,9 @@ void prefaultForWriting(void* p, std::size_t size) {
 }
 
 ByteBuffer ByteBuffer::uninitialized(std::size_t capacity) {
-    if (capacity >= 2 * kHuge) {
-        std::size_t rounded = (capacity + kHuge - 1) / kHuge * kHuge;
-        if (void* p = std::aligned_alloc(kHuge, rounded)) {
+    if (capacity >= 2 * kHugePageBytes) {
+        std::size_t rounded = (capacity + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+        if (void* p = std::aligned_alloc(kHugePageBytes, rounded)) {
             adviseHugePages(p, rounded);
             return {std::unique_ptr<char[], Free>(static_cast<char*>(p)), 0};
         }

@@ -20,9 +20,6 @@ namespace {
 constexpr std::size_t kPiecesFrom = std::size_t{2} << 20;
 constexpr std::size_t kSmallestPiece = std::size_t{512} << 10;
 
-// About one cue per 80 bytes in real files: room for all but odd ones.
-constexpr std::size_t kBytesPerCueRoom = 64;
-
 // Whether the line that the line feed at `lf` ends is empty: a line feed,
 // or a lone carriage return, just before it (a CR LF's CR is not the line's).
 bool endsEmptyLine(std::string_view t, std::size_t lf) {

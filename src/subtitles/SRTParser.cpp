@@ -87,7 +87,7 @@ std::vector<Cue> parseLines(std::string_view text, SubtitleFormat format, CueTex
     if (format == SubtitleFormat::ass)
         return parseAss(text, texts);
     std::vector<Cue> cues;
-    cues.reserve(text.size() / 64); // about one cue per 80 bytes in real files
+    cues.reserve(text.size() / kBytesPerCueRoom);
     adviseHugePages(cues.data(), cues.capacity() * sizeof(Cue));
     CueSink sink(cues);
     const bool inStartOrder =

@@ -98,15 +98,21 @@ struct Episode {
     std::vector<SpeechInterval> speech = test::randomSpeech(17, 900);
     double rate = 24.0 / 25, offset = 6.66;
     std::vector<SpeechInterval> cues = speechIntervals(test::cuesFor(speech, rate, offset));
+
+    /// Its sound for `seconds` from position 300 s, played from uptime 5000.
+    std::unique_ptr<ScriptedCapture> played(double seconds) const {
+        auto capture = std::make_unique<ScriptedCapture>();
+        capture->speech = speech;
+        capture->from = 300;
+        capture->seconds = seconds;
+        capture->startUptime = 5000;
+        return capture;
+    }
 };
 
 TEST(AudioSyncJob, KeysSoundToPositionsAndPublishesTheAnswer) {
     Episode s;
-    auto capture = std::make_unique<ScriptedCapture>();
-    capture->speech = s.speech;
-    capture->from = 300;
-    capture->seconds = 100;
-    capture->startUptime = 5000;
+    auto capture = s.played(100);
     capture->pauseAt = 30;
     capture->pauseFor = 10;
     AudioSyncJob job(std::move(capture), std::make_unique<test::EnergyDetector>(), s.cues,
@@ -163,11 +169,7 @@ TEST(AudioSyncJob, FramesHeardOneAfterAnotherLieOnOneLine) {
 // the few milliseconds, where piece by piece it would be off by the 40 ms.
 TEST(AudioSyncJob, FramesAreKeyedByTheSoundsOwnPaceNotThePiecesWanderingTimes) {
     Episode s;
-    auto capture = std::make_unique<ScriptedCapture>();
-    capture->speech = s.speech;
-    capture->from = 300;
-    capture->seconds = 40;
-    capture->startUptime = 5000;
+    auto capture = s.played(40);
     capture->wander = [](std::size_t piece) {
         return piece % 160 >= 120 ? -0.04 : 0.002 * static_cast<double>(piece % 3);
     };
@@ -212,11 +214,7 @@ TEST(AudioSyncJob, AnAnswerIsSureOnlyWhenClearAndNoNeighbourFits) {
 
 TEST(AudioSyncJob, WithoutPositionsNothingIsHeard) {
     Episode s;
-    auto capture = std::make_unique<ScriptedCapture>();
-    capture->speech = s.speech;
-    capture->from = 300;
-    capture->seconds = 40;
-    capture->startUptime = 5000;
+    auto capture = s.played(40);
     AudioSyncJob job(std::move(capture), std::make_unique<test::EnergyDetector>(), s.cues,
                      presetOptions());
     for (double u = 4999; u < 5050; u += 0.05)

@@ -10,6 +10,7 @@
 // answer may name either, and must then say that the other fits as well.
 
 #include "AudioHarness.h"
+#include "FollowingMpv.h"
 #include "SpeechAudio.h"
 #include "audiosync/AudioSyncJob.h"
 #include "core/Controller.h"
@@ -29,7 +30,6 @@
 #include "subtitles/TempDir.h"
 #include "support/Fakes.h"
 #include "support/SyntheticSpeech.h"
-#include "sync/FusedSync.h"
 
 #include <algorithm>
 #include <chrono>
@@ -123,13 +123,8 @@ protected:
         tp.clock.now = clock.uptime(); // the controller's clock runs with the real one
         tp.platform().audio = &listening;
         tp.platform().makeSync = [this]() -> std::unique_ptr<SyncSource> {
-            TVSyncConfig tv;
-            tv.tvIdentity = "mpv";
-            MediaRemoteSyncConfig mr;
-            mr.targetBundleID = "mpv";
-            return std::make_unique<FusedSync>(
-                FusedSyncServices{clock, runner, apps, consent, paths, launcher, windows, screens},
-                tv, mr);
+            return test::followingMpv(
+                {clock, runner, apps, consent, paths, launcher, windows, screens});
         };
         controller = std::make_unique<Controller>(tp.platform(), srt);
         ASSERT_TRUE(mpvClock.connect(dir.file("ipc"), 5)) << "mpv's IPC did not come up";

@@ -5,6 +5,7 @@
 // screen-sized window of the player; windowed, it does not.
 
 #include "BusTestSupport.h"
+#include "FollowingMpv.h"
 #include "core/Controller.h"
 #include "platform/linux/LinuxAppPaths.h"
 #include "platform/linux/LinuxAutomationConsent.h"
@@ -404,13 +405,7 @@ struct MpvWiring {
     }
     /// The playback source on this wiring, looking for full screen in `windows`.
     std::unique_ptr<FusedSync> sync(const WindowList& windows, const Screens& screens) {
-        TVSyncConfig tvConfig;
-        tvConfig.tvIdentity = "mpv";
-        MediaRemoteSyncConfig mrConfig;
-        mrConfig.targetBundleID = "mpv";
-        return std::make_unique<FusedSync>(
-            FusedSyncServices{clock, runner, apps, consent, paths, launcher, windows, screens},
-            tvConfig, mrConfig);
+        return followingMpv({clock, runner, apps, consent, paths, launcher, windows, screens});
     }
 
     SystemClock clock;

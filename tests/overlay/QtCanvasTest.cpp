@@ -280,12 +280,7 @@ TEST(QtCanvas, ALimitToShownPixelsKeepsThemAndPicturesWhole) {
         const QSize size(140, 100);
         const QRect band(30, 0, 24, 100); // y-down pixels
         auto render = [&](const std::function<void(QtCanvas&)>& draw) {
-            QImage img(size, QImage::Format_ARGB32_Premultiplied);
-            img.fill(Qt::transparent);
-            QPainter p(&img);
-            QtCanvas c(p, QSizeF(size), 1.0);
-            draw(c);
-            return img;
+            return test::paintQt(size, draw);
         };
         const QImage whole = render([&](QtCanvas& c) { clipped(c); });
         const QImage limited = render([&](QtCanvas& c) {

@@ -53,8 +53,8 @@ public:
     }
 };
 
-/// A transparent picture of `size` with what `draw` paints on a canvas over it.
-inline QImage paint(const QSize& size, const std::function<void(Canvas&)>& draw) {
+/// A transparent picture of `size` with what `draw` paints on a Qt canvas over it.
+inline QImage paintQt(const QSize& size, const std::function<void(QtCanvas&)>& draw) {
     qtTestApp();
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -64,6 +64,11 @@ inline QImage paint(const QSize& size, const std::function<void(Canvas&)>& draw)
         draw(canvas);
     }
     return img;
+}
+
+/// The same with a canvas of the portable interface.
+inline QImage paint(const QSize& size, const std::function<void(Canvas&)>& draw) {
+    return paintQt(size, [&](QtCanvas& c) { draw(c); });
 }
 
 } // namespace caplumina::test

@@ -11,10 +11,10 @@
 #include "platform/qt/QtPanelWindow.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtTextMeasure.h"
+#include "platform/qt/SettingsStore.h"
 #include "support/Fakes.h"
 
 #include <QFontDatabase>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ struct QtPanelFixture {
     QtFonts fonts;
     QtTextMeasure measure;
     QTemporaryDir dir;
-    QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};
+    SettingsStore settings{dir.filePath("s.ini")};
     QtWindowSystem windows{settings};
     Platform platform;
     std::unique_ptr<Controller> c;

@@ -9,6 +9,7 @@
 #include "platform/qt/QtPanelWindow.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtTextMeasure.h"
+#include "platform/qt/SettingsStore.h"
 #include "support/Fakes.h"
 #include "support/OverlayFakes.h"
 
@@ -16,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -38,7 +38,7 @@ struct QtFixture {
     test::TestFonts fonts;
     QtTextMeasure measure;
     QTemporaryDir dir;
-    QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};
+    SettingsStore settings{dir.filePath("s.ini")};
     QtWindowSystem qtWindows{settings};
     Platform platform;
     std::unique_ptr<Controller> c;

@@ -6,6 +6,7 @@
 #include "platform/qt/QtFileChooser.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtScreens.h"
+#include "platform/qt/SettingsStore.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -13,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QScreen>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ QApplication& qapp() {
 
 struct Store {
     QTemporaryDir dir;
-    QSettings settings{dir.filePath("s.ini"), QSettings::IniFormat};
+    SettingsStore settings{dir.filePath("s.ini")};
 };
 
 int primaryBottom() {

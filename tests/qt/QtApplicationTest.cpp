@@ -3,14 +3,20 @@
 #include "platform/qt/QtApplication.h"
 
 #include "platform/qt/QtDefaults.h"
+#include "platform/qt/SettingsStore.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 namespace caplumina {
@@ -80,6 +86,59 @@ TEST(QtDefaults, RegisteredValuesAnswerUntilWrittenAndAreNeverStored) {
     EXPECT_EQ(again.stringForKey("SubtitleFolder"), "/media/\u5f71\u7247");
     EXPECT_FALSE(again.boolForKey("DebugLog"));
     EXPECT_FALSE(again.stringForKey("Missing"));
+}
+
+// Another writer holds the file's lock: a change is seen at once, and the
+// store gets it when the lock goes. Writing on the caller's thread would wait
+// here until the watchdog lets go, and fail.
+TEST(SettingsStore, AChangeNeverWaitsForTheStoreAndReachesItWhenTheStoreIsFree) {
+    qapp();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    QLockFile otherWriter(path + ".lock");
+    ASSERT_TRUE(otherWriter.lock());
+    std::mutex m;
+    std::condition_variable cv;
+    bool returned = false, watchdogFired = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(10), [&] { return returned; })) {
+            watchdogFired = true;
+            otherWriter.unlock();
+        }
+    });
+    SettingsStore store(path);
+    store.setValue("SubtitleFolder", QStringLiteral("/media/\u5f71\u7247"));
+    store.setValue("FontSize", 34.5);
+    store.setValue("FontSize", 36.0); // the later value wins
+    {
+        const std::lock_guard<std::mutex> lock(m);
+        returned = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+    EXPECT_FALSE(watchdogFired);
+    EXPECT_EQ(store.value("FontSize").toDouble(), 36.0);
+    EXPECT_FALSE(QFile::exists(path)); // (a QSettings would wait for the writer's lock)
+
+    otherWriter.unlock();
+    EXPECT_EQ(store.flush(), QSettings::NoError);
+    const QSettings written(path, QSettings::IniFormat);
+    EXPECT_EQ(written.value("FontSize").toDouble(), 36.0);
+    EXPECT_EQ(written.value("SubtitleFolder").toString(), QStringLiteral("/media/\u5f71\u7247"));
+    EXPECT_EQ(SettingsStore(path).value("FontSize").toDouble(), 36.0);
+}
+
+TEST(SettingsStore, AStoreThatCannotBeWrittenSaysSoAndKeepsTheValue) {
+    qapp();
+    QTemporaryDir dir;
+    QFile notADirectory(dir.filePath("file"));
+    ASSERT_TRUE(notADirectory.open(QIODevice::WriteOnly));
+    notADirectory.close();
+    SettingsStore store(dir.filePath("file/settings.ini"));
+    store.setValue("DidOnboard", true);
+    EXPECT_EQ(store.flush(), QSettings::AccessError);
+    EXPECT_TRUE(store.value("DidOnboard").toBool());
 }
 
 // Kept last: it ends the application's event loop.

@@ -4,10 +4,10 @@
 
 namespace caplumina {
 
-QtDefaults::QtDefaults() : settings_(std::make_unique<QSettings>("Caplumina", "Caplumina")) {}
+QtDefaults::QtDefaults() : settings_(std::make_unique<SettingsStore>("Caplumina", "Caplumina")) {}
 
 QtDefaults::QtDefaults(const QString& iniPath)
-    : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+    : settings_(std::make_unique<SettingsStore>(iniPath)) {}
 
 void QtDefaults::registerDefaults(const std::map<std::string, DefaultValue>& values) {
     for (const auto& [k, v] : values)
@@ -59,7 +59,6 @@ void QtDefaults::set(const std::string& key, const DefaultValue& value) {
                 settings_->setValue(k, QVariant::fromValue(v));
         },
         value);
-    settings_->sync();
 }
 
 } // namespace caplumina

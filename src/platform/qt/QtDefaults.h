@@ -1,10 +1,10 @@
 #pragma once
-// Defaults on QSettings (organisation and application "Caplumina"; the native
-// store on macOS, an INI file under ~/.config on Linux).
+// Defaults on the settings store (QSettings organisation and application
+// "Caplumina": the native store on macOS, an INI file under ~/.config on Linux).
 
 #include "platform/Defaults.h"
+#include "platform/qt/SettingsStore.h"
 
-#include <QSettings>
 #include <memory>
 
 namespace caplumina {
@@ -20,10 +20,10 @@ public:
     std::optional<DefaultValue> registeredValue(const std::string& key) const override;
     void set(const std::string& key, const DefaultValue& value) override;
 
-    QSettings& settings() { return *settings_; }
+    SettingsStore& settings() { return *settings_; }
 
 private:
-    std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<SettingsStore> settings_;
     std::map<std::string, DefaultValue> registered_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/qt/QtFonts.h"
 
+#include "core/StoppableThread.h"
+
 #include <QFontDatabase>
 #include <QStringList>
 
@@ -31,6 +33,17 @@ FontWeight fromQtWeight(int w) {
 }
 
 } // namespace
+
+QtFonts::QtFonts()
+    : fill_([] {
+          nameThisThread("caplumina-fonts");
+          // Qt's font database is locked by each of its calls, and filled by the first.
+          (void)QFontDatabase::families();
+      }) {}
+
+QtFonts::~QtFonts() {
+    fill_.join();
+}
 
 std::optional<Font> QtFonts::fontNamed(const std::string& name, double pointSize) const {
     const QString wanted = QString::fromStdString(name);

@@ -4,6 +4,7 @@
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtScreens.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/SettingsStore.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -12,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSettings>
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
@@ -524,7 +524,7 @@ std::unique_ptr<WindowShaper> makeNoWindowShaper() {
     return std::make_unique<NoWindowShaper>();
 }
 
-QtPanelWindow::QtPanelWindow(const Rect& contentRect, QSettings& settings,
+QtPanelWindow::QtPanelWindow(const Rect& contentRect, SettingsStore& settings,
                              std::unique_ptr<WindowShaper> shaper)
     : widget_(std::make_unique<PanelWidget>()), settings_(settings),
       frame_(contentRect), notifiedSize_{contentRect.width, contentRect.height},

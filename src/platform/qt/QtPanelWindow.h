@@ -18,10 +18,11 @@
 #include <optional>
 #include <vector>
 
-class QSettings;
 class QKeyEvent;
 
 namespace caplumina {
+
+class SettingsStore;
 
 /// A child widget placed by a frame in its parent's bottom-left coordinates.
 class FrameWidget : public QWidget {
@@ -146,7 +147,7 @@ public:
     /// `settings` keeps autosaved frames. As a tool window (unmanaged on X11)
     /// the panel never shows in a taskbar.
     /// `shaper` shapes the window; none: nothing is shaped.
-    QtPanelWindow(const Rect& contentRect, QSettings& settings,
+    QtPanelWindow(const Rect& contentRect, SettingsStore& settings,
                   std::unique_ptr<WindowShaper> shaper = nullptr);
     ~QtPanelWindow() override;
 
@@ -191,7 +192,7 @@ private:
     void scheduleShapes();
 
     std::unique_ptr<PanelWidget> widget_;
-    QSettings& settings_;
+    SettingsStore& settings_;
     Rect frame_;             // exact frame; the widget's geometry is it rounded to pixels
     double shownHeight_ = 0; // grown height for a tall cue; below frame_.height: none
     std::function<void()> didResize_, didMove_;
@@ -215,13 +216,13 @@ public:
     using ShaperFactory = std::function<std::unique_ptr<WindowShaper>()>;
     /// `adopt`, when given, wraps each new panel; `shaper` makes each panel's
     /// window shaper (see QtNativeHooks).
-    explicit QtWindowSystem(QSettings& settings, PanelAdopter adopt = {},
+    explicit QtWindowSystem(SettingsStore& settings, PanelAdopter adopt = {},
                             ShaperFactory shaper = {})
         : settings_(settings), adopt_(std::move(adopt)), shaper_(std::move(shaper)) {}
     std::unique_ptr<PanelWindow> createPanel(const Rect& contentRect) override;
 
 private:
-    QSettings& settings_;
+    SettingsStore& settings_;
     PanelAdopter adopt_;
     ShaperFactory shaper_;
 };

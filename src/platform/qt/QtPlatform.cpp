@@ -20,15 +20,15 @@
 namespace caplumina {
 
 struct QtPlatform::Impl {
-    Impl(QSettings& settings, Application& app, QtNativeHooks& hooks)
+    Impl(SettingsStore& settings, Application& app, QtNativeHooks& hooks)
         : windows(settings, std::move(hooks.adoptPanel), std::move(hooks.makeWindowShaper)),
           workspace(hooks.makeWorkspace ? hooks.makeWorkspace() : std::make_unique<QtWorkspace>()),
           worker(app), makeUpdater(std::move(hooks.makeUpdater)) {}
+    QtFonts fonts; // first: it starts filling the font database
     SystemClock clock;
     StderrLog log;
     QtWindowSystem windows;
     QtScreens screens;
-    QtFonts fonts;
     QtTextMeasure textMeasure;
     QtFileChooser fileChooser;
     QtDialogs dialogs;

@@ -106,13 +106,9 @@ void BM_WordmarkSheenBand(benchmark::State& state) {
         const double before = phase;
         phase = phase + 0.01 > 0.35 ? 0.1 : phase + 0.01;
         view.brandPhase = phase;
-        const Rect a = wordmark::sheenArea(*at, before);
-        const Rect b = wordmark::sheenArea(*at, phase);
+        const Rect r = wordmark::sheenChange(*at, before, phase);
         const QRect band =
-            QRectF(std::min(a.minX(), b.minX()), size.height() - std::max(a.maxY(), b.maxY()),
-                   std::max(a.maxX(), b.maxX()) - std::min(a.minX(), b.minX()),
-                   std::max(a.maxY(), b.maxY()) - std::min(a.minY(), b.minY()))
-                .toAlignedRect();
+            QRectF(r.minX(), size.height() - r.maxY(), r.width, r.height).toAlignedRect();
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing, true); // as the panel's views paint
         p.setClipRect(band);

@@ -2,8 +2,6 @@
 
 #include "platform/Canvas.h"
 
-#include <algorithm>
-
 namespace caplumina {
 
 ViewDelegate SubtitleTextView::delegate() {
@@ -61,16 +59,9 @@ void SubtitleTextView::setBrandPhase(double phase) {
         setNeedsDisplay();
         return;
     }
-    const Rect a = wordmark::sheenArea(c.at, before);
-    const Rect b = wordmark::sheenArea(c.at, phase);
-    if (a.width <= 0 && b.width <= 0)
+    const Rect r = wordmark::sheenChange(c.at, before, phase);
+    if (r.width <= 0)
         return; // the band is off the word both times
-    Rect r = a.width <= 0 ? b : a;
-    if (a.width > 0 && b.width > 0) {
-        const double x = std::min(a.minX(), b.minX());
-        const double y = std::min(a.minY(), b.minY());
-        r = {x, y, std::max(a.maxX(), b.maxX()) - x, std::max(a.maxY(), b.maxY()) - y};
-    }
     view_->setNeedsDisplayInRect(r);
 }
 

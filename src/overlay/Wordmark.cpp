@@ -144,6 +144,18 @@ Rect sheenArea(const Placement& at, double phase) {
     return {left, box.minY() - margin, right - left, box.height + 2 * margin};
 }
 
+Rect sheenChange(const Placement& at, double before, double after) {
+    const Rect a = sheenArea(at, before);
+    const Rect b = sheenArea(at, after);
+    if (a.width <= 0)
+        return b;
+    if (b.width <= 0)
+        return a;
+    const double x = std::min(a.minX(), b.minX());
+    const double y = std::min(a.minY(), b.minY());
+    return {x, y, std::max(a.maxX(), b.maxX()) - x, std::max(a.maxY(), b.maxY()) - y};
+}
+
 void drawSheen(Canvas& canvas, const Placement& at, double phase) {
     if (!sheenAt(phase))
         return;

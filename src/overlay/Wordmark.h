@@ -71,6 +71,9 @@ void drawFace(Canvas& canvas, const AttributedText& title, const Placement& at);
 /// Where the sheen can touch pixels at `phase` (a margin included for
 /// antialiasing); empty when it does not show.
 Rect sheenArea(const Placement& at, double phase);
+/// What a sheen frame changes going from phase `before` to `after`: both
+/// bands' areas and what lies between; empty when neither touches the word.
+Rect sheenChange(const Placement& at, double before, double after);
 /// The sheen's band at `phase`, added to what the glyph clip holds; nothing
 /// outside the sheen's part of the cycle.
 void drawSheen(Canvas& canvas, const Placement& at, double phase);

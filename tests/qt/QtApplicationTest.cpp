@@ -12,11 +12,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <thread>
 
 namespace caplumina {
@@ -97,12 +96,10 @@ TEST(SettingsStore, AChangeNeverWaitsForTheStoreAndReachesItWhenTheStoreIsFree) 
     const QString path = dir.filePath("settings.ini");
     QLockFile otherWriter(path + ".lock");
     ASSERT_TRUE(otherWriter.lock());
-    std::mutex m;
-    std::condition_variable cv;
-    bool returned = false, watchdogFired = false;
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> lock(m);
-        if (!cv.wait_for(lock, std::chrono::seconds(10), [&] { return returned; })) {
+    std::promise<void> returned;
+    bool watchdogFired = false;
+    std::thread watchdog([&, done = returned.get_future()] {
+        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
             watchdogFired = true;
             otherWriter.unlock();
         }
@@ -111,11 +108,7 @@ TEST(SettingsStore, AChangeNeverWaitsForTheStoreAndReachesItWhenTheStoreIsFree) 
     store.setValue("SubtitleFolder", QStringLiteral("/media/\u5f71\u7247"));
     store.setValue("FontSize", 34.5);
     store.setValue("FontSize", 36.0); // the later value wins
-    {
-        const std::lock_guard<std::mutex> lock(m);
-        returned = true;
-    }
-    cv.notify_one();
+    returned.set_value();
     watchdog.join();
     EXPECT_FALSE(watchdogFired);
     EXPECT_EQ(store.value("FontSize").toDouble(), 36.0);

@@ -207,7 +207,7 @@ void QtCanvas::paint(const std::function<void(QPainter&)>& draw, const QRectF& s
                                                ? QPainter::CompositionMode_Plus
                                                : QPainter::CompositionMode_SourceOver;
     p.setCompositionMode(mode);
-    if (st_.shadow && st_.shadow->color.a > 0) {
+    if (castsShadow()) {
         // The blur's radius is about two standard deviations; three of them
         // hold all of its visible spread.
         const double sigma = st_.shadow->blur / 2.0;
@@ -330,8 +330,7 @@ void QtCanvas::drawLinearGradient(const std::vector<GradientStop>& stops, const 
         return a.location < b.location;
     };
     const auto [first, last] = std::minmax_element(stops.begin(), stops.end(), byLocation);
-    const bool shadowed = st_.shadow && st_.shadow->color.a > 0;
-    if (!shadowed && first->color.a <= 0 && last->color.a <= 0) {
+    if (!castsShadow() && first->color.a <= 0 && last->color.a <= 0) {
         QPainterPath area;
         area.addRect(reachable());
         fillShape(area, QBrush(g));

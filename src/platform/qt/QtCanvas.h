@@ -112,6 +112,8 @@ private:
     /// What the current painter can change, in y-up points: its clip layer,
     /// or the surface's shown pixels.
     QRectF reachable() const;
+    /// Whether what is drawn now casts a visible shadow.
+    bool castsShadow() const { return st_.shadow && st_.shadow->color.a > 0; }
     /// Draws with the current blend mode, under the current shadow if any;
     /// `shapeBounds` (points, y up) holds everything `draw` paints.
     void paint(const std::function<void(QPainter&)>& draw, const QRectF& shapeBounds);

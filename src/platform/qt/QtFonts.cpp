@@ -1,7 +1,5 @@
 #include "platform/qt/QtFonts.h"
 
-#include "core/StoppableThread.h"
-
 #include <QFontDatabase>
 #include <QStringList>
 
@@ -34,15 +32,9 @@ FontWeight fromQtWeight(int w) {
 
 } // namespace
 
-QtFonts::QtFonts()
-    : fill_([] {
-          nameThisThread("caplumina-fonts");
-          // Qt's font database is locked by each of its calls, and filled by the first.
-          (void)QFontDatabase::families();
-      }) {}
-
-QtFonts::~QtFonts() {
-    fill_.join();
+QtFonts::QtFonts() {
+    // Qt's font database is locked by each of its calls, and filled by the first.
+    fill_.start("caplumina-fonts", [](StopToken) { (void)QFontDatabase::families(); });
 }
 
 std::optional<Font> QtFonts::fontNamed(const std::string& name, double pointSize) const {

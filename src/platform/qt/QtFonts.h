@@ -1,9 +1,8 @@
 #pragma once
 // Fonts from Qt's font database (fontconfig on Linux).
 
+#include "core/StoppableThread.h"
 #include "platform/Fonts.h"
-
-#include <thread>
 
 namespace caplumina {
 
@@ -14,9 +13,6 @@ public:
     /// which the interface thread's first text would otherwise spend (it
     /// waits only for what is left). Needs the QGuiApplication.
     QtFonts();
-    ~QtFonts() override;
-    QtFonts(const QtFonts&) = delete;
-    QtFonts& operator=(const QtFonts&) = delete;
 
     /// Finds a family by name ("Noto Sans CJK SC") or one face by its
     /// PostScript-style name ("DejaVuSans-CondensedBold": family without
@@ -25,7 +21,7 @@ public:
     Font systemFont(double pointSize, FontWeight weight) const override;
 
 private:
-    std::thread fill_;
+    StoppableThread fill_; // joined when the fonts go
 };
 
 } // namespace caplumina

@@ -1,7 +1,5 @@
 #include "platform/qt/SettingsStore.h"
 
-#include "core/StoppableThread.h"
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <cstdio>
@@ -29,9 +27,7 @@ SettingsStore::~SettingsStore() {
         const std::lock_guard<std::mutex> lock(mutex_);
         ending_ = true;
     }
-    wake_.notify_one();
-    if (writer_.joinable())
-        writer_.join();
+    wake_.notify_one(); // the writer writes what is waiting and ends
 }
 
 void SettingsStore::setValue(const QString& key, const QVariant& value) {
@@ -43,10 +39,7 @@ void SettingsStore::setValue(const QString& key, const QVariant& value) {
         const std::lock_guard<std::mutex> lock(mutex_);
         pending_.insert(key, value);
         if (!writer_.joinable())
-            writer_ = std::thread([this] {
-                nameThisThread("caplumina-prefs");
-                writeLoop();
-            });
+            writer_.start("caplumina-prefs", [this](StopToken) { writeLoop(); });
     }
     wake_.notify_one();
 }

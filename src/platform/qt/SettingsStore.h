@@ -5,6 +5,8 @@
 // to the device; on a busy disk that is a long wait, which the interface
 // thread must never make.
 
+#include "core/StoppableThread.h"
+
 #include <QHash>
 #include <QSettings>
 #include <QString>
@@ -13,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace caplumina {
 
@@ -51,7 +52,7 @@ private:
     QHash<QString, QVariant> pending_; // under mutex_, as the writer has yet to take them
     bool writing_ = false, ending_ = false;
     QSettings::Status status_ = QSettings::NoError;
-    std::thread writer_; // started by the first change
+    StoppableThread writer_; // started by the first change; last: joined before the rest go
 };
 
 } // namespace caplumina

@@ -49,8 +49,10 @@ private:
 
 QtNativeHooks nativeHooks();
 /// Prepares the display connection before Qt starts (a Wayland session runs
-/// the program on XWayland where it can).
+/// the program on XWayland where it can); endDisplaySessionSetup() after the
+/// QApplication is built takes back what only that connection was to see.
 void prepareDisplaySession();
+void endDisplaySessionSetup();
 /// Starting the program at login, where this OS offers it.
 std::unique_ptr<LoginItem> makeLoginItem();
 /// The texts of renders and previews, which follow no player.

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     // In a Wayland session the strip needs XWayland to stay on top.
     prepareDisplaySession();
     QApplication qapp(argc, argv);
+    endDisplaySessionSetup();
     // Qt adopts the user's locale for the C library; every number the program
     // writes (status texts, the timing sidecar) uses a full stop.
     std::setlocale(LC_NUMERIC, "C");

@@ -18,6 +18,10 @@ void prepareDisplaySession() {
     applyDisplaySession();
 }
 
+void endDisplaySessionSetup() {
+    takeBackDisplayEnvironment();
+}
+
 std::unique_ptr<LoginItem> makeLoginItem() {
     return std::make_unique<XdgAutostart>(XdgAutostart::configHomeFromEnvironment(),
                                           QCoreApplication::applicationFilePath().toStdString());

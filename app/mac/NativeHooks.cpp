@@ -27,6 +27,7 @@ QtNativeHooks nativeHooks() {
 }
 
 void prepareDisplaySession() {}
+void endDisplaySessionSetup() {}
 
 std::unique_ptr<LoginItem> makeLoginItem() {
     // A login item on macOS would be SMAppService's; not offered yet.

@@ -17,6 +17,10 @@
 #
 # MODES="window full" and RATES="1 1.5" choose the runs; OUT (default
 # bench/results/follow-players) keeps the table and one screenshot per run.
+# MPV_OPTS (default "--vo=gpu --gpu-sw") are mpv's video output options: on a
+# desktop mpv draws through its gpu output; Xvfb has only a software OpenGL,
+# which mpv refuses unless told otherwise, and it would fall back to its
+# legacy sdl output (MPV_OPTS=" " measures that one).
 # Runs as root: everything runs as a temporary user (VLC refuses root), on a
 # private session bus, X server and sound server (PulseAudio with a null
 # sink); the user and its files are removed at the end. Needs a release build
@@ -52,7 +56,7 @@ if [ "${1:-}" = "--inner" ]; then
             out="$work/runs/$tag"; mkdir -p "$out"
             fs=""; [ "$mode" = full ] && fs=1
             case $player in
-            mpv) set -- mpv --no-config --script=/usr/lib/mpv-mpris/mpris.so --ao=pulse --speed="$rate" \
+            mpv) set -- mpv --no-config --script=/usr/lib/mpv-mpris/mpris.so --ao=pulse --speed="$rate" ${MPV_OPTS:-} \
                     ${fs:+--fs} ${fs:---geometry=800x450+0+0} "$work/clip.webm" ;;
             vlc) set -- vlc -I dummy --control dbus --no-video-title-show --no-qt-privacy-ask \
                     --no-metadata-network-access --video-x=0 --video-y=0 --rate="$rate" \
@@ -166,7 +170,7 @@ chown -R "$user" "$work"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 # shellcheck disable=SC2086
 runuser -u "$user" -- env PATH=/usr/bin:/bin APP="$APP" PLAYERS="$PLAYERS" \
-    MODES="${MODES:-window full}" RATES="${RATES:-1 1.5}" \
+    MODES="${MODES:-window full}" RATES="${RATES:-1 1.5}" MPV_OPTS="${MPV_OPTS:---vo=gpu --gpu-sw}" \
     dbus-run-session -- sh "$self" --inner "$work" $PLAYERS
 
 mkdir -p "$out"

@@ -4,6 +4,7 @@
 
 #include "platform/linux/DisplaySession.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace caplumina {
@@ -40,6 +41,29 @@ TEST(DisplaySession, ChoosesX11ThroughXWaylandAndKeepsTheUsersChoice) {
     EXPECT_NE(native.logLine->find("cannot keep itself above other windows or on every desktop"),
               std::string::npos);
     EXPECT_NE(native.logLine->find("full screen is not detected"), std::string::npos);
+}
+
+// Shared memory is off for the program's own X11 connection only: what it
+// starts later (a player, a browser) gets the environment the user gave.
+TEST(DisplaySession, TurnsSharedImagesOffForItsOwnConnectionOnly) {
+    const char* kVar = "QT_XCB_NO_MITSHM";
+    ::unsetenv("WAYLAND_DISPLAY"); // no platform choice, no log line
+    for (const char* users : {static_cast<const char*>(nullptr), "0"}) {
+        SCOPED_TRACE(users ? users : "unset");
+        if (users)
+            ::setenv(kVar, users, 1);
+        else
+            ::unsetenv(kVar);
+        applyDisplaySession();
+        ASSERT_NE(std::getenv(kVar), nullptr);
+        EXPECT_STREQ(std::getenv(kVar), users ? users : "1");
+        takeBackDisplayEnvironment();
+        if (users)
+            EXPECT_STREQ(std::getenv(kVar), users); // the user's own stays
+        else
+            EXPECT_EQ(std::getenv(kVar), nullptr);
+    }
+    ::unsetenv(kVar);
 }
 
 } // namespace

@@ -11,6 +11,15 @@ std::string environment(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
 }
+
+// Through shared memory, Qt waits for the X server to finish reading what it
+// last sent before it paints over any of it again: a round trip for every
+// frame of the wordmark's sheen, whose band always overlaps its last place,
+// and for most repaints of a cue. Through the socket the pixels are copied
+// and nothing waits; the strip's repaints are small. Any value turns shared
+// memory off, so a user's own setting is left as it is.
+constexpr const char* kNoSharedImages = "QT_XCB_NO_MITSHM";
+bool setNoSharedImages = false;
 } // namespace
 
 DisplaySession chooseDisplaySession(const std::string& qtPlatform,
@@ -37,6 +46,16 @@ void applyDisplaySession() {
         ::setenv("QT_QPA_PLATFORM", s.qtPlatform->c_str(), 1);
     if (s.logLine)
         StderrLog().log(*s.logLine);
+    if (!std::getenv(kNoSharedImages)) {
+        ::setenv(kNoSharedImages, "1", 1);
+        setNoSharedImages = true;
+    }
+}
+
+void takeBackDisplayEnvironment() {
+    if (setNoSharedImages)
+        ::unsetenv(kNoSharedImages);
+    setNoSharedImages = false;
 }
 
 } // namespace caplumina

@@ -24,8 +24,14 @@ DisplaySession chooseDisplaySession(const std::string& qtPlatform,
                                     const std::string& waylandDisplay,
                                     const std::string& x11Display);
 
-/// Reads the environment, applies the choice to it and logs the line. Call
-/// it before the QApplication is built.
+/// Reads the environment, applies the choice to it and logs the line, and
+/// has Qt's X11 connection send the windows' pixels through its socket. Call
+/// it before the QApplication is built, and takeBackDisplayEnvironment()
+/// after.
 void applyDisplaySession();
+
+/// Takes back from the environment what only the program's own display
+/// connection was meant to see, so that programs it starts get the user's.
+void takeBackDisplayEnvironment();
 
 } // namespace caplumina

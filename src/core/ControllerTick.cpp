@@ -114,7 +114,7 @@ TickOutlook runTick(Controller& c, TickCalls& calls) {
     // to animate. A panel that shows nowhere (hidden, covered, its screen off)
     // is not asked for sheen frames; its next frame on screen shows the phase of then.
     if (c.label && c.panel && (c.panel->window().occlusionState() & kOcclusionVisible)) {
-        c.label->setBrandPhase(std::fmod(outlook.now, kWordmarkCycle) / kWordmarkCycle);
+        c.label->setBrandPhase(brandPhaseAt(outlook.now));
         outlook.sheen = true;
     }
     if (c.holdsStatusHint())

@@ -12,7 +12,21 @@ namespace {
 // subtitle time passes its end: the tick comes just after. Never sooner
 // either: a moment due now (a sweep ending as the tick runs) is then past.
 constexpr double kJustAfter = 0.001;
+
+constexpr int kFramesPerCycle = static_cast<int>(kWordmarkCycle / kFrameInterval + 0.5);
+
+/// The frame `now` falls in, counted from its cycle's start; a hair of
+/// floating-point error below a frame's start still counts as that frame.
+int frameInCycle(double now, double cycleStart) {
+    const int k = static_cast<int>(std::floor((now - cycleStart) / kFrameInterval + 1e-6));
+    return std::clamp(k, 0, kFramesPerCycle - 1);
+}
 } // namespace
+
+double brandPhaseAt(double now) {
+    const double cycleStart = std::floor(now / kWordmarkCycle) * kWordmarkCycle;
+    return static_cast<double>(frameInCycle(now, cycleStart)) / kFramesPerCycle;
+}
 
 double nextTickAt(const TickOutlook& o) {
     double at = o.now + kLongestRest;
@@ -36,10 +50,10 @@ double nextTickAt(const TickOutlook& o) {
 
     if (o.sheen) {
         const double cycleStart = std::floor(o.now / kWordmarkCycle) * kWordmarkCycle;
-        const double phase = (o.now - cycleStart) / kWordmarkCycle;
-        if (wordmark::sheenAt(phase))
-            // The frame at the sweep's end takes the band off the word.
-            consider(std::min(o.now + kFrameInterval,
+        if (wordmark::sheenAt(brandPhaseAt(o.now)))
+            // The next frame on the grid; the one at the sweep's end takes
+            // the band off the word.
+            consider(std::min(cycleStart + (frameInCycle(o.now, cycleStart) + 1) * kFrameInterval,
                               cycleStart + wordmark::kSheenShare * kWordmarkCycle));
         else
             consider(cycleStart + kWordmarkCycle);

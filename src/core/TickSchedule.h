@@ -15,6 +15,11 @@ inline constexpr double kFrameInterval = 0.05; // a sheen frame, a frame of the 
 inline constexpr double kLongestRest = 0.5;    // seconds between ticks at most
 inline constexpr double kWordmarkCycle = 5.0;  // seconds from one sheen sweep to the next
 
+/// The wordmark's animation phase at uptime `now`, in [0, 1): the start of the
+/// frame `now` falls in, on a grid of kFrameInterval from each cycle's start
+/// (as a repeating timer's frames), so that every cycle shows the same frames.
+double brandPhaseAt(double now);
+
 /// What a tick saw at uptime `now` that decides when the next one is due.
 struct TickOutlook {
     double now = 0;

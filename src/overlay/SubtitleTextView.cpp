@@ -16,6 +16,7 @@ void SubtitleTextView::draw(Canvas& canvas, const Rect& bounds) const {
             drawBrandReusing(canvas, layers[0], bounds);
         return;
     }
+    brandPictures_.sheenFrames.clear(); // until the wordmark is back
     drawLayersReusing(canvas, bounds);
 }
 

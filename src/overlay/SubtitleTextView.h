@@ -41,7 +41,8 @@ public:
     /// Paints the whole bounds: the wordmark from layers[0] in brand mode,
     /// else every layer in order as a block wrapped at the bounds' width. On a
     /// canvas that keeps pictures the wordmark comes from pictures made for the
-    /// same bounds, title and surface, with only the sheen drawn anew, and
+    /// same bounds, title and surface, with only the sheen drawn anew (a
+    /// repaint of the sheen's band once per phase, then from its picture), and
     /// the layers from the picture of the same layers, bounds and surface.
     void draw(Canvas& canvas, const Rect& bounds) const;
     /// The whole wordmark from scratch: rules and finials, outline, base and
@@ -59,12 +60,21 @@ public:
 private:
     /// The wordmark without its sheen, for one bounds and title: what lies
     /// under the face, the face before the glyph clip cuts it, and the two
-    /// composited (the frame while the sheen is away).
+    /// composited (the frame while the sheen is away). And the sheen's frames
+    /// as repainted: the tick takes them on a grid, so each cycle repeats them.
     struct BrandPictures {
+        struct SheenFrame {
+            double phase = 0;
+            std::shared_ptr<const CanvasPicture> picture; // of the part repainted
+        };
         Rect bounds;
         AttributedText title;
         wordmark::Placement at;
         std::shared_ptr<const CanvasPicture> back, face, still;
+        std::vector<SheenFrame> sheenFrames;
+
+        /// The kept frame of `phase`, made empty to be filled if there is none.
+        std::shared_ptr<const CanvasPicture>& sheenFrame(double phase);
     };
 
     /// A cue's layers as drawn once, for one bounds.

@@ -204,6 +204,14 @@ void SubtitleTextView::drawBrandReusing(Canvas& canvas, const AttributedText& ti
         canvas.drawPicture(*c.still);
         return;
     }
+    // A repaint of the band (the sheen's usual frame) is kept: the next
+    // cycle repaints the same band at the same phase.
+    std::shared_ptr<const CanvasPicture>& frame = c.sheenFrame(brandPhase);
+    if (frame && canvas.canDraw(*frame)) {
+        canvas.drawPicture(*frame);
+        return;
+    }
+    const bool keep = canvas.beginPictureOfShownPart();
     // The sheen is added to the face before the glyph clip cuts it out, as
     // drawBrand does: laid over the finished word it would light the soft
     // edges of the letters too.
@@ -213,6 +221,20 @@ void SubtitleTextView::drawBrandReusing(Canvas& canvas, const AttributedText& ti
     canvas.drawPicture(*c.face);
     wordmark::drawSheen(canvas, c.at, brandPhase);
     canvas.restore();
+    if (keep && (frame = canvas.endPicture()))
+        canvas.drawPicture(*frame);
+}
+
+std::shared_ptr<const CanvasPicture>& SubtitleTextView::BrandPictures::sheenFrame(double phase) {
+    for (SheenFrame& f : sheenFrames)
+        if (f.phase == phase)
+            return f.picture;
+    // A cycle's frames on the tick's grid are far fewer; phases off it
+    // (a caller of its own) must not pile up.
+    constexpr std::size_t kMostFrames = 128;
+    if (sheenFrames.size() >= kMostFrames)
+        sheenFrames.clear();
+    return sheenFrames.emplace_back(SheenFrame{phase, nullptr}).picture;
 }
 
 bool SubtitleTextView::recordBrand(Canvas& canvas, const AttributedText& title, const Rect& bounds,

@@ -96,10 +96,17 @@ public:
     /// recording nothing, on a canvas that cannot keep pictures; the caller then
     /// draws directly.
     virtual bool beginPicture() { return false; }
+    /// Starts recording, as `beginPicture` does, a picture of only the part of
+    /// the surface this draw shows (a repaint of a part), to be drawn again
+    /// where a draw shows no more than that. Returns false, recording
+    /// nothing, where the draw shows the whole surface, inside a clip, or on
+    /// a canvas that cannot keep pictures.
+    virtual bool beginPictureOfShownPart() { return false; }
     /// Ends the recording begun last and returns it; none of it reached the canvas.
     virtual std::shared_ptr<const CanvasPicture> endPicture() { return nullptr; }
     /// Whether `picture` can be painted here unchanged: made by this kind of
-    /// canvas for a surface of the same size and pixel density.
+    /// canvas for a surface of the same size and pixel density, and covering
+    /// all that this draw shows.
     virtual bool canDraw(const CanvasPicture& picture) const {
         (void)picture;
         return false;

@@ -123,13 +123,31 @@ TEST(TickSchedule, NextTickIsTheFirstMomentThePictureCanChange) {
          105.0},
         {"the sheen away, the next sweep beyond the net",
          with(still(103.0), [](auto& o) { o.sheen = true; }), 103.5},
-        {"the sweep ending as the tick runs",
-         with(still(102.25 - 1e-12), [](auto& o) { o.sheen = true; }), 102.251},
+        {"the sheen's frames on a grid: a late tick's next frame",
+         with(still(101.013), [](auto& o) { o.sheen = true; }), 101.05},
+        {"the sweep ending as the tick runs: its frame takes the band off",
+         with(still(102.25 - 1e-12), [](auto& o) { o.sheen = true; }), 102.75},
         {"the sheen's first frame of a cycle", with(still(105.0), [](auto& o) { o.sheen = true; }),
          105.05},
     };
     for (const Case& k : cases)
         EXPECT_NEAR(nextTickAt(k.outlook), k.at, 1e-9) << k.name;
+}
+
+// The wordmark's phase is the start of the frame on the cycle's grid, the same
+// in every cycle (its frames are kept and drawn again), and below one.
+TEST(TickSchedule, BrandPhaseIsTheFrameOnTheCyclesGrid) {
+    const struct {
+        double now, phase;
+    } cases[] = {
+        {1003.75, 0.75}, {1010.55, 0.11},     {1010.5499, 0.10}, {123456.789, 0.35},
+        {1005.0, 0.0},   {1004.999999, 0.99}, {0.0, 0.0},        {1010.049, 0.0},
+    };
+    for (const auto& k : cases) {
+        EXPECT_NEAR(brandPhaseAt(k.now), k.phase, 1e-12) << k.now;
+        for (double cycles : {1.0, 7.0, 2000.0})
+            EXPECT_EQ(brandPhaseAt(k.now + 5.0 * cycles), brandPhaseAt(k.now)) << k.now;
+    }
 }
 
 TEST(TickSchedule, AtLeastAMillisecondAheadAndNoLaterThanTheNet) {

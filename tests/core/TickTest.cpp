@@ -412,7 +412,7 @@ TEST_F(TickTest, WordmarkPhaseStaysBelowOne) {
         EXPECT_GE(c.label->brandPhase, 0.0);
         EXPECT_LT(c.label->brandPhase, 1.0);
     }
-    EXPECT_DOUBLE_EQ(c.label->brandPhase, std::fmod(123456.789, 5.0) / 5.0);
+    EXPECT_DOUBLE_EQ(c.label->brandPhase, 0.35); // 1.789 s into its cycle: the frame at 1.75 s
 }
 
 // The timer runs the tick when the picture can change (a cue's start and end,

@@ -252,6 +252,19 @@ TEST(StatusLineLayout, TitleCannotReorderTheRestOfTheLine) {
 // A paint that shows only a band of the surface (a sheen frame) may keep the
 // glyph clip's layer to that band: the band's pixels come out the same, and
 // pictures recorded meanwhile still hold everything.
+int largestDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                              std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
 // A gradient with clear ends is filled only where the painter reaches (a
 // clip layer, the shown pixels), one with a colour at an end as a strip; both
 // come out as on the whole surface, in and out of a clip.
@@ -315,20 +328,35 @@ TEST(QtCanvas, ALimitToShownPixelsKeepsThemAndPicturesWhole) {
         });
         ASSERT_TRUE(picture);
         EXPECT_EQ(render([&](QtCanvas& c) { c.drawPicture(*picture); }), whole);
-    }
-}
 
-int largestDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return 256;
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
-                              std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-        }
-    return worst;
+        // A picture of the shown part holds only that part: drawn again where
+        // a draw shows it (or less of it), it gives its pixels; it cannot be
+        // drawn where a draw shows more.
+        std::shared_ptr<const CanvasPicture> part;
+        render([&](QtCanvas& c) {
+            EXPECT_FALSE(c.beginPictureOfShownPart()); // the whole surface shows
+            c.limitTo(band);
+            ASSERT_TRUE(c.beginPictureOfShownPart());
+            clipped(c);
+            part = c.endPicture();
+        });
+        ASSERT_TRUE(part);
+        const QImage again = render([&](QtCanvas& c) {
+            c.limitTo(band);
+            ASSERT_TRUE(c.canDraw(*part));
+            c.drawPicture(*part);
+        });
+        EXPECT_LE(largestDifference(again.copy(band), limited.copy(band)), 1);
+        EXPECT_EQ(again.copy(0, 0, band.left(), size.height()),
+                  render([](QtCanvas&) {}).copy(0, 0, band.left(), size.height()));
+        render([&](QtCanvas& c) {
+            EXPECT_FALSE(c.canDraw(*part));
+            c.limitTo(band.adjusted(-1, 0, 0, 0));
+            EXPECT_FALSE(c.canDraw(*part));
+            c.limitTo(band.adjusted(2, 0, -2, 0));
+            EXPECT_TRUE(c.canDraw(*part));
+        });
+    }
 }
 
 // Paints that clip to text with a ClipCoverageCache come out pixel for pixel

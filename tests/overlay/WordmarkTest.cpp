@@ -274,6 +274,48 @@ TEST(WordmarkPictures, LaterFramesComeFromThePicturesWithOnlyTheSheenDrawn) {
     EXPECT_EQ(canvas.saves, canvas.restores);
 }
 
+// A repaint of the sheen's band is drawn into a picture of that part, and the
+// same phase over the same part (the next cycle's frame) comes from it.
+TEST(WordmarkPictures, ARepaintOfTheBandIsKeptForItsPhase) {
+    RecordingCanvas canvas;
+    canvas.keepsPictures = true;
+    auto v = brandView(0.2);
+    const Rect bounds{0, 0, 612, 97};
+    v->draw(canvas, bounds); // the whole view: the still's pictures, no frame kept
+    ASSERT_EQ(canvas.picturesMade, 3);
+    EXPECT_EQ(canvas.ops.size(), 4u);
+
+    struct Step {
+        const char* what;
+        double phase;
+        std::optional<int> part;
+        int drawnPicture; // 0: drawn from the passes
+        int picturesMade;
+    } steps[] = {
+        {"the band repainted: kept", 0.2, 1, 4, 4},
+        {"the same again", 0.2, 1, 4, 4},
+        {"the next phase: kept too", 0.21, 1, 5, 5},
+        {"the first phase again", 0.2, 1, 4, 5},
+        {"the whole view repainted", 0.2, std::nullopt, 0, 5},
+        {"another part: kept anew", 0.2, 2, 6, 6},
+        {"the sheen away", 0.5, 1, 3, 6},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        canvas.ops.clear();
+        canvas.shownPart = step.part;
+        v->brandPhase = step.phase;
+        v->draw(canvas, bounds);
+        EXPECT_EQ(canvas.picturesMade, step.picturesMade);
+        if (step.drawnPicture) {
+            ASSERT_EQ(canvas.ops.size(), 1u);
+            EXPECT_EQ(canvas.ops[0].picture, step.drawnPicture);
+        } else {
+            EXPECT_EQ(canvas.ops.size(), 4u); // back, clip, face, sheen
+        }
+    }
+}
+
 TEST(WordmarkPictures, RemadeWhenTheBoundsTitleOrSurfaceChange) {
     RecordingCanvas canvas;
     canvas.keepsPictures = true;

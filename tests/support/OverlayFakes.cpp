@@ -91,7 +91,15 @@ bool RecordingCanvas::beginPicture() {
     if (!keepsPictures)
         return false;
     recording_.push_back(std::move(ops));
+    recordingParts_.push_back(std::nullopt);
     ops.clear();
+    return true;
+}
+
+bool RecordingCanvas::beginPictureOfShownPart() {
+    if (!shownPart || !beginPicture())
+        return false;
+    recordingParts_.back() = shownPart;
     return true;
 }
 
@@ -103,14 +111,17 @@ std::shared_ptr<const CanvasPicture> RecordingCanvas::endPicture() {
     pic->surface = surface;
     pic->owner = this;
     pic->ops = std::move(ops);
+    pic->part = recordingParts_.back();
     ops = std::move(recording_.back());
     recording_.pop_back();
+    recordingParts_.pop_back();
     return pic;
 }
 
 bool RecordingCanvas::canDraw(const CanvasPicture& picture) const {
     const auto* pic = dynamic_cast<const Picture*>(&picture);
-    return pic && pic->owner == this && pic->surface == surface;
+    return pic && pic->owner == this && pic->surface == surface &&
+           (!pic->part || pic->part == shownPart);
 }
 
 void RecordingCanvas::drawPicture(const CanvasPicture& picture) {

@@ -5,6 +5,7 @@
 #include "support/Fakes.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ public:
     struct Picture final : CanvasPicture {
         int id = 0;
         int surface = 0; // the canvas's `surface` when it was made
+        std::optional<int> part; // the `shownPart` it holds; none: the whole surface
         const RecordingCanvas* owner = nullptr;
         std::vector<Op> ops;
     };
@@ -59,6 +61,8 @@ public:
     /// With `keepsPictures` false (the default) this canvas, like one that
     /// cannot keep offscreen pictures, refuses to record.
     bool beginPicture() override;
+    /// Records when `shownPart` is set (and `keepsPictures`).
+    bool beginPictureOfShownPart() override;
     std::shared_ptr<const CanvasPicture> endPicture() override;
     bool canDraw(const CanvasPicture& picture) const override;
     void drawPicture(const CanvasPicture& picture) override; // op "drawPicture", `picture` = id
@@ -78,6 +82,9 @@ public:
     /// Stands for the surface's size and pixel density: pictures made for
     /// another value cannot be drawn.
     int surface = 0;
+    /// Stands for the part of the surface a draw shows (a repaint of a
+    /// part); none: the whole. A picture of a part draws only there.
+    std::optional<int> shownPart;
     int picturesMade = 0;
 
 private:
@@ -94,6 +101,7 @@ private:
     State st_;
     std::vector<State> stack_;
     std::vector<std::vector<Op>> recording_; // ops of the canvas while pictures are recorded
+    std::vector<std::optional<int>> recordingParts_; // the part each recording holds
 };
 
 /// A fake view that also keeps the parts it was asked to redraw.

@@ -13,11 +13,12 @@ namespace {
 /// A recorded picture: premultiplied pixels of the whole surface.
 class QtPicture final : public CanvasPicture {
 public:
-    QtPicture(QImage pixels, const QPointF& at, const QSize& surface)
-        : image(std::move(pixels)), offset(at), surfacePixels(surface) {}
+    QtPicture(QImage pixels, const QPointF& at, const QSize& surface, const QRect& covered)
+        : image(std::move(pixels)), offset(at), surfacePixels(surface), covers(covered) {}
     const QImage image;
     const QPointF offset;      // where the image lies on the surface, y-down points
     const QSize surfacePixels; // of the surface it was made for
+    const QRect covers;        // the surface pixels it holds
 };
 
 QColor toQColor(const Color& c) {
@@ -418,12 +419,20 @@ QRect QtCanvas::maskPixels(const QPainterPath& mask) const {
         .intersected(QRect(QPoint(0, 0), surfacePixels()));
 }
 
+QRect QtCanvas::currentPixels() const {
+    if (!layers_.empty()) {
+        const Layer& layer = layers_.back();
+        return {QPointF(layer.offset * dpr_).toPoint(), layer.image->size()};
+    }
+    const QRect surface(QPoint(0, 0), surfacePixels());
+    return limit_ ? *limit_ & surface : surface;
+}
+
 void QtCanvas::pushClipLayer(const QPainterPath& mask) {
-    // Outside the mask's pixels the layer would be cleared anyway, so it
-    // covers only them.
-    QRect px = maskPixels(mask);
-    if (limit_ && !openPicture())
-        px &= *limit_;
+    // Outside the mask's pixels the layer would be cleared anyway, and
+    // outside what it is drawn into nothing of it shows, so it covers only
+    // the pixels of both.
+    const QRect px = maskPixels(mask) & currentPixels();
     const QRect area = px.isEmpty() ? QRect(0, 0, 1, 1) : px;
     Layer layer;
     layer.offset = QPointF(area.topLeft()) / dpr_;
@@ -504,13 +513,25 @@ bool QtCanvas::beginPicture() {
     // Set up as the current layer is (inside a clip, over the clip's area
     // only), so what is recorded comes out pixel for pixel as it would if
     // drawn there in place.
+    if (layers_.empty())
+        pushPictureLayer({}, blankSurface());
+    else
+        pushPictureLayer(layers_.back().offset, blankImage(layers_.back().image->size()));
+    return true;
+}
+
+bool QtCanvas::beginPictureOfShownPart() {
+    const QRect shown = currentPixels();
+    if (!layers_.empty() || shown.isEmpty() || shown == QRect(QPoint(0, 0), surfacePixels()))
+        return false;
+    pushPictureLayer(QPointF(shown.topLeft()) / dpr_, blankImage(shown.size()));
+    return true;
+}
+
+void QtCanvas::pushPictureLayer(const QPointF& offset, QImage image) {
     Layer layer;
-    if (layers_.empty()) {
-        layer.image = std::make_unique<QImage>(blankSurface());
-    } else {
-        layer.offset = layers_.back().offset;
-        layer.image = std::make_unique<QImage>(blankImage(layers_.back().image->size()));
-    }
+    layer.offset = offset;
+    layer.image = std::make_unique<QImage>(std::move(image));
     layer.painter = std::make_unique<QPainter>(layer.image.get());
     layer.painter->setRenderHint(QPainter::Antialiasing, true);
     layer.painter->setWorldTransform(
@@ -518,7 +539,6 @@ bool QtCanvas::beginPicture() {
     layer.depth = saved_.size();
     layer.picture = true;
     layers_.push_back(std::move(layer));
-    return true;
 }
 
 std::shared_ptr<const CanvasPicture> QtCanvas::endPicture() {
@@ -536,13 +556,15 @@ std::shared_ptr<const CanvasPicture> QtCanvas::endPicture() {
         saved_.pop_back();
     }
     layer.painter->end();
-    return std::make_shared<const QtPicture>(std::move(*layer.image), layer.offset,
-                                             surfacePixels());
+    const QRect covers(QPointF(layer.offset * dpr_).toPoint(), layer.image->size());
+    return std::make_shared<const QtPicture>(std::move(*layer.image), layer.offset, surfacePixels(),
+                                             covers);
 }
 
 bool QtCanvas::canDraw(const CanvasPicture& picture) const {
     const auto* pic = dynamic_cast<const QtPicture*>(&picture);
-    return pic && pic->surfacePixels == surfacePixels() && pic->image.devicePixelRatio() == dpr_;
+    return pic && pic->surfacePixels == surfacePixels() && pic->image.devicePixelRatio() == dpr_ &&
+           pic->covers.contains(currentPixels());
 }
 
 void QtCanvas::drawPicture(const CanvasPicture& picture) {

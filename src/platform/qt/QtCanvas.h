@@ -76,6 +76,7 @@ public:
     void drawLine(const AttributedText& line) override;
     void drawText(const AttributedText& text, const Rect& rect) override;
     bool beginPicture() override;
+    bool beginPictureOfShownPart() override;
     std::shared_ptr<const CanvasPicture> endPicture() override;
     bool canDraw(const CanvasPicture& picture) const override;
     void drawPicture(const CanvasPicture& picture) override;
@@ -124,6 +125,11 @@ private:
     /// The surface pixels `mask` touches, a pixel more on each side for the
     /// antialiased edge.
     QRect maskPixels(const QPainterPath& mask) const;
+    /// The surface pixels that drawing reaches now: the current layer's, or
+    /// what this draw shows.
+    QRect currentPixels() const;
+    /// Opens a recording at `offset` (y-down points) into `image`.
+    void pushPictureLayer(const QPointF& offset, QImage image);
     /// Clears what lies outside the layer's mask.
     void applyMask(Layer& layer);
     QImage coverageOver(const QPainterPath& mask, const QRect& pixels) const;

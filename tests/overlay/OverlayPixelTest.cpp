@@ -191,18 +191,6 @@ TEST(OverlayPixels, SheenBrightensTheWordAtPhaseZeroPointOneOnly) {
     EXPECT_NE(a, b);
 }
 
-/// The largest difference in any channel between two images of one size.
-int maxChannelDifference(const QImage& a, const QImage& b) {
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return worst;
-}
-
 // The view keeps the still wordmark as pictures and adds only the sheen; its
 // frames must look like the wordmark drawn pass by pass, at every phase,
 // after a resize, at another pixel density and over the hover frame.
@@ -262,7 +250,7 @@ TEST(OverlayPixels, WordmarkFromPicturesMatchesTheWholeDrawing) {
         const QImage cached = frame(k.size, k.dpr, k.under, true);
         const QImage whole = frame(k.size, k.dpr, k.under, false);
         ASSERT_EQ(cached.size(), whole.size());
-        const int diff = maxChannelDifference(cached, whole);
+        const int diff = test::largestDifference(cached, whole);
         EXPECT_LE(diff, k.tolerance)
             << k.size.width() << "x" << k.size.height() << " @" << k.dpr << " phase " << k.phase;
         EXPECT_GT(census(cached).inked, 1000);
@@ -311,7 +299,7 @@ TEST(OverlayPixels, WordmarkRepaintedInPartsMatchesWholeFrames) {
             ++full;
         }
         const QImage whole = paint(size, [&](Canvas& c) { v.drawBrand(c, v.layers[0], bounds); });
-        ASSERT_EQ(maxChannelDifference(screen, whole), 0) << "phase " << phase;
+        ASSERT_EQ(test::largestDifference(screen, whole), 0) << "phase " << phase;
     }
     // Parts only, for the sweep across the word (the band's first frames lie
     // left of it and change nothing) and the frame after it.

@@ -252,19 +252,6 @@ TEST(StatusLineLayout, TitleCannotReorderTheRestOfTheLine) {
 // A paint that shows only a band of the surface (a sheen frame) may keep the
 // glyph clip's layer to that band: the band's pixels come out the same, and
 // pictures recorded meanwhile still hold everything.
-int largestDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return 256;
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
-                              std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-        }
-    return worst;
-}
-
 // A gradient with clear ends is filled only where the painter reaches (a
 // clip layer, the shown pixels), one with a colour at an end as a strip; both
 // come out as on the whole surface, in and out of a clip.
@@ -346,7 +333,7 @@ TEST(QtCanvas, ALimitToShownPixelsKeepsThemAndPicturesWhole) {
             ASSERT_TRUE(c.canDraw(*part));
             c.drawPicture(*part);
         });
-        EXPECT_LE(largestDifference(again.copy(band), limited.copy(band)), 1);
+        EXPECT_LE(test::largestDifference(again.copy(band), limited.copy(band)), 1);
         EXPECT_EQ(again.copy(0, 0, band.left(), size.height()),
                   render([](QtCanvas&) {}).copy(0, 0, band.left(), size.height()));
         render([&](QtCanvas& c) {
@@ -415,8 +402,8 @@ TEST(ClipCoverageCache, PaintsComeOutAsWithoutIt) {
             // Exact where the pixel ratio is whole; at 1.5 the rasterizer
             // may round an edge pixel's coverage the other way.
             const int allowed = dpr == std::floor(dpr) ? 0 : 1;
-            EXPECT_LE(largestDifference(render(&cache), plain), allowed);
-            EXPECT_LE(largestDifference(render(&cache), plain), allowed); // from the cache
+            EXPECT_LE(test::largestDifference(render(&cache), plain), allowed);
+            EXPECT_LE(test::largestDifference(render(&cache), plain), allowed); // from the cache
         }
     }
 }

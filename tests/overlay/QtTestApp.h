@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -52,6 +53,20 @@ public:
         return Font{kTestFamily, pointSize, weight};
     }
 };
+
+/// The largest difference in any channel between two images (256 for two sizes).
+inline int largestDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                              std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
 
 /// A transparent picture of `size` with what `draw` paints on a Qt canvas over it.
 inline QImage paintQt(const QSize& size, const std::function<void(QtCanvas&)>& draw) {

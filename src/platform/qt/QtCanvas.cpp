@@ -10,7 +10,8 @@ namespace caplumina {
 
 namespace {
 
-/// A recorded picture: premultiplied pixels of the whole surface.
+/// A recorded picture: premultiplied pixels of the surface, or of the part of
+/// it recorded over.
 class QtPicture final : public CanvasPicture {
 public:
     QtPicture(QImage pixels, const QPointF& at, const QSize& surface, const QRect& covered)

@@ -15,17 +15,24 @@ constexpr double kJustAfter = 0.001;
 
 constexpr int kFramesPerCycle = static_cast<int>(kWordmarkCycle / kFrameInterval + 0.5);
 
+double cycleStartOf(double now) {
+    return std::floor(now / kWordmarkCycle) * kWordmarkCycle;
+}
+
 /// The frame `now` falls in, counted from its cycle's start; a hair of
 /// floating-point error below a frame's start still counts as that frame.
 int frameInCycle(double now, double cycleStart) {
     const int k = static_cast<int>(std::floor((now - cycleStart) / kFrameInterval + 1e-6));
     return std::clamp(k, 0, kFramesPerCycle - 1);
 }
+
+double phaseOfFrame(int frame) {
+    return static_cast<double>(frame) / kFramesPerCycle;
+}
 } // namespace
 
 double brandPhaseAt(double now) {
-    const double cycleStart = std::floor(now / kWordmarkCycle) * kWordmarkCycle;
-    return static_cast<double>(frameInCycle(now, cycleStart)) / kFramesPerCycle;
+    return phaseOfFrame(frameInCycle(now, cycleStartOf(now)));
 }
 
 double nextTickAt(const TickOutlook& o) {
@@ -49,11 +56,12 @@ double nextTickAt(const TickOutlook& o) {
     }
 
     if (o.sheen) {
-        const double cycleStart = std::floor(o.now / kWordmarkCycle) * kWordmarkCycle;
-        if (wordmark::sheenAt(brandPhaseAt(o.now)))
+        const double cycleStart = cycleStartOf(o.now);
+        const int frame = frameInCycle(o.now, cycleStart);
+        if (wordmark::sheenAt(phaseOfFrame(frame)))
             // The next frame on the grid; the one at the sweep's end takes
             // the band off the word.
-            consider(std::min(cycleStart + (frameInCycle(o.now, cycleStart) + 1) * kFrameInterval,
+            consider(std::min(cycleStart + (frame + 1) * kFrameInterval,
                               cycleStart + wordmark::kSheenShare * kWordmarkCycle));
         else
             consider(cycleStart + kWordmarkCycle);

@@ -417,16 +417,17 @@ QRect QtCanvas::maskPixels(const QPainterPath& mask) const {
     return QRectF(yDown.x() * dpr_, yDown.y() * dpr_, yDown.width() * dpr_, yDown.height() * dpr_)
         .toAlignedRect()
         .adjusted(-1, -1, 1, 1)
-        .intersected(QRect(QPoint(0, 0), surfacePixels()));
+        .intersected(surfaceRect());
+}
+
+QRect QtCanvas::layerPixels(const Layer& layer) const {
+    return {QPointF(layer.offset * dpr_).toPoint(), layer.image->size()};
 }
 
 QRect QtCanvas::currentPixels() const {
-    if (!layers_.empty()) {
-        const Layer& layer = layers_.back();
-        return {QPointF(layer.offset * dpr_).toPoint(), layer.image->size()};
-    }
-    const QRect surface(QPoint(0, 0), surfacePixels());
-    return limit_ ? *limit_ & surface : surface;
+    if (!layers_.empty())
+        return layerPixels(layers_.back());
+    return limit_ ? *limit_ & surfaceRect() : surfaceRect();
 }
 
 void QtCanvas::pushClipLayer(const QPainterPath& mask) {
@@ -481,7 +482,7 @@ QImage QtCanvas::coverageOver(const QPainterPath& mask, const QRect& pixels) con
 void QtCanvas::applyMask(Layer& layer) {
     // The glyph coverage as an image, so that DestinationIn also clears what
     // lies outside the glyphs (a path would only touch its own area).
-    const QRect area(QPointF(layer.offset * dpr_).toPoint(), layer.image->size());
+    const QRect area = layerPixels(layer);
     QPainter& lp = *layer.painter;
     lp.setWorldTransform(QTransform());
     lp.setClipping(false);
@@ -523,7 +524,7 @@ bool QtCanvas::beginPicture() {
 
 bool QtCanvas::beginPictureOfShownPart() {
     const QRect shown = currentPixels();
-    if (!layers_.empty() || shown.isEmpty() || shown == QRect(QPoint(0, 0), surfacePixels()))
+    if (!layers_.empty() || shown.isEmpty() || shown == surfaceRect())
         return false;
     pushPictureLayer(QPointF(shown.topLeft()) / dpr_, blankImage(shown.size()));
     return true;
@@ -557,7 +558,7 @@ std::shared_ptr<const CanvasPicture> QtCanvas::endPicture() {
         saved_.pop_back();
     }
     layer.painter->end();
-    const QRect covers(QPointF(layer.offset * dpr_).toPoint(), layer.image->size());
+    const QRect covers = layerPixels(layer);
     return std::make_shared<const QtPicture>(std::move(*layer.image), layer.offset, surfacePixels(),
                                              covers);
 }

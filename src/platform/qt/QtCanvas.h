@@ -128,6 +128,9 @@ private:
     /// The surface pixels that drawing reaches now: the current layer's, or
     /// what this draw shows.
     QRect currentPixels() const;
+    /// The surface pixels a layer's image lies over.
+    QRect layerPixels(const Layer& layer) const;
+    QRect surfaceRect() const { return {QPoint(0, 0), surfacePixels()}; }
     /// Opens a recording at `offset` (y-down points) into `image`.
     void pushPictureLayer(const QPointF& offset, QImage image);
     /// Clears what lies outside the layer's mask.

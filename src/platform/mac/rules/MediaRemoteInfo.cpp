@@ -10,12 +10,14 @@ nlohmann::json payloadFrom(const NowPlayingInfo& info, double now) {
     nlohmann::json p = nlohmann::json::object();
     if (!info.bundleIdentifier || info.bundleIdentifier->empty())
         return p;
-    const std::optional<double> rate =
-        info.playbackRate && std::isfinite(*info.playbackRate) ? info.playbackRate : std::nullopt;
-    const bool playing = info.isPlaying ? *info.isPlaying : (rate && *rate > 0);
+    // A plain double beside its flag: a copied optional reads as possibly
+    // uninitialized to GCC's optimizer once the JSON conversion is inlined.
+    const bool rateKnown = info.playbackRate && std::isfinite(*info.playbackRate);
+    const double rate = rateKnown ? *info.playbackRate : 1.0;
+    const bool playing = info.isPlaying ? *info.isPlaying : (rateKnown && rate > 0);
     p["bundleIdentifier"] = *info.bundleIdentifier;
     p["playing"] = playing;
-    p["playbackRate"] = playing ? rate.value_or(1.0) : 0.0;
+    p["playbackRate"] = playing ? rate : 0.0;
     p["title"] = info.title.value_or("");
     if (info.elapsedTime && std::isfinite(*info.elapsedTime)) {
         p["elapsedTime"] = *info.elapsedTime;

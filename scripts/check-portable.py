@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Checks that the portable folders neither include a Linux-only header nor
-name an operating system; only src/platform/<os>/ and app/ may.
+name an operating system; only the folders of one OS layer may. The portable
+folders are all that a build for any system compiles: the sources, the
+tests, the benchmarks, the fuzz targets and the program's own folder, less
+the folders that the build adds only for one system (OS_FOLDERS).
 
     check-portable.py [ROOT]     ROOT: the source tree (default: this repo)
 
@@ -12,8 +15,13 @@ import sys
 
 # The folders that build on every system, relative to ROOT. The macOS layer's
 # rules are portable by design; src/platform/linux and the .mm side are not.
-PORTABLE = ["src/core", "src/subtitles", "src/sync", "src/overlay", "src/ui",
-            "src/platform/posix", "src/platform/qt", "src/platform/mac/rules"]
+PORTABLE = ["src/core", "src/subtitles", "src/sync", "src/overlay", "src/ui", "src/audiosync",
+            "src/platform/posix", "src/platform/qt", "src/platform/mac/rules",
+            "tests", "bench", "fuzz", "app"]
+# Inside those, the folders that CMake adds only for one system (or that hold
+# offending samples for this checker's own test).
+OS_FOLDERS = ["tests/linux", "tests/audio", "bench/linux", "bench/audiosync", "app/linux",
+              "app/mac", "tests/portable/bad"]
 # The interfaces directly in src/platform (not its subfolders).
 PORTABLE_FILES_IN = ["src/platform"]
 
@@ -36,10 +44,15 @@ OS_NAME = re.compile(r"""(\b__linux__\b | \b__linux\b | \b__gnu_linux__\b | \b__
 SOURCES = {".h", ".hpp", ".cpp", ".cc", ".c", ".mm", ".m"}
 
 
+def in_os_folder(relative):
+    """Whether `relative` (a path inside the tree, with /) is in an OS layer's folder."""
+    return any(relative == f or relative.startswith(f + "/") for f in OS_FOLDERS)
+
+
 def portable_files(root):
     for folder in PORTABLE:
         for path in sorted((root / folder).rglob("*")):
-            if path.suffix in SOURCES:
+            if path.suffix in SOURCES and not in_os_folder(path.relative_to(root).as_posix()):
                 yield path
     for folder in PORTABLE_FILES_IN:
         for path in sorted((root / folder).glob("*")):

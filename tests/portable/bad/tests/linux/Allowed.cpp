@@ -1,0 +1,1 @@
+#include <sys/prctl.h> // a Linux-only test may

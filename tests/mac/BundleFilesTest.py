@@ -43,8 +43,15 @@ class InfoPlist(unittest.TestCase):
 
 
 class Entitlements(unittest.TestCase):
-    def test_apple_events_under_the_hardened_runtime_and_nothing_else(self):
-        self.assertEqual(load(ENTITLEMENTS), {"com.apple.security.automation.apple-events": True})
+    def test_apple_events_and_nothing_else(self):
+        # The one entitlement the hardened runtime (a Developer ID signature)
+        # needs for the TV app's scripts. Nothing that would loosen it: the
+        # bundled frameworks pass library validation by the one team signature,
+        # so no com.apple.security.cs.disable-library-validation; and none of
+        # the sandbox's, which would cut osascript off.
+        entitlements = load(ENTITLEMENTS)
+        self.assertEqual(entitlements, {"com.apple.security.automation.apple-events": True})
+        self.assertFalse(any(key.startswith("com.apple.security.cs.") for key in entitlements))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 #include "app/PlaybackSource.h"
 #include "platform/LoginItem.h"
 #include "platform/mac/MacApplication.h"
+#include "platform/mac/MacLoginItem.h"
 #include "platform/mac/MacPanelWindow.h"
+#include "platform/mac/MacSystemLog.h"
 #include "platform/mac/MacWorkspace.h"
 #include "platform/qt/QtPanelWindow.h"
 #include "ui/ManualUpdater.h"
@@ -18,6 +20,9 @@ QtNativeHooks nativeHooks() {
         return std::make_unique<mac::MacPanelWindow>(std::move(panel));
     };
     hooks.makeWorkspace = [] { return std::make_unique<mac::MacWorkspace>(); };
+    hooks.makeSystemLog = []() -> std::unique_ptr<SystemLog> {
+        return std::make_unique<mac::MacSystemLog>();
+    };
     // CAPLUMINA_RELEASES_URL: where the build says releases are published (may be empty).
     hooks.makeUpdater = [](Dialogs& dialogs, Workspace& workspace) -> std::unique_ptr<Updater> {
         return std::make_unique<ManualUpdater>(dialogs, workspace, ui::kVersion,
@@ -30,8 +35,7 @@ void prepareDisplaySession() {}
 void endDisplaySessionSetup() {}
 
 std::unique_ptr<LoginItem> makeLoginItem() {
-    // A login item on macOS would be SMAppService's; not offered yet.
-    return std::make_unique<NoLoginItem>();
+    return std::make_unique<mac::MacLoginItem>();
 }
 
 PlatformTexts sceneTexts() {

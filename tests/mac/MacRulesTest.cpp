@@ -1,14 +1,19 @@
 // What the macOS layer decides from the values the system hands it: window
-// records, bundle folders, and the adapter's payload as the reader takes it.
+// records, bundle folders, the adapter's payload as the reader takes it, the
+// login item's status, and the screens copied for the full-screen watch.
 #include "platform/NowPlayingLines.h"
 #include "platform/mac/rules/BundleFolders.h"
+#include "platform/mac/rules/LoginItemStatus.h"
 #include "platform/mac/rules/MediaRemoteInfo.h"
+#include "platform/mac/rules/ScreenFrames.h"
 #include "platform/mac/rules/WindowRecords.h"
 #include "support/SyncFakes.h"
 #include "sync/MediaRemoteSync.h"
 
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace caplumina::mac {
 namespace {
@@ -195,6 +200,79 @@ TEST(MediaRemoteInfo, ReaderFollowsTheAdaptersLines) {
     s = reader.snapshot();
     EXPECT_EQ(s.status, "Nothing is playing");
     EXPECT_TRUE(s.idle);
+}
+
+TEST(LoginItemStatus, WhatTheCheckBoxShowsAndWhatAChangeReports) {
+    using S = LoginServiceStatus;
+    EXPECT_EQ(loginServiceStatus(0), S::NotRegistered);
+    EXPECT_EQ(loginServiceStatus(1), S::Enabled);
+    EXPECT_EQ(loginServiceStatus(2), S::RequiresApproval);
+    EXPECT_EQ(loginServiceStatus(3), S::NotFound);
+    EXPECT_EQ(loginServiceStatus(-1), S::NotFound); // a value this build does not know
+    EXPECT_EQ(loginServiceStatus(9), S::NotFound);
+
+    EXPECT_FALSE(loginItemShownEnabled(S::NotRegistered));
+    EXPECT_TRUE(loginItemShownEnabled(S::Enabled));
+    EXPECT_TRUE(loginItemShownEnabled(S::RequiresApproval)); // registered, waiting for the user
+    EXPECT_FALSE(loginItemShownEnabled(S::NotFound));
+
+    struct Case {
+        bool wanted;
+        std::string frameworkError;
+        S after;
+        std::optional<std::string> problem;
+    } cases[] = {
+        {true, "", S::Enabled, std::nullopt},
+        {true, "", S::RequiresApproval,
+         "allow Caplumina in System Settings \u203a General \u203a Login Items"},
+        {true, "Operation not permitted", S::NotRegistered, "Operation not permitted"},
+        {true, "", S::NotRegistered, "the system did not register it"},
+        {true, "Invalid argument", S::NotFound,
+         "only the program in its application bundle can start at login"},
+        // Already registered: the framework's complaint does not matter, the status does.
+        {true, "Already registered", S::Enabled, std::nullopt},
+        {false, "", S::NotRegistered, std::nullopt},
+        {false, "", S::NotFound, std::nullopt},
+        {false, "Operation not permitted", S::Enabled, "Operation not permitted"},
+        {false, "", S::RequiresApproval, "the system did not unregister it"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(loginItemProblem(c.wanted, c.frameworkError, c.after), c.problem)
+            << c.wanted << " " << c.frameworkError << " " << static_cast<int>(c.after);
+}
+
+// The watch's thread reads while the main thread replaces the screens: every
+// read is one whole reading, never the frames of one and the visible frames
+// of another.
+TEST(ScreenFramesCopy, ReadsOneWholeReadingFromAnyThread) {
+    const auto reading = [](double width) {
+        ScreenFrames s;
+        s.main = Rect{0, 0, width, 900};
+        s.frames = {Rect{0, 0, width, 900}, Rect{width, 0, 1920, 1080}};
+        s.visible = {Rect{0, 0, width, 875}, Rect{width, 0, 1920, 1055}};
+        return s;
+    };
+    ScreenFramesCopy copy;
+    EXPECT_EQ(copy.read(), ScreenFrames{});
+    copy.update(reading(1440));
+    EXPECT_EQ(copy.read(), reading(1440));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread watch([&] {
+        while (!done) {
+            const ScreenFrames s = copy.read();
+            const double w = s.main->width;
+            if (s != reading(w))
+                ++torn;
+        }
+    });
+    for (int i = 0; i < 20000; ++i)
+        copy.update(reading(i % 2 ? 1440 : 2560));
+    done = true;
+    watch.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(copy.read(), reading(1440));
 }
 
 } // namespace

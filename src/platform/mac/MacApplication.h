@@ -9,7 +9,8 @@ namespace caplumina::mac {
 
 /// Accessory policy: no Dock icon and no menu bar of its own.
 void setAccessoryActivationPolicy();
-/// Activates the application even while another one is active.
+/// Activates the application in front of the others, after a user's action
+/// (-activate from macOS 14, -activateIgnoringOtherApps: before).
 void activateIgnoringOtherApps();
 /// Calls `handler` on the main thread when NSApplicationWillTerminateNotification
 /// is posted. The observation lasts as long as the process.

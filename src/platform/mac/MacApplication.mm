@@ -10,12 +10,17 @@ void setAccessoryActivationPolicy() {
 }
 
 void activateIgnoringOtherApps() {
-    // Deprecated from macOS 14 in favour of -activate, which does not take
-    // the front from another application; alerts must come to the front.
+    // Only ever after the user's own action (a menu item, an alert the user
+    // asked for), which macOS 14's cooperative activation lets -activate
+    // honour; the older call is deprecated there and kept for macOS 13.
+    if (@available(macOS 14.0, *)) {
+        [NSApp activate];
+    } else {
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wdeprecated-declarations"
-    [NSApp activateIgnoringOtherApps:YES];
+        [NSApp activateIgnoringOtherApps:YES];
 #pragma clang diagnostic pop
+    }
 }
 
 void observeWillTerminate(std::function<void()> handler) {

@@ -5,12 +5,14 @@
 // pop-up-menu level) that joins all spaces, stays put in Mission Control and
 // shows beside full-screen applications, does not hide while another
 // application is active, comes to the front without taking the focus and
-// becomes key after a click. The diagnostic values (active space, occlusion,
-// key, level) are the window's own.
+// becomes key after a click; the pointer's hover and the resize cursors work
+// while another application is active. The diagnostic values (active space,
+// occlusion, key, level) are the window's own.
 
 #include "platform/Views.h"
 
 #include <memory>
+#include <optional>
 
 namespace caplumina {
 class QtPanelWindow;
@@ -53,8 +55,10 @@ private:
     /// and resets some of them whenever it shows or changes flags).
     void configureNativeWindow() const;
 
+    struct Native; // the tracking area and its owner (Objective-C objects)
     std::unique_ptr<QtPanelWindow> panel_;
-    long level_ = 0;
+    std::unique_ptr<Native> native_;
+    std::optional<long> level_;
 };
 
 } // namespace caplumina::mac

@@ -2,23 +2,121 @@
 
 #include "platform/qt/QtPanelWindow.h"
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWindow>
+
 #import <AppKit/AppKit.h>
+
+/// Qt's own tracking area is active only while Caplumina is the active
+/// application, which beside the TV app it never is: this one, always active,
+/// hands the pointer's entering, moving and leaving to the panel's Qt window
+/// while another application is active (Qt's own does it otherwise), so the
+/// hover frame shows and the edges show the resize cursors.
+@interface CapluminaPanelHover : NSObject
+- (instancetype)initWithWidget:(QWidget*)widget;
+@end
+
+@implementation CapluminaPanelHover {
+    QPointer<QWidget> _widget;
+}
+
+- (instancetype)initWithWidget:(QWidget*)widget {
+    if ((self = [super init]))
+        _widget = widget;
+    return self;
+}
+
+/// Sends `type` at the event's place to the panel's Qt window; false when Qt
+/// has the pointer itself (Caplumina active) or the panel is gone.
+- (BOOL)deliver:(NSEvent*)event type:(QEvent::Type)type {
+    if (NSApp.active || !_widget || !_widget->windowHandle())
+        return NO;
+    NSView* view = (__bridge NSView*)reinterpret_cast<void*>(_widget->winId());
+    NSPoint p = [view convertPoint:event.locationInWindow fromView:nil];
+    if (!view.flipped)
+        p.y = view.bounds.size.height - p.y;
+    const QPointF local(p.x, p.y);
+    const QPointF global = _widget->mapToGlobal(local);
+    QWindow* window = _widget->windowHandle();
+    if (type == QEvent::Enter) {
+        QEnterEvent enter(local, local, global);
+        QCoreApplication::sendEvent(window, &enter);
+    } else if (type == QEvent::Leave) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(window, &leave);
+    } else {
+        QMouseEvent move(QEvent::MouseMove, local, local, global, Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
+    }
+    return YES;
+}
+
+- (void)mouseEntered:(NSEvent*)event {
+    [self deliver:event type:QEvent::Enter];
+}
+
+- (void)mouseExited:(NSEvent*)event {
+    [self deliver:event type:QEvent::Leave];
+}
+
+- (void)mouseMoved:(NSEvent*)event {
+    if (![self deliver:event type:QEvent::MouseMove])
+        return;
+    // Cursor rectangles and cursor-update events serve the active application
+    // only; the panel sets the cursor its Qt widget now asks for.
+    switch (_widget->cursor().shape()) {
+    case Qt::SizeHorCursor:
+        [NSCursor.resizeLeftRightCursor set];
+        break;
+    case Qt::SizeVerCursor:
+        [NSCursor.resizeUpDownCursor set];
+        break;
+    default: // no public diagonal resize cursor before macOS 15
+        [NSCursor.arrowCursor set];
+        break;
+    }
+}
+
+@end
 
 namespace caplumina::mac {
 
 namespace {
 
-/// The NSWindow behind a Qt widget: on macOS a native widget's id is its NSView.
+/// The NSView behind a Qt widget (a native widget's id), made on first ask.
+NSView* nativeView(QWidget& widget) {
+    return (__bridge NSView*)reinterpret_cast<void*>(widget.winId());
+}
+
+/// The NSWindow behind a Qt widget.
 NSWindow* nativeWindow(QWidget& widget) {
-    NSView* view = (__bridge NSView*)reinterpret_cast<void*>(widget.winId());
-    return view.window;
+    return nativeView(widget).window;
 }
 
 } // namespace
 
-MacPanelWindow::MacPanelWindow(std::unique_ptr<QtPanelWindow> panel) : panel_(std::move(panel)) {}
+struct MacPanelWindow::Native {
+    CapluminaPanelHover* hover = nil;
+    NSTrackingArea* area = nil;
+    __weak NSView* trackedView = nil;
+};
 
-MacPanelWindow::~MacPanelWindow() = default;
+MacPanelWindow::MacPanelWindow(std::unique_ptr<QtPanelWindow> panel)
+    : panel_(std::move(panel)), native_(std::make_unique<Native>()) {
+    // Before it is ever shown: the native window is made now, and is a
+    // non-activating panel from its first appearance on.
+    configureNativeWindow();
+}
+
+MacPanelWindow::~MacPanelWindow() {
+    if (NSView* view = native_->trackedView)
+        [view removeTrackingArea:native_->area];
+}
 
 void MacPanelWindow::configureNativeWindow() const {
     NSWindow* window = nativeWindow(panel_->widget());
@@ -26,14 +124,25 @@ void MacPanelWindow::configureNativeWindow() const {
         return;
     // Qt makes a tool window an NSPanel; only a panel can be non-activating:
     // a click makes it key without activating Caplumina, so the player keeps
-    // the front.
+    // the front. Qt creates the panel without the style, and AppKit marks a
+    // window with the window server as one that does not activate its
+    // application only where the style is given at creation; the setter it
+    // uses for that mark is applied too, where this macOS has it. The macOS
+    // workflow checks the result: the front application after a click on
+    // the strip.
     if ([window isKindOfClass:[NSPanel class]]) {
         NSPanel* panel = (NSPanel*)window;
         panel.styleMask |= NSWindowStyleMaskNonactivatingPanel;
         panel.becomesKeyOnlyIfNeeded = NO;
         panel.floatingPanel = YES;
+        SEL prevents = NSSelectorFromString(@"_setPreventsActivation:");
+        if ([panel respondsToSelector:prevents]) {
+            using Setter = void (*)(id, SEL, BOOL);
+            reinterpret_cast<Setter>([panel methodForSelector:prevents])(panel, prevents, YES);
+        }
     }
-    window.level = level_;
+    if (level_) // none before the controller sets it: Qt's own until then
+        window.level = *level_;
     window.collectionBehavior = NSWindowCollectionBehaviorCanJoinAllSpaces |
                                 NSWindowCollectionBehaviorStationary |
                                 NSWindowCollectionBehaviorFullScreenAuxiliary;
@@ -43,6 +152,25 @@ void MacPanelWindow::configureNativeWindow() const {
     window.opaque = NO;
     window.backgroundColor = NSColor.clearColor;
     window.releasedWhenClosed = NO;
+    window.acceptsMouseMovedEvents = YES;
+
+    // The always-active tracking area, once per native view (Qt makes a new
+    // one only when it recreates the window's platform side).
+    NSView* view = nativeView(panel_->widget());
+    if (view != native_->trackedView) {
+        if (!native_->hover)
+            native_->hover = [[CapluminaPanelHover alloc] initWithWidget:&panel_->widget()];
+        if (NSView* old = native_->trackedView)
+            [old removeTrackingArea:native_->area];
+        native_->area = [[NSTrackingArea alloc]
+            initWithRect:NSZeroRect
+                 options:NSTrackingMouseEnteredAndExited | NSTrackingMouseMoved |
+                         NSTrackingActiveAlways | NSTrackingInVisibleRect
+                   owner:native_->hover
+                userInfo:nil];
+        [view addTrackingArea:native_->area];
+        native_->trackedView = view;
+    }
 }
 
 Rect MacPanelWindow::frame() const {
@@ -77,7 +205,7 @@ void MacPanelWindow::setFrameAutosaveName(const std::string& name) {
 
 long MacPanelWindow::level() const {
     NSWindow* window = nativeWindow(panel_->widget());
-    return window ? static_cast<long>(window.level) : level_;
+    return window ? static_cast<long>(window.level) : level_.value_or(0);
 }
 
 void MacPanelWindow::setLevel(long level) {
@@ -107,7 +235,10 @@ unsigned long MacPanelWindow::occlusionState() const {
 }
 
 void MacPanelWindow::orderFrontRegardless() {
-    panel_->orderFrontRegardless(); // Qt shows it without activating
+    // Not Qt's raise, which activates the application on macOS: shown (Qt
+    // orders a window that shows without activating front only), then
+    // ordered in front of the other applications' windows without activating.
+    panel_->showWithoutRaising();
     configureNativeWindow();
     [nativeWindow(panel_->widget()) orderFrontRegardless];
 }

@@ -10,27 +10,63 @@ Rect rectFrom(NSRect r) {
     return {r.origin.x, r.origin.y, r.size.width, r.size.height};
 }
 
+/// On the main thread.
+ScreenFrames readScreens() {
+    ScreenFrames s;
+    @autoreleasepool {
+        if (NSScreen* main = NSScreen.mainScreen)
+            s.main = rectFrom(main.frame);
+        for (NSScreen* screen in NSScreen.screens) {
+            s.frames.push_back(rectFrom(screen.frame));
+            s.visible.push_back(rectFrom(screen.visibleFrame));
+        }
+    }
+    return s;
+}
+
 } // namespace
 
+struct MacScreens::Observers {
+    id screens = nil;
+    id space = nil;
+};
+
+MacScreens::MacScreens()
+    : copy_(std::make_shared<ScreenFramesCopy>()), observers_(std::make_unique<Observers>()) {
+    copy_->update(readScreens());
+    // The blocks hold the copy, not this object; both observers go with it.
+    std::shared_ptr<ScreenFramesCopy> copy = copy_;
+    void (^reread)(NSNotification*) = ^(NSNotification*) {
+      copy->update(readScreens());
+    };
+    NSOperationQueue* main = NSOperationQueue.mainQueue;
+    observers_->screens = [NSNotificationCenter.defaultCenter
+        addObserverForName:NSApplicationDidChangeScreenParametersNotification
+                    object:nil
+                     queue:main
+                usingBlock:reread];
+    observers_->space = [NSWorkspace.sharedWorkspace.notificationCenter
+        addObserverForName:NSWorkspaceActiveSpaceDidChangeNotification
+                    object:nil
+                     queue:main
+                usingBlock:reread];
+}
+
+MacScreens::~MacScreens() {
+    [NSNotificationCenter.defaultCenter removeObserver:observers_->screens];
+    [NSWorkspace.sharedWorkspace.notificationCenter removeObserver:observers_->space];
+}
+
 std::optional<Rect> MacScreens::mainScreenFrame() const {
-    NSScreen* main = NSScreen.mainScreen;
-    if (!main)
-        return std::nullopt;
-    return rectFrom(main.frame);
+    return copy_->read().main;
 }
 
 std::vector<Rect> MacScreens::screenFrames() const {
-    std::vector<Rect> frames;
-    for (NSScreen* screen in NSScreen.screens)
-        frames.push_back(rectFrom(screen.frame));
-    return frames;
+    return copy_->read().frames;
 }
 
 std::vector<Rect> MacScreens::visibleFrames() const {
-    std::vector<Rect> frames;
-    for (NSScreen* screen in NSScreen.screens)
-        frames.push_back(rectFrom(screen.visibleFrame));
-    return frames;
+    return copy_->read().visible;
 }
 
 } // namespace caplumina::mac

@@ -11,6 +11,7 @@ namespace caplumina {
 class Dialogs;
 class PanelWindow;
 class QtPanelWindow;
+class SystemLog;
 class Updater;
 class WindowShaper;
 class Workspace;
@@ -33,6 +34,8 @@ struct QtNativeHooks {
     std::function<std::unique_ptr<Workspace>()> makeWorkspace;
     /// The shaper of each new panel's window; empty: nothing is shaped.
     std::function<std::unique_ptr<WindowShaper>()> makeWindowShaper;
+    /// The system log; empty: standard error, with a time stamp.
+    std::function<std::unique_ptr<SystemLog>()> makeSystemLog;
 };
 
 } // namespace caplumina

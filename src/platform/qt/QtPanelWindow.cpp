@@ -688,8 +688,12 @@ unsigned long QtPanelWindow::occlusionState() const {
 }
 
 void QtPanelWindow::orderFrontRegardless() {
-    widget_->show();
+    showWithoutRaising();
     widget_->raise();
+}
+
+void QtPanelWindow::showWithoutRaising() {
+    widget_->show();
     scheduleShapes();
 }
 

@@ -166,6 +166,9 @@ public:
     bool isOnActiveSpace() const override;
     unsigned long occlusionState() const override;
     void orderFrontRegardless() override;
+    /// Shows the panel without raising it: Qt's raise on macOS also
+    /// activates the application, so the macOS layer orders it front itself.
+    void showWithoutRaising();
     void setDidResizeHandler(std::function<void()> handler) override;
     void setDidMoveHandler(std::function<void()> handler) override;
     void setDidBecomeKeyHandler(std::function<void()> handler) override;

@@ -23,16 +23,17 @@ struct QtPlatform::Impl {
     Impl(SettingsStore& settings, Application& app, QtNativeHooks& hooks)
         : windows(settings, std::move(hooks.adoptPanel), std::move(hooks.makeWindowShaper)),
           workspace(hooks.makeWorkspace ? hooks.makeWorkspace() : std::make_unique<QtWorkspace>()),
+          log(hooks.makeSystemLog ? hooks.makeSystemLog() : std::make_unique<StderrLog>()),
           worker(app), makeUpdater(std::move(hooks.makeUpdater)) {}
     QtFonts fonts; // first: it starts filling the font database
     SystemClock clock;
-    StderrLog log;
     QtWindowSystem windows;
     QtScreens screens;
     QtTextMeasure textMeasure;
     QtFileChooser fileChooser;
     QtDialogs dialogs;
     std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<SystemLog> log;
     QtStatusBar statusBar;
     WorkerThread worker;
     std::function<std::unique_ptr<Updater>(Dialogs&, Workspace&)> makeUpdater;
@@ -55,7 +56,7 @@ QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory&
                          std::move(hooks.observeWillTerminate));
     Impl& i = *impl_;
     platform_ = std::unique_ptr<Platform>(
-        new Platform{i.clock, *defaults_, *app_, i.log, i.windows, i.screens, i.fonts,
+        new Platform{i.clock, *defaults_, *app_, *i.log, i.windows, i.screens, i.fonts,
                      i.textMeasure, i.fileChooser, i.dialogs, *i.workspace, i.statusBar, players,
                      texts, loginItem, i.worker,
                      [&i] {

@@ -92,7 +92,7 @@ function(caplumina_mac_bundle target)
     execute_process(COMMAND codesign --verify --deep --strict \"${app}\"
                     COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND \"${Python3_EXECUTABLE}\"
-                            \"${PROJECT_SOURCE_DIR}/scripts/check-bundle-links.py\" \"${app}\"
+                            \"${PROJECT_SOURCE_DIR}/scripts/macos/check-bundle-links.py\" \"${app}\"
                             --min-macos ${CMAKE_OSX_DEPLOYMENT_TARGET}
                     COMMAND_ERROR_IS_FATAL ANY)")
 endfunction()

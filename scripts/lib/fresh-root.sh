@@ -27,6 +27,9 @@ make_fresh_root() {
     command -v debootstrap >/dev/null ||
         apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends debootstrap
     root=$(mktemp -d /var/tmp/caplumina-root.XXXXXX)
+    # The root's / is this folder: mktemp makes it private, and then apt's
+    # unprivileged _apt user cannot reach its download folders.
+    chmod 755 "$root"
     trap 'unmount_fresh_root; rm -rf "$root"' EXIT
     trap 'exit 130' INT TERM
     mirror=$(machine_mirror)

@@ -28,12 +28,16 @@ function(caplumina_mac_bundle target)
   if(NOT CAPLUMINA_PLATFORM STREQUAL "mac")
     return()
   endif()
+  get_target_property(qt_core_location Qt6::Core LOCATION)
+  # …/QtCore.framework/QtCore (or Versions/A/QtCore): the folder holding the frameworks.
+  string(REGEX REPLACE "/QtCore\\.framework/.*$" "" qt_lib_dir "${qt_core_location}")
   set_target_properties(${target} PROPERTIES
     MACOSX_BUNDLE TRUE
     MACOSX_BUNDLE_INFO_PLIST ${CAPLUMINA_INFO_PLIST}
     OUTPUT_NAME ${CAPLUMINA_BUNDLE_EXECUTABLE}
-    # The installed program finds Qt where macdeployqt puts it, in the bundle.
-    INSTALL_RPATH "@executable_path/../Frameworks")
+    # The installed program finds Qt where macdeployqt puts it, in the bundle;
+    # the second rpath lets macdeployqt find Qt to copy, and goes before signing.
+    INSTALL_RPATH "@executable_path/../Frameworks;${qt_lib_dir}")
   target_compile_definitions(${target} PRIVATE
     CAPLUMINA_RELEASES_URL="${CAPLUMINA_RELEASES_URL}")
   # The adapter goes where MacAppPaths looks, in the build tree's bundle too,
@@ -64,11 +68,12 @@ function(caplumina_mac_bundle target)
   add_dependencies(${target}_adapter_in_bundle ${target})
 
   install(TARGETS ${target} BUNDLE DESTINATION .)
-  # Qt's frameworks and plug-ins into the installed bundle, then one signature
-  # over all of it (macdeployqt's changes would break an earlier one), then the
-  # proof that nothing in it loads from outside. macdeployqt is told where Qt's
-  # libraries are: the installed program's only rpath points into the bundle,
-  # and without -libpath it reports "Cannot resolve rpath" and still succeeds.
+  # Qt's frameworks and plug-ins into the installed bundle, the rpaths that
+  # lead outside it deleted, then one signature over all of it (macdeployqt's
+  # changes would break an earlier one), then the proof that nothing in it
+  # loads from outside. macdeployqt finds Qt through the program's second rpath
+  # and -libpath: without them it reports "Cannot resolve rpath" and still
+  # succeeds, leaving a bundle that runs only where the same Qt is installed.
   # The macOS host's tools; a configure elsewhere (the Linux check of what a
   # macOS build compiles) has none and installs nothing.
   if(CMAKE_HOST_APPLE)
@@ -77,9 +82,6 @@ function(caplumina_mac_bundle target)
     set(CAPLUMINA_MACDEPLOYQT macdeployqt)
   endif()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  get_target_property(qt_core_location Qt6::Core LOCATION)
-  # …/QtCore.framework/QtCore (or Versions/A/QtCore): the folder holding the frameworks.
-  string(REGEX REPLACE "/QtCore\\.framework/.*$" "" qt_lib_dir "${qt_core_location}")
   set(app "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CAPLUMINA_BUNDLE_EXECUTABLE}.app")
   caplumina_codesign_arguments("${CAPLUMINA_CODESIGN_IDENTITY}" "${CAPLUMINA_ENTITLEMENTS}"
     "${app}" sign_args)
@@ -87,6 +89,10 @@ function(caplumina_mac_bundle target)
   install(CODE "
     execute_process(COMMAND \"${CAPLUMINA_MACDEPLOYQT}\" \"${app}\" -verbose=1
                             \"-libpath=${qt_lib_dir}\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND \"${Python3_EXECUTABLE}\"
+                            \"${PROJECT_SOURCE_DIR}/scripts/macos/check-bundle-links.py\" \"${app}\"
+                            --drop-outside-rpaths
                     COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND codesign \"${sign_args}\" COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND codesign --verify --deep --strict \"${app}\"

@@ -6,6 +6,10 @@ into the bundle, every slice has the architectures asked for (lipo) and was
 built for a macOS no newer than the minimum (LC_BUILD_VERSION's minos).
 
     check-bundle-links.py BUNDLE.app [--min-macos 13.0] [--archs "arm64 x86_64"]
+    check-bundle-links.py BUNDLE.app --drop-outside-rpaths
+
+The second form, run before the bundle is signed, deletes the rpaths that point
+outside the bundle (the build's own, which macdeployqt needed to find Qt).
 
 Prints each fault as FILE: TEXT and exits 1 when there is one. Runs on macOS
 (otool, lipo); the parsing and the rules are plain functions, tested anywhere."""
@@ -75,17 +79,24 @@ def inside(path, bundle):
     return os.path.normpath(path).startswith(os.path.normpath(bundle) + os.sep)
 
 
+def outside_rpaths(rpaths, bundle, executable_dir, loader_dir):
+    """The rpaths that lead outside `bundle`."""
+    return [r for r in rpaths
+            if not inside(expand(r, executable_dir, loader_dir), bundle)
+            and os.path.normpath(expand(r, executable_dir, loader_dir)) != os.path.normpath(bundle)]
+
+
 def link_faults(file, deps, rpaths, bundle, executable_dir, exists=os.path.exists):
     """What in one file's libraries and rpaths points outside `bundle` or nowhere."""
     faults = []
     loader_dir = os.path.dirname(file)
     expanded = []
+    outside = outside_rpaths(rpaths, bundle, executable_dir, loader_dir)
     for rpath in rpaths:
-        target = expand(rpath, executable_dir, loader_dir)
-        if not inside(target, bundle) and target != os.path.normpath(bundle):
+        if rpath in outside:
             faults.append(f"rpath {rpath} points outside the bundle")
         else:
-            expanded.append(target)
+            expanded.append(expand(rpath, executable_dir, loader_dir))
     for dep in deps:
         if dep.startswith(SYSTEM_PREFIXES):
             continue
@@ -133,9 +144,17 @@ def main():
     parser.add_argument("bundle")
     parser.add_argument("--min-macos", default="13.0")
     parser.add_argument("--archs", default="", help="the architectures every file must have")
+    parser.add_argument("--drop-outside-rpaths", action="store_true")
     a = parser.parse_args()
     bundle = os.path.abspath(a.bundle)
     executable_dir = os.path.join(bundle, "Contents", "MacOS")
+    if a.drop_outside_rpaths:
+        for file in macho_files(bundle):
+            rpaths, _ = parse_load_commands(run("otool", "-arch", "all", "-l", file))
+            for rpath in outside_rpaths(rpaths, bundle, executable_dir, os.path.dirname(file)):
+                print(f"{os.path.relpath(file, bundle)}: deleting rpath {rpath}")
+                run("install_name_tool", "-delete_rpath", rpath, file)
+        return 0
     archs_wanted = a.archs.split()
     faults = 0
     count = 0

@@ -101,6 +101,13 @@ class Rules(unittest.TestCase):
                 for text, fault in zip(expected, found):
                     self.assertIn(text, fault)
 
+    def test_rpaths_to_drop(self):
+        self.assertEqual(links.outside_rpaths(
+            ["@executable_path/../Frameworks", "/Users/runner/Qt/6.8.3/macos/lib",
+             "@loader_path/../../../../", "@loader_path/../../../../../../opt"],
+            BUNDLE, EXE_DIR, BUNDLE + "/Contents/Frameworks/QtCore.framework/Versions/A"),
+            ["/Users/runner/Qt/6.8.3/macos/lib", "@loader_path/../../../../../../opt"])
+
     def test_versions_and_architectures(self):
         cases = [
             (["13.0", "13.0"], ["x86_64", "arm64"], [], 0),

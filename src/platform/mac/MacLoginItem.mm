@@ -30,8 +30,9 @@ bool MacLoginItem::setEnabled(bool enabled, std::string& error) {
     NSError* failure = nil;
     const BOOL done = enabled ? [service registerAndReturnError:&failure]
                               : [service unregisterAndReturnError:&failure];
-    const std::string frameworkError =
-        !done && failure ? std::string(failure.localizedDescription.UTF8String ?: "") : "";
+    std::string frameworkError;
+    if (!done && failure && failure.localizedDescription.UTF8String)
+        frameworkError = failure.localizedDescription.UTF8String;
     const LoginServiceStatus after = currentStatus();
     if (enabled && after == LoginServiceStatus::RequiresApproval)
         [SMAppService openSystemSettingsLoginItems];

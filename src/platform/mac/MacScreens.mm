@@ -14,8 +14,8 @@ Rect rectFrom(NSRect r) {
 ScreenFrames readScreens() {
     ScreenFrames s;
     @autoreleasepool {
-        if (NSScreen* main = NSScreen.mainScreen)
-            s.main = rectFrom(main.frame);
+        if (NSScreen* screen = NSScreen.mainScreen)
+            s.main = rectFrom(screen.frame);
         for (NSScreen* screen in NSScreen.screens) {
             s.frames.push_back(rectFrom(screen.frame));
             s.visible.push_back(rectFrom(screen.visibleFrame));
@@ -39,16 +39,16 @@ MacScreens::MacScreens()
     void (^reread)(NSNotification*) = ^(NSNotification*) {
       copy->update(readScreens());
     };
-    NSOperationQueue* main = NSOperationQueue.mainQueue;
+    NSOperationQueue* mainQueue = NSOperationQueue.mainQueue;
     observers_->screens = [NSNotificationCenter.defaultCenter
         addObserverForName:NSApplicationDidChangeScreenParametersNotification
                     object:nil
-                     queue:main
+                     queue:mainQueue
                 usingBlock:reread];
     observers_->space = [NSWorkspace.sharedWorkspace.notificationCenter
         addObserverForName:NSWorkspaceActiveSpaceDidChangeNotification
                     object:nil
-                     queue:main
+                     queue:mainQueue
                 usingBlock:reread];
 }
 

@@ -7,8 +7,8 @@ namespace caplumina::mac {
 namespace {
 
 os_log_t programLog() {
-    static os_log_t log = os_log_create("com.caplumina.Caplumina", "general");
-    return log;
+    static os_log_t handle = os_log_create("com.caplumina.Caplumina", "general");
+    return handle;
 }
 
 } // namespace

@@ -130,6 +130,9 @@ void MacPanelWindow::configureNativeWindow() const {
     // uses for that mark is applied too, where this macOS has it. The macOS
     // workflow checks the result: the front application after a click on
     // the strip.
+    // floatingPanel's setter moves the window to the floating level; Qt's
+    // (or the controller's) level stands.
+    const NSWindowLevel levelBefore = window.level;
     if ([window isKindOfClass:[NSPanel class]]) {
         NSPanel* panel = (NSPanel*)window;
         panel.styleMask |= NSWindowStyleMaskNonactivatingPanel;
@@ -141,8 +144,7 @@ void MacPanelWindow::configureNativeWindow() const {
             reinterpret_cast<Setter>([panel methodForSelector:prevents])(panel, prevents, YES);
         }
     }
-    if (level_) // none before the controller sets it: Qt's own until then
-        window.level = *level_;
+    window.level = level_ ? *level_ : levelBefore; // Qt's own until the controller sets one
     window.collectionBehavior = NSWindowCollectionBehaviorCanJoinAllSpaces |
                                 NSWindowCollectionBehaviorStationary |
                                 NSWindowCollectionBehaviorFullScreenAuxiliary;

@@ -7,11 +7,14 @@
 //    this script (so clicks posted here do reach the window server).
 // 2. Finder in front, Caplumina started in the background (`open -g`): the
 //    building of the panel leaves Finder in front.
-// 3. A click on the strip: Finder stays in front.
+// 3. A click on the strip: Finder stays in front, and the strip is key
+//    (the program's diagnostic line, on with DebugLog, says key=1): the click
+//    did land on it.
 // 4. A second start with the same file, handed over to the first, which
 //    orders its panel front: Finder stays in front.
 // Posting events needs the Accessibility permission, which GitHub's macOS
-// runners grant to their shell.
+// runners grant to their shell. Caplumina must run with DebugLog on
+// (`defaults write com.caplumina.Caplumina DebugLog -bool true`).
 import AppKit
 import CoreGraphics
 
@@ -74,6 +77,21 @@ func run(_ arguments: [String]) {
     if p.terminationStatus != 0 { fail("open \(arguments) exited \(p.terminationStatus)") }
 }
 
+/// The last diagnostic line Caplumina wrote to the unified log in the last `seconds`.
+func lastDiagnosticLine(within seconds: Int) -> String? {
+    let p = Process()
+    p.executableURL = URL(fileURLWithPath: "/usr/bin/log")
+    p.arguments = ["show", "--last", "\(seconds)s", "--style", "compact", "--predicate",
+                   "subsystem == \"com.caplumina.Caplumina\""]
+    let pipe = Pipe()
+    p.standardOutput = pipe
+    do { try p.run() } catch { fail("log show: \(error)") }
+    let data = pipe.fileHandleForReading.readDataToEndOfFile()
+    p.waitUntilExit()
+    let text = String(decoding: data, as: UTF8.self)
+    return text.split(separator: "\n").last { $0.contains("SFDBG") }.map(String.init)
+}
+
 let args = CommandLine.arguments
 guard args.count == 3 else { fail("usage: panel-check.swift Caplumina.app SUBTITLE.srt") }
 let app = args[1], subtitle = args[2]
@@ -126,7 +144,16 @@ pause(1.5)
 if frontmost() != "com.apple.finder" {
     fail("a click on the strip made \(frontmost()) the front application")
 }
-print("click: Finder stays in front")
+pause(2.5) // the diagnostic line comes every 2 s
+guard let line = lastDiagnosticLine(within: 3) else {
+    fail("no diagnostic line in the unified log (is DebugLog on?)")
+}
+print("diagnostic line after the click: \(line)")
+if !line.contains("key=1") { fail("the click did not make the strip key") }
+if !line.contains("visible=1") || !line.contains("level=101") {
+    fail("the strip is not shown at level 101")
+}
+print("click: the strip is key and Finder stays in front")
 
 // 4. A second start hands over to the first.
 bringFinderToFront()

@@ -108,6 +108,9 @@ struct MacPanelWindow::Native {
 
 MacPanelWindow::MacPanelWindow(std::unique_ptr<QtPanelWindow> panel)
     : panel_(std::move(panel)), native_(std::make_unique<Native>()) {
+    // AppKit makes the non-activating panel key on the click itself; Qt's
+    // activation request is not needed and may activate the application.
+    panel_->setActivatesOnClick(false);
     // Before it is ever shown: the native window is made now, and is a
     // non-activating panel from its first appearance on.
     configureNativeWindow();

@@ -412,7 +412,8 @@ void PanelWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     // One click makes the panel key, so the keyboard commands reach it.
-    activateWindow();
+    if (activateOnClick)
+        activateWindow();
     setFocus(Qt::MouseFocusReason);
     // The move or resize starts once the pointer travels: a plain click stays
     // a click (the window manager's move grab would read as the pointer leaving).

@@ -106,6 +106,8 @@ public:
 
     std::function<bool(const KeyEvent&)> keyDown;
     std::function<void()> contextMenu;
+    /// Whether a click asks Qt to activate the window (see QtPanelWindow).
+    bool activateOnClick = true;
     std::function<void()> didBecomeKey, didResignKey;
     std::function<void()> geometryChanged; // moved or resized
     std::function<void()> didResize;
@@ -169,6 +171,10 @@ public:
     /// Shows the panel without raising it: Qt's raise on macOS also
     /// activates the application, so the macOS layer orders it front itself.
     void showWithoutRaising();
+    /// Off where the native window becomes key by itself on a click (the
+    /// macOS non-activating panel) and Qt's activation could also activate
+    /// the application.
+    void setActivatesOnClick(bool activates) { widget_->activateOnClick = activates; }
     void setDidResizeHandler(std::function<void()> handler) override;
     void setDidMoveHandler(std::function<void()> handler) override;
     void setDidBecomeKeyHandler(std::function<void()> handler) override;

@@ -10,6 +10,89 @@
 #include <QWindow>
 
 #import <AppKit/AppKit.h>
+#include <objc/runtime.h>
+
+namespace {
+
+/// Set while Qt may create the panel's native window on this (the main) thread.
+bool creatingNonactivatingPanel = false;
+
+} // namespace
+
+/// AppKit makes a panel non-activating (a click on it leaves the active
+/// application active) when the panel is created with the style; added later
+/// the style is not honoured. Qt creates the panel itself, so the creation is
+/// caught here: while the flag is set, a panel being made gets the style in
+/// its designated initializer (exchanged for this one once, calling the
+/// original).
+@interface NSWindow (CapluminaNonactivatingCreation)
+- (instancetype)initCapluminaWithContentRect:(NSRect)rect
+                                   styleMask:(NSWindowStyleMask)style
+                                     backing:(NSBackingStoreType)backing
+                                       defer:(BOOL)defer
+                                      screen:(NSScreen*)screen;
+- (instancetype)initCapluminaWithContentRect:(NSRect)rect
+                                   styleMask:(NSWindowStyleMask)style
+                                     backing:(NSBackingStoreType)backing
+                                       defer:(BOOL)defer;
+@end
+
+@implementation NSWindow (CapluminaNonactivatingCreation)
+- (instancetype)initCapluminaWithContentRect:(NSRect)rect
+                                   styleMask:(NSWindowStyleMask)style
+                                     backing:(NSBackingStoreType)backing
+                                       defer:(BOOL)defer
+                                      screen:(NSScreen*)screen {
+    if (creatingNonactivatingPanel && [self isKindOfClass:[NSPanel class]])
+        style |= NSWindowStyleMaskNonactivatingPanel;
+    // The implementations are exchanged: this calls AppKit's own.
+    return [self initCapluminaWithContentRect:rect
+                                    styleMask:style
+                                      backing:backing
+                                        defer:defer
+                                       screen:screen];
+}
+
+- (instancetype)initCapluminaWithContentRect:(NSRect)rect
+                                   styleMask:(NSWindowStyleMask)style
+                                     backing:(NSBackingStoreType)backing
+                                       defer:(BOOL)defer {
+    if (creatingNonactivatingPanel && [self isKindOfClass:[NSPanel class]])
+        style |= NSWindowStyleMaskNonactivatingPanel;
+    return [self initCapluminaWithContentRect:rect styleMask:style backing:backing defer:defer];
+}
+@end
+
+namespace {
+
+/// While one lives, panels are created non-activating.
+class NonactivatingCreation {
+public:
+    NonactivatingCreation() {
+        // Both designated initializers (the short one may not go through the
+        // long one); once for the process.
+        static const bool exchanged = [] {
+            const auto exchange = [](SEL appKitSelector, SEL ourSelector) {
+                Method appKit = class_getInstanceMethod([NSWindow class], appKitSelector);
+                Method ours = class_getInstanceMethod([NSWindow class], ourSelector);
+                if (appKit && ours)
+                    method_exchangeImplementations(appKit, ours);
+            };
+            exchange(@selector(initWithContentRect:styleMask:backing:defer:screen:),
+                     @selector(initCapluminaWithContentRect:styleMask:backing:defer:screen:));
+            exchange(@selector(initWithContentRect:styleMask:backing:defer:),
+                     @selector(initCapluminaWithContentRect:styleMask:backing:defer:));
+            return true;
+        }();
+        (void)exchanged;
+        creatingNonactivatingPanel = true;
+    }
+    ~NonactivatingCreation() { creatingNonactivatingPanel = false; }
+    NonactivatingCreation(const NonactivatingCreation&) = delete;
+    NonactivatingCreation& operator=(const NonactivatingCreation&) = delete;
+};
+
+} // namespace
 
 /// Qt's own tracking area is active only while Caplumina is the active
 /// application, which beside the TV app it never is: this one, always active,
@@ -111,8 +194,10 @@ MacPanelWindow::MacPanelWindow(std::unique_ptr<QtPanelWindow> panel)
     // AppKit makes the non-activating panel key on the click itself; Qt's
     // activation request is not needed and may activate the application.
     panel_->setActivatesOnClick(false);
-    // Before it is ever shown: the native window is made now, and is a
-    // non-activating panel from its first appearance on.
+    // The native window is made now, before it is ever shown, as a
+    // non-activating panel from its creation on.
+    NonactivatingCreation creation;
+    panel_->widget().winId();
     configureNativeWindow();
 }
 
@@ -125,14 +210,11 @@ void MacPanelWindow::configureNativeWindow() const {
     NSWindow* window = nativeWindow(panel_->widget());
     if (!window)
         return;
-    // Qt makes a tool window an NSPanel; only a panel can be non-activating:
-    // a click makes it key without activating Caplumina, so the player keeps
-    // the front. Qt creates the panel without the style, and AppKit marks a
-    // window with the window server as one that does not activate its
-    // application only where the style is given at creation; the setter it
-    // uses for that mark is applied too, where this macOS has it. The macOS
-    // workflow checks the result: the front application after a click on
-    // the strip.
+    // Qt makes a tool window an NSPanel, created non-activating here (see
+    // NonactivatingCreation): a click makes it key without activating
+    // Caplumina, so the player keeps the front. The style stays in the mask
+    // (Qt keeps it when it changes its own flags). The macOS workflow checks
+    // the result: the front application after a click on the strip.
     // floatingPanel's setter moves the window to the floating level; Qt's
     // (or the controller's) level stands.
     const NSWindowLevel levelBefore = window.level;
@@ -141,11 +223,6 @@ void MacPanelWindow::configureNativeWindow() const {
         panel.styleMask |= NSWindowStyleMaskNonactivatingPanel;
         panel.becomesKeyOnlyIfNeeded = NO;
         panel.floatingPanel = YES;
-        SEL prevents = NSSelectorFromString(@"_setPreventsActivation:");
-        if ([panel respondsToSelector:prevents]) {
-            using Setter = void (*)(id, SEL, BOOL);
-            reinterpret_cast<Setter>([panel methodForSelector:prevents])(panel, prevents, YES);
-        }
     }
     window.level = level_ ? *level_ : levelBefore; // Qt's own until the controller sets one
     window.collectionBehavior = NSWindowCollectionBehaviorCanJoinAllSpaces |
@@ -215,7 +292,10 @@ long MacPanelWindow::level() const {
 
 void MacPanelWindow::setLevel(long level) {
     level_ = level;
-    panel_->setLevel(level); // changes Qt's flags, which resets the native window
+    {
+        NonactivatingCreation creation; // should Qt make the window anew
+        panel_->setLevel(level); // changes Qt's flags, which resets the native window
+    }
     configureNativeWindow();
 }
 
@@ -243,7 +323,10 @@ void MacPanelWindow::orderFrontRegardless() {
     // Not Qt's raise, which activates the application on macOS: shown (Qt
     // orders a window that shows without activating front only), then
     // ordered in front of the other applications' windows without activating.
-    panel_->showWithoutRaising();
+    {
+        NonactivatingCreation creation; // should Qt make the window anew
+        panel_->showWithoutRaising();
+    }
     configureNativeWindow();
     [nativeWindow(panel_->widget()) orderFrontRegardless];
 }

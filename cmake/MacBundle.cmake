@@ -86,6 +86,7 @@ function(caplumina_mac_bundle target)
   caplumina_codesign_arguments("${CAPLUMINA_CODESIGN_IDENTITY}" "${CAPLUMINA_ENTITLEMENTS}"
     "${app}" sign_args)
   list(JOIN sign_args "\" \"" sign_args)
+  list(JOIN CMAKE_OSX_ARCHITECTURES " " archs) # empty: the host's, not checked
   install(CODE "
     execute_process(COMMAND \"${CAPLUMINA_MACDEPLOYQT}\" \"${app}\" -verbose=1
                             \"-libpath=${qt_lib_dir}\"
@@ -99,7 +100,7 @@ function(caplumina_mac_bundle target)
                     COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND \"${Python3_EXECUTABLE}\"
                             \"${PROJECT_SOURCE_DIR}/scripts/macos/check-bundle-links.py\" \"${app}\"
-                            --min-macos ${CMAKE_OSX_DEPLOYMENT_TARGET}
+                            --min-macos ${CMAKE_OSX_DEPLOYMENT_TARGET} \"--archs=${archs}\"
                     COMMAND_ERROR_IS_FATAL ANY)")
 endfunction()
 

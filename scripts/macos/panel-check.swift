@@ -60,14 +60,6 @@ func windows(of pid: pid_t) -> [CGRect] {
     }
 }
 
-func bringFinderToFront() {
-    guard let finder = NSRunningApplication.runningApplications(
-        withBundleIdentifier: "com.apple.finder").first else { fail("Finder is not running") }
-    finder.activate(options: [])
-    for _ in 0..<20 where frontmost() != "com.apple.finder" { pause(0.25) }
-    if frontmost() != "com.apple.finder" { fail("Finder does not come to the front") }
-}
-
 func run(_ arguments: [String]) {
     let p = Process()
     p.executableURL = URL(fileURLWithPath: "/usr/bin/open")
@@ -89,7 +81,16 @@ func lastDiagnosticLine(within seconds: Int) -> String? {
     let data = pipe.fileHandleForReading.readDataToEndOfFile()
     p.waitUntilExit()
     let text = String(decoding: data, as: UTF8.self)
-    return text.split(separator: "\n").last { $0.contains("SFDBG") }.map(String.init)
+    return text.split(separator: "\n").last(where: { $0.contains("SFDBG") }).map(String.init)
+}
+
+/// Through LaunchServices (`open -a Finder`), which activates it even from a
+/// process that is not active itself (macOS 14's cooperative activation
+/// would let a plain activate() from here be refused).
+func bringFinderToFront() {
+    run(["-a", "Finder"])
+    for _ in 0..<20 where frontmost() != "com.apple.finder" { pause(0.25) }
+    if frontmost() != "com.apple.finder" { fail("Finder does not come to the front") }
 }
 
 let args = CommandLine.arguments

@@ -2,14 +2,13 @@
 
 #include "platform/qt/QtPanelWindow.h"
 
+#import <AppKit/AppKit.h>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWindow>
-
-#import <AppKit/AppKit.h>
 #include <objc/runtime.h>
 
 namespace {
@@ -294,7 +293,7 @@ void MacPanelWindow::setLevel(long level) {
     level_ = level;
     {
         NonactivatingCreation creation; // should Qt make the window anew
-        panel_->setLevel(level); // changes Qt's flags, which resets the native window
+        panel_->setLevel(level);        // changes Qt's flags, which resets the native window
     }
     configureNativeWindow();
 }

@@ -3,13 +3,16 @@
 read with plistlib as macOS reads them: the keys the program needs are there
 with the values it needs.
 
-    BundleFilesTest.py INFO_PLIST ENTITLEMENTS VERSION"""
+    BundleFilesTest.py INFO_PLIST ENTITLEMENTS VERSION MIN_MACOS
+
+MIN_MACOS is the build's deployment target: 13.0, or a later one where the
+libraries linked are built for a later macOS (a local Homebrew build)."""
 
 import plistlib
 import sys
 import unittest
 
-INFO, ENTITLEMENTS, VERSION = sys.argv[1:4]
+INFO, ENTITLEMENTS, VERSION, MIN_MACOS = sys.argv[1:5]
 
 
 def load(path):
@@ -30,9 +33,12 @@ class InfoPlist(unittest.TestCase):
         self.assertEqual(self.info["CFBundleVersion"], VERSION)
         self.assertNotIn("@", "".join(v for v in self.info.values() if isinstance(v, str)))
 
-    def test_runs_as_a_menu_bar_program_from_macos_13(self):
+    def test_runs_as_a_menu_bar_program_from_the_deployment_target(self):
         self.assertIs(self.info["LSUIElement"], True)  # no Dock icon, no menu bar
-        self.assertEqual(self.info["LSMinimumSystemVersion"], "13.0")
+        # What the binaries were built for, never less than macOS 13.
+        self.assertEqual(self.info["LSMinimumSystemVersion"], MIN_MACOS)
+        version = tuple(int(p) for p in MIN_MACOS.split("."))
+        self.assertGreaterEqual(version, (13, 0))
         self.assertEqual(self.info["NSPrincipalClass"], "NSApplication")
 
     def test_explains_the_automation_prompt(self):

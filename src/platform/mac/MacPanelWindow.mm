@@ -151,14 +151,28 @@ public:
         return;
     // Cursor rectangles and cursor-update events serve the active application
     // only; the panel sets the cursor its Qt widget now asks for.
-    switch (_widget->cursor().shape()) {
+    const Qt::CursorShape shape = _widget->cursor().shape();
+#if defined(MAC_OS_VERSION_15_0) && __MAC_OS_X_VERSION_MAX_ALLOWED >= MAC_OS_VERSION_15_0
+    // The corners' cursors, which macOS has offered publicly since 15.
+    if (@available(macOS 15.0, *)) {
+        if (shape == Qt::SizeFDiagCursor || shape == Qt::SizeBDiagCursor) {
+            const NSCursorFrameResizePosition corner = shape == Qt::SizeFDiagCursor
+                                                           ? NSCursorFrameResizePositionTopLeft
+                                                           : NSCursorFrameResizePositionTopRight;
+            [[NSCursor frameResizeCursorFromPosition:corner
+                                        inDirections:NSCursorFrameResizeDirectionsAll] set];
+            return;
+        }
+    }
+#endif
+    switch (shape) {
     case Qt::SizeHorCursor:
         [NSCursor.resizeLeftRightCursor set];
         break;
     case Qt::SizeVerCursor:
         [NSCursor.resizeUpDownCursor set];
         break;
-    default: // no public diagonal resize cursor before macOS 15
+    default: // the corners too before macOS 15, which has no public cursor for them
         [NSCursor.arrowCursor set];
         break;
     }

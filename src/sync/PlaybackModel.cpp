@@ -6,17 +6,18 @@
 namespace caplumina {
 
 namespace {
-constexpr double kSame = 0.001;         // positions closer than this count as unchanged
-constexpr double kRelease = 0.003;      // share of the time played by which a lead is let go
-constexpr double kDefaultStep = 1.0;    // until learned: the coarsest stepping player known
-constexpr double kStallSteps = 1.5;     // an unchanged position for this many steps is a stall
-constexpr double kMinStall = 1.0;       // seconds of playback, however fine the steps
-constexpr double kJumpSteps = 1.5;      // a position this many steps (plus the margin)
-constexpr double kJumpMargin = 0.5;     // below the model's is a jump back, not a late step
-constexpr double kLeadTolerance = 0.03; // seconds by which the readings may all lag the model,
-                                        // or half a step or the playback between two readings
-constexpr double kSlowdown = 0.2;       // share of the rate given up while a lead is unsupported
-constexpr double kMaxRate = 16;         // rates above this are not believed
+constexpr double kSame = 0.001;          // positions closer than this count as unchanged
+constexpr double kRelease = 0.003;       // share of the time played by which a lead is let go
+constexpr double kDefaultStep = 1.0;     // until learned: the coarsest stepping player known
+constexpr double kStallSteps = 1.5;      // an unchanged position for this many steps is a stall
+constexpr double kMinStall = 1.0;        // seconds of playback, however fine the steps
+constexpr double kJumpSteps = 1.5;       // a position this many steps (plus the margin)
+constexpr double kJumpMargin = 0.5;      // below the model's is a jump back, not a late step
+constexpr double kContinuousJump = 0.25; // seconds: a continuous position this far off jumped
+constexpr double kLeadTolerance = 0.03;  // seconds by which the readings may all lag the model,
+                                         // or half a step or the playback between two readings
+constexpr double kSlowdown = 0.2;        // share of the rate given up while a lead is unsupported
+constexpr double kMaxRate = 16;          // rates above this are not believed
 constexpr double kRateTolerance = 1e-6;
 
 // The read schedule.
@@ -259,6 +260,12 @@ void PlaybackModel::changeRate(const PlayerSample& s, double at, double changedA
 }
 
 double PlaybackModel::jumpThreshold() const {
+    // A position in steps finer than 50 ms scatters by a frame or so: a
+    // move of a few tenths is a seek, to be followed at once (the shown time
+    // holds back only steps under 0.4 s). The time between two readings is
+    // no step of such a player.
+    if (fineSteps())
+        return kContinuousJump;
     return kJumpSteps * stepInterval() + kJumpMargin;
 }
 

@@ -16,7 +16,8 @@
 // does (a reading that was ahead once is not held forever, and the position
 // shown never goes back for it). A position held for
 // longer than one of the player's steps (1.5 steps, at least 1 s) means the
-// player stalled; a large jump either way (a seek nobody signalled), a pause,
+// player stalled; a large jump either way (a seek nobody signalled: for a
+// position in steps under 50 ms, anything from 0.25 s), a pause,
 // a new status or rate, and a seek signal re-anchor at once.
 //
 // Two kinds of player report something else. A continuous position (it

@@ -62,9 +62,10 @@ struct TVPollState {
     double pauseBeforeNextPoll(double now, double longest) const;
     /// A poll asking `player` begins at uptime `t0`.
     void beginPoll(double t0, std::string name);
-    /// The poll ended without any reply (it timed out or could not run): an
-    /// unusable reply as applyFailure("", "") counts it, and until a reply
-    /// comes the anchored position is held.
+    /// The poll ended without any reply (the player did not answer in
+    /// time): the anchored position is held, however many polls go
+    /// unanswered, until a reply comes; with no usable anchor it counts as
+    /// an unusable reply (applyFailure("", "")).
     void applyNoReply();
     /// The state as the controller sees it at uptime `now`. While the anchor
     /// is usable but the player does not answer (no reply to the last poll, or

@@ -31,6 +31,9 @@ TEST(FuseSnapshots, ChoiceTable) {
     const auto tvCannot = without(kTVCannotRead, false);
     const auto mrNothing = without("Nothing is playing", true);
     const auto mrEmpty = without("", false);
+    // A hung player: the poller holds, the reader (asking the same player) runs on.
+    const SyncSnapshot tvSilent{100.0, true, "Poller", "mpv is not answering", false, true};
+    const auto mrRunsOn = at(131.0, true, "Adapter");
     struct Case {
         const char* what;
         bool fs;
@@ -69,6 +72,8 @@ TEST(FuseSnapshots, ChoiceTable) {
         {"windowed, neither, adapter status", false, tvCannot, mrNothing, 1.1, mrNothing},
         {"full screen, neither, adapter status", true, tvIdle, mrNothing, 1.1, mrNothing},
         {"neither, adapter status empty", true, tvCannot, mrEmpty, 1.1, tvCannot},
+        {"windowed, the player not answering", false, tvSilent, mrRunsOn, 1.1, tvSilent},
+        {"full screen, the player not answering", true, tvSilent, mrRunsOn, 1.1, tvSilent},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -437,6 +437,38 @@ TEST(PlaybackModel, SeeksTakeEffectAtOnceForwardAndBack) {
     }
 }
 
+// A position in steps finer than 50 ms (mpv's frames, or exact): a seek
+// nobody signalled of 0.4 s or more, either way, is followed by the first
+// reading after it, at 1x and 1.5x; a short step back is no longer taken
+// for a late step of a coarse player.
+TEST(PlaybackModel, AContinuousPlayerFollowsAnUnsignalledSeekOfFourTenthsAtOnce) {
+    struct Case {
+        Reports reports;
+        double step, rate;
+        double by; // seconds of the seek
+    } cases[] = {
+        {Reports::Frames, 1 / 24.0, 1, -0.4},  {Reports::Frames, 1 / 24.0, 1, -0.45},
+        {Reports::Frames, 1 / 24.0, 1, -0.8},  {Reports::Frames, 1 / 24.0, 1, 0.4},
+        {Reports::Frames, 1 / 24.0, 1, 0.8},   {Reports::Frames, 1 / 24.0, 1.5, -0.45},
+        {Reports::Frames, 1 / 30.0, 1.5, 0.6}, {Reports::Exactly, 1, 1, -0.4},
+        {Reports::Exactly, 1, 1.5, -0.8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.reports == Reports::Frames ? "frames " : "exact ")
+                                        << c.by << " s at " << c.rate << "x");
+        SimPlayer player(c.reports, c.step, c.rate);
+        player.seek(0, 0);
+        player.play(0);
+        PlaybackModel model;
+        runScheduled(player, model, 0.35, 0, 30, 30);
+        ASSERT_TRUE(model.continuous());
+        player.seek(30, player.truth(30) + c.by);
+        const double at = std::max(model.nextReadAt(0.35), 30.001); // the next reading
+        model.observe(player.read(at), at);
+        EXPECT_NEAR(*model.position(at + 0.01), player.truth(at + 0.01), c.step / 2 + 0.005);
+    }
+}
+
 TEST(PlaybackModel, WholeSecondsAfterASeekToHalfASecondNeverStepBack) {
     // Seeked says 87.5; the player then reports 87.0 until its clock reaches 88.
     SimPlayer player(Reports::Floored, 1.0);

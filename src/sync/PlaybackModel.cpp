@@ -33,6 +33,11 @@ constexpr double kRetryFor = 0.1;      // seconds after a foreseen step to keep 
 constexpr double kFineStep = 0.05;     // seconds: finer steps are read as a continuous position
 constexpr double kFitSlack = 0.001;    // seconds: a fit this close below the model is taken
 
+// Exact positions the player says (Seeked).
+constexpr double kExactBeforePause = 0.1; // seconds: an exact position heard this long before
+                                          // the last playing reading may still be the pause's
+constexpr double kCoarsestReport = 1.0;   // seconds: a reading lies at most this far below it
+
 double usableRate(double rate) {
     return std::isfinite(rate) && rate > 0 ? std::min(rate, kMaxRate) : 0.0;
 }
@@ -82,6 +87,31 @@ void PlaybackModel::anchor(const PlayerSample& s, double at) {
     firstSinceAnchor_ = true;
     lagsKnown_ = 0;
     edgeKnown_ = false;
+}
+
+void PlaybackModel::takeExact(double reported, double heardAfter, double at) {
+    if (!exact_ || exactAt_ < heardAfter - kExactBeforePause)
+        return;
+    const double now = *exact_ + (playing_ ? rate_ * (at - exactAt_) : 0.0);
+    if (reported <= now + kSame && now - reported < kCoarsestReport) {
+        base_ = now; // the same position, said exactly
+        baseAt_ = at;
+        return;
+    }
+    exact_.reset(); // it moved since: a seek nobody signalled
+}
+
+void PlaybackModel::exactAt(double position, double at) {
+    exact_ = position;
+    exactAt_ = at;
+    if (!known_)
+        return;
+    if (playing_) {
+        anchor({true, position, rate_, showsFrames_}, at);
+        return;
+    }
+    base_ = position;
+    baseAt_ = at;
 }
 
 void PlaybackModel::learnStep(double position, double previousRead, double at) {
@@ -165,14 +195,17 @@ void PlaybackModel::fit(double position, double at) {
 }
 
 void PlaybackModel::observe(const PlayerSample& s, double at) {
-    if (!known_ || s.playing != playing_) {
+    if (!known_ || s.playing != playing_ || !playing_) {
+        // A new status, or paused: the player's word is the position, or the
+        // exact one it said since the last reading (since it last played).
+        const double heardAfter = s.playing ? lastReadAt_ : playingReadAt_;
         anchor(s, at);
+        takeExact(s.position, heardAfter, at);
+        if (s.playing)
+            playingReadAt_ = at;
         return;
     }
-    if (!playing_) { // paused: the player's word is the position
-        anchor(s, at);
-        return;
-    }
+    playingReadAt_ = at;
     if (std::abs(usableRate(s.rate) - rate_) > kRateTolerance) {
         // It changed somewhere since the last reading: take the middle.
         changeRate(s, at, (lastReadAt_ + at) / 2);
@@ -270,10 +303,14 @@ double PlaybackModel::jumpThreshold() const {
 }
 
 void PlaybackModel::reanchor(const PlayerSample& s, double at) {
+    const double previousRead = lastReadAt_;
     if (known_ && playing_ && s.playing && std::abs(usableRate(s.rate) - rate_) > kRateTolerance)
         changeRate(s, at, at);
     else
         anchor(s, at);
+    takeExact(s.position, s.playing ? previousRead : playingReadAt_, at);
+    if (s.playing)
+        playingReadAt_ = at;
 }
 
 bool PlaybackModel::fineSteps() const {

@@ -76,11 +76,13 @@ void TVPollState::applyNoReply() {
     pollSince.reset();
 }
 
-void TVPollState::applyPlayerReading(const PlayerSample& sample, const std::string& name,
-                                     double at) {
+void TVPollState::applyPlayerReading(const PlayerSample& sample, const std::string& name, double at,
+                                     std::optional<ExactPosition> exact) {
     permissionDenied = false;
     consentGranted = true;
     idleFlag = false;
+    if (exact)
+        player.exactAt(exact->position, std::min(exact->at, at));
     player.observe(sample, at);
     playing = sample.playing;
     stalled = player.stalled();

@@ -469,6 +469,58 @@ TEST(PlaybackModel, AContinuousPlayerFollowsAnUnsignalledSeekOfFourTenthsAtOnce)
     }
 }
 
+// Firefox: whole seconds in Position, the exact time in every Seeked (sent
+// at each pause, play and seek). Paused, the model shows the exact time,
+// whether the Seeked came before or after the reading that saw the pause;
+// after play it starts from it; a seek while paused moves it; a later
+// reading that disagrees (moved without a signal) is taken as it is.
+TEST(PlaybackModel, ExactPositionsSaidAtPauseAndPlayAreKept) {
+    struct Case {
+        const char* what;
+        double heardAfter; // seconds between the pause (or play) and its Seeked
+        double poll;       // seconds between readings
+    } cases[] = {
+        {"Seeked before the next reading", 0.005, 0.35},
+        {"Seeked after the reading that saw the pause", 0.2, 0.1},
+        {"Seeked just after the reading, read often", 0.03, 0.1},
+        {"Seeked late, read slowly", 0.3, 0.35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimPlayer player(Reports::Floored, 1.0);
+        player.seek(0, 10.25);
+        player.play(0);
+        PlaybackModel model;
+        PollClock polls(c.poll, 0.003);
+        run(player, model, polls, 0, 10, 10);
+        const auto seeked = [&](double at) {
+            run(player, model, polls, polls.peek() - 0.001 < at ? at - 0.001 : at, at, 1e9);
+            model.exactAt(player.truth(at), at);
+        };
+        player.pause(10.63); // at 20.88
+        seeked(10.63 + c.heardAfter);
+        run(player, model, polls, 10.63 + c.heardAfter, 13, 1e9);
+        EXPECT_NEAR(*model.position(13), 20.88, 1e-6);
+
+        player.play(13.0);
+        seeked(13.0 + c.heardAfter);
+        const Watch w = run(player, model, polls, 13.0 + c.heardAfter, 15, 13.5);
+        EXPECT_LT(quantile(w.errors, 1.0), 0.01); // the lead's slow release, 0.3 %
+        EXPECT_LT(w.largestBackStep, 0.001);
+
+        player.pause(15.2);
+        seeked(15.2 + c.heardAfter);
+        run(player, model, polls, 15.2 + c.heardAfter, 16, 1e9);
+        player.seek(16, 42.42); // paused
+        seeked(16 + c.heardAfter);
+        run(player, model, polls, 16 + c.heardAfter, 17, 1e9);
+        EXPECT_NEAR(*model.position(17), 42.42, 1e-6);
+        player.seek(17, 50.5); // no Seeked: the reading says it moved
+        run(player, model, polls, 17, 18, 1e9);
+        EXPECT_NEAR(*model.position(18), 50.0, 1e-6);
+    }
+}
+
 TEST(PlaybackModel, WholeSecondsAfterASeekToHalfASecondNeverStepBack) {
     // Seeked says 87.5; the player then reports 87.0 until its clock reaches 88.
     SimPlayer player(Reports::Floored, 1.0);

@@ -81,6 +81,20 @@ TEST(TVPollState, SilentPlayerHoldsThePositionAndSaysSo) {
     EXPECT_EQ(p.snapshot(106), (SyncSnapshot{10.0, false, "Ep", "", false, false}));
 }
 
+// The exact time a player said with its pause (Firefox's Seeked) stands in
+// for its whole-second Position while paused, and starts the play after it.
+TEST(TVPollState, AnExactPositionSaidWithThePauseIsShown) {
+    TVPollState s(0);
+    s.applyPlayerReading({true, 20, 1.0}, "Ep", 100);
+    s.applyPlayerReading({true, 20, 1.0}, "Ep", 100.4);
+    s.applyPlayerReading({false, 20, 1.0}, "Ep", 100.8, ExactPosition{20.7, 100.75});
+    EXPECT_NEAR(*s.snapshot(105).position, 20.7, 1e-9);
+    s.applyPlayerReading({false, 20, 1.0}, "Ep", 101.2); // and on, while paused
+    EXPECT_NEAR(*s.snapshot(106).position, 20.7, 1e-9);
+    s.applyPlayerReading({true, 20, 1.0}, "Ep", 110.2, ExactPosition{20.7, 110.0});
+    EXPECT_NEAR(*s.snapshot(110.5).position, 21.2, 1e-9);
+}
+
 TEST(TVPollState, BlendsOnlyCloseRepliesOfTheSameState) {
     struct Case {
         const char* what;

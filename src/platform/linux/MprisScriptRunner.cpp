@@ -102,6 +102,10 @@ std::optional<ScriptOutput> MprisScriptRunner::run(const std::string& script,
                                       mpris::positionIsShownFrame(*chosen.choice.busName)};
         output.readingAge = std::max(wallNow() - s.readAtWallClock, 0.0);
     }
+    if (s.seekedTo) {
+        output.exactPosition = *s.seekedTo;
+        output.exactAge = std::max(wallNow() - s.seekedAtWallClock, 0.0);
+    }
     return output;
 }
 

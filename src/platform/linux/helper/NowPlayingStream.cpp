@@ -155,6 +155,8 @@ void NowPlayingStream::report(std::optional<ReportedPlayer> player) {
         const PlayerState& s = player->state;
         const PlayerSample sample{s.playing(), *s.position, s.rate,
                                   positionIsShownFrame(modelPlayer_)};
+        if (s.seekedTo) // exact where the Position may be coarse
+            model_.exactAt(*s.seekedTo, std::min(s.seekedAtWallClock, s.readAtWallClock));
         if (std::exchange(reanchorNext_, false))
             model_.reanchor(sample, s.readAtWallClock);
         else

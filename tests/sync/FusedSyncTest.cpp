@@ -138,6 +138,29 @@ struct Services {
     }
 };
 
+// Where the reader reads the poller's own clock (Linux: one MPRIS player),
+// a windowed difference is a passing lag (the poller heard a seek first):
+// nothing learned, so full screen shows the reader as it is.
+TEST(FuseSnapshots, NoBiasFromAReaderOfThePollersClock) {
+    struct Case {
+        const char* what;
+        double poller, reader;
+    } cases[] = {
+        {"just after a seek the poller heard first", 70.0, 68.4},
+        {"agreeing", 70.0, 69.97},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<double> bias;
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(fuseSnapshots(at(c.poller), at(c.reader), false, bias, false).position,
+                      c.poller);
+        EXPECT_EQ(bias, std::nullopt);
+        EXPECT_EQ(fuseSnapshots(at(c.poller), at(c.reader), true, bias, false).position,
+                  c.reader);
+    }
+}
+
 TEST(DetectFullscreen, WindowsOfTheTVApp) {
     struct Case {
         const char* what;

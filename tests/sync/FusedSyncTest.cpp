@@ -156,8 +156,7 @@ TEST(FuseSnapshots, NoBiasFromAReaderOfThePollersClock) {
             EXPECT_EQ(fuseSnapshots(at(c.poller), at(c.reader), false, bias, false).position,
                       c.poller);
         EXPECT_EQ(bias, std::nullopt);
-        EXPECT_EQ(fuseSnapshots(at(c.poller), at(c.reader), true, bias, false).position,
-                  c.reader);
+        EXPECT_EQ(fuseSnapshots(at(c.poller), at(c.reader), true, bias, false).position, c.reader);
     }
 }
 

@@ -37,6 +37,7 @@ constexpr double kFitSlack = 0.001;    // seconds: a fit this close below the mo
 constexpr double kExactBeforePause = 0.1; // seconds: an exact position heard this long before
                                           // the last playing reading may still be the pause's
 constexpr double kCoarsestReport = 1.0;   // seconds: a reading lies at most this far below it
+constexpr double kSeekedAgrees = 0.15; // seconds: a Seeked this close while playing is a reading
 
 double usableRate(double rate) {
     return std::isfinite(rate) && rate > 0 ? std::min(rate, kMaxRate) : 0.0;
@@ -106,12 +107,22 @@ void PlaybackModel::exactAt(double position, double at) {
     exactAt_ = at;
     if (!known_)
         return;
-    if (playing_) {
-        anchor({true, position, rate_, showsFrames_}, at);
+    if (!playing_) {
+        base_ = position;
+        baseAt_ = at;
         return;
     }
-    base_ = position;
-    baseAt_ = at;
+    // While playing, some players say so at every step of their own (VLC
+    // takes a position event a millisecond off its projection for a seek, as
+    // its steps are in full screen): one close to the model is a reading
+    // (taken at its step), only one further off a seek.
+    // Never before a reading already taken: later, it is only a weaker bound.
+    at = std::max(at, lastReadAt_);
+    const PlayerSample said{true, position, rate_, showsFrames_};
+    if (std::abs(position - line().positionAt(at)) < kSeekedAgrees)
+        observe(said, at);
+    else
+        anchor(said, at);
 }
 
 void PlaybackModel::learnStep(double position, double previousRead, double at) {

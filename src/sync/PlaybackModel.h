@@ -68,7 +68,9 @@ public:
     void reanchor(const PlayerSample& sample, double at);
     /// The player said its exact position at `at` (MPRIS Seeked, which some
     /// players send at every seek, pause and play while their Position is
-    /// coarser: Firefox's whole seconds). An anchor at once; a new status
+    /// coarser: Firefox's whole seconds). Paused, or while playing more
+    /// than 0.15 s off the model, an anchor at once (closer, while playing,
+    /// a reading: VLC says its own steps this way); a new status
     /// read after it (a pause heard since the last reading that still
     /// played, give or take 0.1 s; a play since the last paused reading)
     /// starts from it rather than from the reading, while the readings

@@ -521,6 +521,56 @@ TEST(PlaybackModel, ExactPositionsSaidAtPauseAndPlayAreKept) {
     }
 }
 
+// VLC in full screen says Seeked at many of its own steps (its seek test
+// takes a position event a millisecond off its projection for a seek), with
+// the stepped position, heard some time later: read as readings, they keep
+// the model lifted to the bound, neither anchored at each stale step nor
+// stepping back; a real seek said the same way is followed at once.
+TEST(PlaybackModel, SeekedAtEveryStepIsAReadingAndARealSeekAnAnchor) {
+    for (const double rate : {1.0, 1.5015015602111816}) {
+        SCOPED_TRACE(rate);
+        const double step = 0.26 * rate; // VLC's, about
+        double from = 100;               // the truth: from + rate * t
+        const auto reported = [&](double t) {
+            return from + step * std::floor(rate * t / step + 1e-9);
+        };
+        PlaybackModel model;
+        double next = 0, lastSaid = from, largestBackStep = 0;
+        std::optional<double> shown;
+        std::vector<double> errors;
+        std::vector<std::pair<double, double>> said; // Seeked on its way: position, heard at
+        int steps = 0;
+        for (int i = 0; i < 30000; ++i) {
+            const double t = i * 0.001;
+            if (reported(t) != lastSaid) { // heard after the step, often late on a busy machine
+                lastSaid = reported(t);
+                said.push_back({lastSaid, t + (++steps % 2 ? 0.1 : 0.003)});
+            }
+            while (!said.empty() && said.front().second <= t) {
+                model.exactAt(said.front().first, said.front().second);
+                said.erase(said.begin());
+            }
+            if (t >= next) {
+                model.observe({true, reported(t), rate}, t);
+                next = std::max(model.nextReadAt(1.0), t + 0.001);
+            }
+            const auto p = model.position(t);
+            if (shown && p)
+                largestBackStep = std::max(largestBackStep, *shown - *p);
+            shown = p;
+            if (t > 10 && p)
+                errors.push_back(*p - (from + rate * t));
+        }
+        EXPECT_LT(quantile(errors, 0.5), 0.03);
+        EXPECT_LT(quantile(errors, 0.95), 0.06);
+        EXPECT_LT(largestBackStep, 0.005);
+
+        from -= 0.5; // a real seek back, said the same way
+        model.exactAt(from + rate * 30.003, 30.003);
+        EXPECT_NEAR(*model.position(30.01), from + rate * 30.01, 0.01);
+    }
+}
+
 TEST(PlaybackModel, WholeSecondsAfterASeekToHalfASecondNeverStepBack) {
     // Seeked says 87.5; the player then reports 87.0 until its clock reaches 88.
     SimPlayer player(Reports::Floored, 1.0);

@@ -65,7 +65,9 @@ void NowPlayingStream::onSignal(const QDBusMessage& message) {
         if (args.isEmpty() || !identityOfBusName(args.constFirst().toString().toStdString()))
             return; // not a player
     }
-    if (message.member() == "Seeked" || movesThePosition(message))
+    // A Seeked's position comes with the next read (PlayerState::seekedTo),
+    // where the model judges it: VLC sends one at many of its steps.
+    if (movesThePosition(message))
         reanchorNext_ = true;
     coalesce_.start();
 }

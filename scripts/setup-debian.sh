@@ -36,9 +36,10 @@ PACKAGE_PACKAGES="dpkg-dev file"
 # Following real players (bench/program/follow-players.sh): the players, the
 # screen recorder and the OCR that reads the shown cue, with what the test
 # tools above already bring for it; D-Bus for Python reads Chromium's reports
-# (bench/program/chromium-readings.sh).
+# (bench/program/chromium-readings.sh); GNOME's and KDE's compositors, run
+# headless, for the strip in Wayland sessions.
 PLAYER_PACKAGES="xvfb openbox dbus imagemagick ffmpeg mpv mpv-mpris vlc chromium firefox-esr \
-pulseaudio tesseract-ocr python3-numpy python3-dbus"
+totem haruna pulseaudio tesseract-ocr python3-numpy python3-dbus mutter kwin-wayland"
 
 for option in "$@"; do
     case "$option" in

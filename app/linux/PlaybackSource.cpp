@@ -39,6 +39,7 @@ std::unique_ptr<SyncSource> PlaybackSource::makeSource() {
     MediaRemoteSyncConfig mr;
     mr.targetBundleID = players.identity();
     mr.texts = players.texts().sync;
+    mr.sharesThePollersClock = true; // the helper reads the same MPRIS player
     return std::make_unique<FusedSync>(
         FusedSyncServices{clock_, players.scriptRunner(), players.runningApps(),
                           players.automationConsent(), players.appPaths(), launcher_,

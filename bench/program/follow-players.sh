@@ -15,7 +15,10 @@
 #
 #   bench/program/follow-players.sh [PLAYER...]     (default: mpv vlc chromium firefox)
 #
-# MODES="window full" and RATES="1 1.5" choose the runs; OUT (default
+# MODES="window full", RATES="1 1.5" and LOADS="idle busy" choose the runs (busy:
+# one spinning process per core beside the players for the whole run; the
+# machine may be shared, so every run says the load average at its end);
+# OUT (default
 # bench/results/follow-players) keeps the table and one screenshot per run.
 # MPV_OPTS (default "--vo=gpu --gpu-sw") are mpv's video output options: on a
 # desktop mpv draws through its gpu output; Xvfb has only a software OpenGL,
@@ -48,11 +51,12 @@ if [ "${1:-}" = "--inner" ]; then
         mpris SetPosition objpath:"${track:-/}" int64:"$(($1 * 1000000))"
     }
     run=0
+    for load in ${LOADS:-idle busy}; do
     for rate in ${RATES:-1 1.5}; do
       for mode in ${MODES:-window full}; do
         for player in "$@"; do
             run=$((run + 1))
-            tag="$player-$mode-$rate"
+            tag="$player-$mode-$rate-$load"
             out="$work/runs/$tag"; mkdir -p "$out"
             fs=""; [ "$mode" = full ] && fs=1
             case $player in
@@ -92,6 +96,12 @@ if [ "${1:-}" = "--inner" ]; then
                 "$player" >"$HOME/.config/Caplumina/Caplumina.conf"
             "$APP" "$work/cues.srt" >"$out/caplumina.log" 2>&1 & cpid=$!
             pids="$pids $cpid"
+            busy=""
+            if [ "$load" = busy ]; then # one spinning process per core, beside the players
+                for _ in $(seq "$(nproc)"); do
+                    sh -c 'while :; do :; done' & busy="$busy $!"; pids="$pids $!"
+                done
+            fi
             sleep 5
             ffmpeg -v error -y -f x11grab -framerate 20 -video_size 1440x900 -i "$DISPLAY" -t 31 \
                 -c:v ffv1 -threads 2 "$out/screen.mkv" & rec=$!
@@ -100,12 +110,16 @@ if [ "${1:-}" = "--inner" ]; then
             sleep 3; seek_to 70
             sleep 6; import -window root "$out/shot.png" 2>/dev/null || true
             wait "$rec" || true
+            cut -d' ' -f1 /proc/loadavg >"$out/load"
+            # shellcheck disable=SC2086
+            [ -n "$busy" ] && kill $busy 2>/dev/null || true
             kill "$cpid" "$ppid" 2>/dev/null || true
             wait "$cpid" "$ppid" 2>/dev/null || true
             sleep 1
         done
         set -- $PLAYERS # the loop above built each player's command line in "$@"
       done
+    done
     done
     exit 0
 fi
@@ -170,7 +184,7 @@ chown -R "$user" "$work"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 # shellcheck disable=SC2086
 runuser -u "$user" -- env PATH=/usr/bin:/bin APP="$APP" PLAYERS="$PLAYERS" \
-    MODES="${MODES:-window full}" RATES="${RATES:-1 1.5}" MPV_OPTS="${MPV_OPTS:---vo=gpu --gpu-sw}" \
+    MODES="${MODES:-window full}" RATES="${RATES:-1 1.5}" LOADS="${LOADS:-idle busy}" MPV_OPTS="${MPV_OPTS:---vo=gpu --gpu-sw}" \
     dbus-run-session -- sh "$self" --inner "$work" $PLAYERS
 
 mkdir -p "$out"

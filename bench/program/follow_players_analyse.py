@@ -182,20 +182,27 @@ def ms(v):
 
 def main():
     runs = sys.argv[1]
-    print("| player | mode | rate | median \\|shown − picture\\| | p95 | median signed | largest step back "
-          "| pause followed | paused, signed | seek followed | signed, 1–10 s after the seek "
-          "| frames read |")
-    print("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
+    print("| player | mode | rate | beside | median \\|shown − picture\\| | p95 | median signed "
+          "| largest step back | pause followed | paused, signed | seek followed "
+          "| signed, 1–10 s after the seek | frames read |")
+    print("| --- | --- | ---: | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
     order = {"mpv": 0, "vlc": 1, "chromium": 2, "firefox": 3}
     names = sorted(os.listdir(runs), key=lambda t: (order.get(t.split("-")[0], 9), t))
     for name in names:
-        player, mode, rate = name.split("-")
+        player, mode, rate, load = (name.split("-") + ["idle"])[:4]
+        try:
+            with open(os.path.join(runs, name, "load")) as f:
+                beside = "%s (load %s)" % ("all cores busy" if load == "busy" else "idle",
+                                           f.read().strip())
+        except OSError:
+            beside = load
         r = analyse(os.path.join(runs, name))
         if r is None:
-            print("| %s | %s | %s× | no recording | | | | | | | | |" % (player, mode, rate))
+            print("| %s | %s | %s× | %s | no recording | | | | | | | | |"
+                  % (player, mode, rate, beside))
             continue
-        print("| %s | %s | %s× | %s | %s | %s | %s | %s | %s | %s | %s | %d/%d |" % (
-            player, "window" if mode == "window" else "full screen", rate, ms(r["median"]),
+        print("| %s | %s | %s× | %s | %s | %s | %s | %s | %s | %s | %s | %s | %d/%d |" % (
+            player, "window" if mode == "window" else "full screen", rate, beside, ms(r["median"]),
             ms(r["p95"]), ms(r["bias"]), ms(r["back"]), ms(r["pause"]), ms(r["paused"]),
             ms(r["seek"]), ms(r["after_seek"]), r["read"], r["frames"]))
         sys.stdout.flush()

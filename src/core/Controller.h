@@ -272,12 +272,14 @@ public:
     std::optional<std::string> nextHint;      // shown by the tick once the current hint ends
     std::optional<std::string> launchFailure; // why the launch path did not load
     std::function<void(const std::string&)> launchFailureHandler;
-    RenderedText curText; // forgetting it brings the next tick forward
+    RenderedText curText;            // forgetting it brings the next tick forward
     std::vector<StyleSpan> curSpans; // the style of curText
     bool curTop = false;
     std::optional<RenderStyle> curStyle;
     std::optional<std::string> lastTrack;
     std::optional<double> lastShownT;
+    double lastShownAt = 0;   // the uptime at which lastShownT was shown
+    double lastShownRate = 0; // subtitle seconds per second it moved on at then
     std::unique_ptr<SubtitlePanel> panel;
     std::unique_ptr<SubtitleTextView> label;
     std::unique_ptr<View> band;

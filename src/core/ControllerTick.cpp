@@ -70,9 +70,17 @@ TickOutlook runTick(Controller& c, TickCalls& calls) {
         const double position = *snap.position;
         const double followed = position * c.scale + c.offset;
         double t = followed;
-        if (snap.playing && c.lastShownT && t < *c.lastShownT && *c.lastShownT - t < kBackwardHold)
-            t = *c.lastShownT;
+        // What is shown now, had the last tick's time run on: a resting tick
+        // may lie half a second back, which must not widen the hold.
+        const std::optional<double> shownNow =
+            c.lastShownT ? std::optional<double>(*c.lastShownT +
+                                                 c.lastShownRate * (outlook.now - c.lastShownAt))
+                         : std::nullopt;
+        if (snap.playing && shownNow && t < *shownNow && *shownNow - t < kBackwardHold)
+            t = *shownNow;
         c.lastShownT = t;
+        c.lastShownAt = outlook.now;
+        c.lastShownRate = snap.playing ? snap.rate * c.scale : 0.0;
         outlook.position = position;
         outlook.rate = snap.rate;
         outlook.scale = c.scale;

@@ -20,6 +20,10 @@ struct ScriptOutput {
     /// to the end of run(): the choosing and decoding around it are not the
     /// reading's time.
     double readingAge = 0;
+    /// The exact position the player said of itself since the last run (a
+    /// seek's signal), and seconds from then to the end of run().
+    std::optional<double> exactPosition = std::nullopt;
+    double exactAge = 0;
 };
 
 class ScriptRunner {

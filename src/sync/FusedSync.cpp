@@ -17,14 +17,15 @@ constexpr double kBiasWeight = 0.2;              // share of a new sample in the
 } // namespace
 
 SyncSnapshot fuseSnapshots(const SyncSnapshot& t, const SyncSnapshot& m, bool fullscreen,
-                           std::optional<double>& mrBias) {
+                           std::optional<double>& mrBias, bool learnBias) {
     // A player that stops answering holds the poller's position, whatever the
     // reader (which asks the same player) still extrapolates.
     if (t.position && t.holding && !t.status.empty())
         return t;
     if (!fullscreen) {
         if (t.position) {
-            if (m.position && !t.holding && std::abs(*t.position - *m.position) < kBiasWindow) {
+            if (learnBias && m.position && !t.holding &&
+                std::abs(*t.position - *m.position) < kBiasWindow) {
                 const double d = *t.position - *m.position;
                 mrBias = mrBias ? kBiasWeight * d + (1 - kBiasWeight) * *mrBias : d;
             }
@@ -42,7 +43,8 @@ SyncSnapshot fuseSnapshots(const SyncSnapshot& t, const SyncSnapshot& m, bool fu
 
 FusedSync::FusedSync(const FusedSyncServices& s, TVSyncConfig tvConfig,
                      MediaRemoteSyncConfig mrConfig)
-    : tv_(s.clock, s.scriptRunner, s.runningApps, s.automationConsent, std::move(tvConfig)),
+    : learnsBias_(!mrConfig.sharesThePollersClock),
+      tv_(s.clock, s.scriptRunner, s.runningApps, s.automationConsent, std::move(tvConfig)),
       mr_(s.clock, s.appPaths, s.processLauncher, std::move(mrConfig)),
       watch_(
           [&apps = s.runningApps, &windows = s.windowList, &screens = s.screens,
@@ -66,7 +68,7 @@ void FusedSync::cancel() {
 SyncSnapshot FusedSync::snapshot() {
     const SyncSnapshot t = tv_.snapshot();
     const SyncSnapshot m = mr_.snapshot();
-    SyncSnapshot fused = fuseSnapshots(t, m, watch_.fullscreen(), mrBias_);
+    SyncSnapshot fused = fuseSnapshots(t, m, watch_.fullscreen(), mrBias_, learnsBias_);
     readerPassedOn_.store(fused != t, std::memory_order_relaxed);
     return fused;
 }

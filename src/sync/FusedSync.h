@@ -38,10 +38,11 @@ struct FusedSyncServices {
     const Screens& screens;               // screen sizes, for the full-screen test
 };
 
-/// Chooses between the poller's snapshot `t` and the reader's `m`, and learns
-/// `mrBias` (poller minus reader) from windowed samples that agree within 2 s.
+/// Chooses between the poller's snapshot `t` and the reader's `m`, and, when
+/// `learnBias`, learns `mrBias` (poller minus reader) from windowed samples
+/// that agree within 2 s.
 SyncSnapshot fuseSnapshots(const SyncSnapshot& t, const SyncSnapshot& m, bool fullscreen,
-                           std::optional<double>& mrBias);
+                           std::optional<double>& mrBias, bool learnBias = true);
 
 class FusedSync final : public SyncSource {
 public:
@@ -85,6 +86,7 @@ public:
 private:
     // First: the reader's thread reads it until mr_ is gone.
     std::atomic<bool> readerPassedOn_{false}; // the last snapshot was the reader's
+    const bool learnsBias_; // the reader has a clock of its own (MediaRemoteSyncConfig)
     TVSync tv_;
     MediaRemoteSync mr_;
     std::optional<double> mrBias_;

@@ -33,6 +33,11 @@ struct MediaRemoteSyncConfig {
     std::string interpreter = "/usr/bin/perl";   // runs the adapter script
     double restartDelay = 2.0;                   // seconds from an adapter's end to its relaunch
     SyncTexts texts;                             // the texts that name the player
+    // The adapter reads the very clock the poller reads (on Linux both ask
+    // the one MPRIS player, through the same playback model): their
+    // difference is only a passing lag (a seek or a start one of them heard
+    // first), no bias to learn and carry into full screen.
+    bool sharesThePollersClock = false;
 };
 
 class MediaRemoteSync final : public SyncSource {

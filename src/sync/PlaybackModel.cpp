@@ -6,17 +6,18 @@
 namespace caplumina {
 
 namespace {
-constexpr double kSame = 0.001;         // positions closer than this count as unchanged
-constexpr double kRelease = 0.003;      // share of the time played by which a lead is let go
-constexpr double kDefaultStep = 1.0;    // until learned: the coarsest stepping player known
-constexpr double kStallSteps = 1.5;     // an unchanged position for this many steps is a stall
-constexpr double kMinStall = 1.0;       // seconds of playback, however fine the steps
-constexpr double kJumpSteps = 1.5;      // a position this many steps (plus the margin)
-constexpr double kJumpMargin = 0.5;     // below the model's is a jump back, not a late step
-constexpr double kLeadTolerance = 0.03; // seconds by which the readings may all lag the model,
-                                        // or half a step or the playback between two readings
-constexpr double kSlowdown = 0.2;       // share of the rate given up while a lead is unsupported
-constexpr double kMaxRate = 16;         // rates above this are not believed
+constexpr double kSame = 0.001;          // positions closer than this count as unchanged
+constexpr double kRelease = 0.003;       // share of the time played by which a lead is let go
+constexpr double kDefaultStep = 1.0;     // until learned: the coarsest stepping player known
+constexpr double kStallSteps = 1.5;      // an unchanged position for this many steps is a stall
+constexpr double kMinStall = 1.0;        // seconds of playback, however fine the steps
+constexpr double kJumpSteps = 1.5;       // a position this many steps (plus the margin)
+constexpr double kJumpMargin = 0.5;      // below the model's is a jump back, not a late step
+constexpr double kContinuousJump = 0.25; // seconds: a continuous position this far off jumped
+constexpr double kLeadTolerance = 0.03;  // seconds by which the readings may all lag the model,
+                                         // or half a step or the playback between two readings
+constexpr double kSlowdown = 0.2;        // share of the rate given up while a lead is unsupported
+constexpr double kMaxRate = 16;          // rates above this are not believed
 constexpr double kRateTolerance = 1e-6;
 
 // The read schedule.
@@ -31,6 +32,12 @@ constexpr double kTightBracket = 0.05; // readings this close around a step tell
 constexpr double kRetryFor = 0.1;      // seconds after a foreseen step to keep looking for it
 constexpr double kFineStep = 0.05;     // seconds: finer steps are read as a continuous position
 constexpr double kFitSlack = 0.001;    // seconds: a fit this close below the model is taken
+
+// Exact positions the player says (Seeked).
+constexpr double kExactBeforePause = 0.1; // seconds: an exact position heard this long before
+                                          // the last playing reading may still be the pause's
+constexpr double kCoarsestReport = 1.0;   // seconds: a reading lies at most this far below it
+constexpr double kSeekedAgrees = 0.15; // seconds: a Seeked this close while playing is a reading
 
 double usableRate(double rate) {
     return std::isfinite(rate) && rate > 0 ? std::min(rate, kMaxRate) : 0.0;
@@ -81,6 +88,41 @@ void PlaybackModel::anchor(const PlayerSample& s, double at) {
     firstSinceAnchor_ = true;
     lagsKnown_ = 0;
     edgeKnown_ = false;
+}
+
+void PlaybackModel::takeExact(double reported, double heardAfter, double at) {
+    if (!exact_ || exactAt_ < heardAfter - kExactBeforePause)
+        return;
+    const double now = *exact_ + (playing_ ? rate_ * (at - exactAt_) : 0.0);
+    if (reported <= now + kSame && now - reported < kCoarsestReport) {
+        base_ = now; // the same position, said exactly
+        baseAt_ = at;
+        return;
+    }
+    exact_.reset(); // it moved since: a seek nobody signalled
+}
+
+void PlaybackModel::exactAt(double position, double at) {
+    exact_ = position;
+    exactAt_ = at;
+    if (!known_)
+        return;
+    if (!playing_) {
+        base_ = position;
+        baseAt_ = at;
+        return;
+    }
+    // While playing, some players say so at every step of their own (VLC
+    // takes a position event a millisecond off its projection for a seek, as
+    // its steps are in full screen): one close to the model is a reading
+    // (taken at its step), only one further off a seek.
+    // Never before a reading already taken: later, it is only a weaker bound.
+    at = std::max(at, lastReadAt_);
+    const PlayerSample said{true, position, rate_, showsFrames_};
+    if (std::abs(position - line().positionAt(at)) < kSeekedAgrees)
+        observe(said, at);
+    else
+        anchor(said, at);
 }
 
 void PlaybackModel::learnStep(double position, double previousRead, double at) {
@@ -164,14 +206,17 @@ void PlaybackModel::fit(double position, double at) {
 }
 
 void PlaybackModel::observe(const PlayerSample& s, double at) {
-    if (!known_ || s.playing != playing_) {
+    if (!known_ || s.playing != playing_ || !playing_) {
+        // A new status, or paused: the player's word is the position, or the
+        // exact one it said since the last reading (since it last played).
+        const double heardAfter = s.playing ? lastReadAt_ : playingReadAt_;
         anchor(s, at);
+        takeExact(s.position, heardAfter, at);
+        if (s.playing)
+            playingReadAt_ = at;
         return;
     }
-    if (!playing_) { // paused: the player's word is the position
-        anchor(s, at);
-        return;
-    }
+    playingReadAt_ = at;
     if (std::abs(usableRate(s.rate) - rate_) > kRateTolerance) {
         // It changed somewhere since the last reading: take the middle.
         changeRate(s, at, (lastReadAt_ + at) / 2);
@@ -259,14 +304,24 @@ void PlaybackModel::changeRate(const PlayerSample& s, double at, double changedA
 }
 
 double PlaybackModel::jumpThreshold() const {
+    // A position in steps finer than 50 ms scatters by a frame or so: a
+    // move of a few tenths is a seek, to be followed at once (the shown time
+    // holds back only steps under 0.4 s). The time between two readings is
+    // no step of such a player.
+    if (fineSteps())
+        return kContinuousJump;
     return kJumpSteps * stepInterval() + kJumpMargin;
 }
 
 void PlaybackModel::reanchor(const PlayerSample& s, double at) {
+    const double previousRead = lastReadAt_;
     if (known_ && playing_ && s.playing && std::abs(usableRate(s.rate) - rate_) > kRateTolerance)
         changeRate(s, at, at);
     else
         anchor(s, at);
+    takeExact(s.position, s.playing ? previousRead : playingReadAt_, at);
+    if (s.playing)
+        playingReadAt_ = at;
 }
 
 bool PlaybackModel::fineSteps() const {

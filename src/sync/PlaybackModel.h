@@ -16,7 +16,8 @@
 // does (a reading that was ahead once is not held forever, and the position
 // shown never goes back for it). A position held for
 // longer than one of the player's steps (1.5 steps, at least 1 s) means the
-// player stalled; a large jump either way (a seek nobody signalled), a pause,
+// player stalled; a large jump either way (a seek nobody signalled: for a
+// position in steps under 50 ms, anything from 0.25 s), a pause,
 // a new status or rate, and a seek signal re-anchor at once.
 //
 // Two kinds of player report something else. A continuous position (it
@@ -65,6 +66,16 @@ public:
     /// (Seeked, PlaybackStatus, Rate) and `sample` is what it reports now:
     /// taken as it is.
     void reanchor(const PlayerSample& sample, double at);
+    /// The player said its exact position at `at` (MPRIS Seeked, which some
+    /// players send at every seek, pause and play while their Position is
+    /// coarser: Firefox's whole seconds). Paused, or while playing more
+    /// than 0.15 s off the model, an anchor at once (closer, while playing,
+    /// a reading: VLC says its own steps this way); a new status
+    /// read after it (a pause heard since the last reading that still
+    /// played, give or take 0.1 s; a play since the last paused reading)
+    /// starts from it rather than from the reading, while the readings
+    /// agree (at or below it by less than a second).
+    void exactAt(double position, double at);
     /// Forgets everything (another player, no current item).
     void reset() { *this = PlaybackModel(); }
 
@@ -96,6 +107,9 @@ public:
 
 private:
     void anchor(const PlayerSample& sample, double at);
+    // The exact position said after `heardAfter`, carried to `at`, in place of
+    // a reading `reported` that agrees with it.
+    void takeExact(double reported, double heardAfter, double at);
     void learnStep(double position, double previousRead, double at);
     void changeRate(const PlayerSample& sample, double at, double changedAt);
     double jumpThreshold() const; // a position this far from the model's is a jump
@@ -115,6 +129,9 @@ private:
     double lastRaw_ = 0;                // the reported position last seen
     double lastChangeAt_ = 0;           // when it was first seen
     double lastReadAt_ = 0;             // the last reading, of any kind
+    double playingReadAt_ = -1e300;     // the last reading that said playing
+    std::optional<double> exact_;       // the player's last exact position (Seeked)
+    double exactAt_ = 0;                // when it was said
     std::array<double, 3> intervals_{}; // playback seconds between the last changes
     int learned_ = 0;                   // how many of them are filled
     int wholeRun_ = 0;                  // changes in a row that landed on whole seconds

@@ -64,17 +64,25 @@ void TVPollState::beginPoll(double t0, std::string name) {
 }
 
 void TVPollState::applyNoReply() {
-    // Held where it stood when the silence began, also across later polls.
-    const double since = heldAt.value_or(pollSince.value_or(anchorTS));
-    applyFailure("", "");
-    heldAt = since;
+    if (!ok) { // nothing to hold: an unusable reply like any other
+        applyFailure("", "");
+        return;
+    }
+    // Held where it stood when the silence began, across later polls, until
+    // the player answers: a player that hangs has not gone, and whatever
+    // else reads it (the now-playing helper asks the same player) is as
+    // stale, so the silence never gives way to another source running on.
+    heldAt = heldAt.value_or(pollSince.value_or(anchorTS));
+    pollSince.reset();
 }
 
-void TVPollState::applyPlayerReading(const PlayerSample& sample, const std::string& name,
-                                     double at) {
+void TVPollState::applyPlayerReading(const PlayerSample& sample, const std::string& name, double at,
+                                     std::optional<ExactPosition> exact) {
     permissionDenied = false;
     consentGranted = true;
     idleFlag = false;
+    if (exact)
+        player.exactAt(exact->position, std::min(exact->at, at));
     player.observe(sample, at);
     playing = sample.playing;
     stalled = player.stalled();
@@ -120,9 +128,9 @@ SyncSnapshot TVPollState::snapshot(double now) const {
     if (silentSince) {
         // The position where the silence began, held there.
         const auto modelled = player.position(*silentSince);
-        const double held =
-            modelled ? *modelled
-                     : anchorPos + (playing && !stalled ? *silentSince - anchorTS : 0.0);
+        const double held = modelled
+                                ? *modelled
+                                : anchorPos + (playing && !stalled ? *silentSince - anchorTS : 0.0);
         return {held, playing, track, notAnsweringText(playerName), false, true};
     }
     // A poll in flight that goes on unanswered holds the position then.

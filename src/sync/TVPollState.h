@@ -21,6 +21,12 @@ inline std::string notAnsweringText(const std::string& name) {
 /// player is said not to answer (a poll takes milliseconds when it answers).
 inline constexpr double kAnswerWait = 1.5;
 
+/// A position the player said exactly (a seek's signal), at an uptime.
+struct ExactPosition {
+    double position = 0;
+    double at = 0;
+};
+
 struct TVPollState {
     explicit TVPollState(double constructedAt, SyncTexts statusTexts = {})
         : anchorTS(constructedAt), texts(std::move(statusTexts)), statusText(texts.connecting) {}
@@ -50,8 +56,10 @@ struct TVPollState {
     void applySuccess(const PollReply& reply, double t0, double t1);
     /// A usable reply that came with the player's own reading (its rate
     /// too): the position follows the playback model instead of the blend.
-    /// The reading counts at uptime `at`.
-    void applyPlayerReading(const PlayerSample& sample, const std::string& name, double at);
+    /// The reading counts at uptime `at`; an exact position the player said
+    /// before it (`exact`) goes to the model first (PlaybackModel::exactAt()).
+    void applyPlayerReading(const PlayerSample& sample, const std::string& name, double at,
+                            std::optional<ExactPosition> exact = std::nullopt);
     /// An unusable reply with the runner's two streams (empty when it gave
     /// nothing): a refusal of automation takes effect at once, anything else
     /// from the third failure in a row, which also forgets the player's model.
@@ -62,9 +70,10 @@ struct TVPollState {
     double pauseBeforeNextPoll(double now, double longest) const;
     /// A poll asking `player` begins at uptime `t0`.
     void beginPoll(double t0, std::string name);
-    /// The poll ended without any reply (it timed out or could not run): an
-    /// unusable reply as applyFailure("", "") counts it, and until a reply
-    /// comes the anchored position is held.
+    /// The poll ended without any reply (the player did not answer in
+    /// time): the anchored position is held, however many polls go
+    /// unanswered, until a reply comes; with no usable anchor it counts as
+    /// an unusable reply (applyFailure("", "")).
     void applyNoReply();
     /// The state as the controller sees it at uptime `now`. While the anchor
     /// is usable but the player does not answer (no reply to the last poll, or

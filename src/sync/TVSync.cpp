@@ -80,8 +80,11 @@ void TVSync::pollOnce() {
             // When the player answered (the middle of its answer, as the helper
             // counts it), not after the choosing and decoding around it, which
             // would put the model that much behind.
-            state_.applyPlayerReading(*output->reading, reply->name,
-                                      t1 - std::clamp(output->readingAge, 0.0, t1 - t0));
+            state_.applyPlayerReading(
+                *output->reading, reply->name, t1 - std::clamp(output->readingAge, 0.0, t1 - t0),
+                output->exactPosition
+                    ? std::optional<ExactPosition>({*output->exactPosition, t1 - output->exactAge})
+                    : std::nullopt);
         else if (reply)
             state_.applySuccess(*reply, t0, t1);
         else

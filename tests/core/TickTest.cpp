@@ -102,6 +102,38 @@ TEST_F(TickTest, BackwardStepsUnderFourTenthsAreHeld) {
     }
 }
 
+// The hold compares with what is shown at the moment of the tick: the last
+// tick's time run on at its rate, however long the tick rested.
+TEST_F(TickTest, TheBackwardHoldComparesWithTheTimeShownNow) {
+    struct Case {
+        const char* what;
+        double rate, scale, rest; // the source's rate, the user's scale, seconds between ticks
+        double back;              // how far the position stepped back meanwhile
+        double used;              // subtitle time shown
+    } cases[] = {
+        {"0.8 s back after a rest of 0.5 s: followed", 1, 1, 0.5, 0.8, 49.7},
+        {"0.45 s back after 0.5 s", 1, 1, 0.5, 0.45, 50.05},
+        {"0.3 s back after 0.5 s: held where it runs now", 1, 1, 0.5, 0.3, 50.5},
+        {"0.3 s back at 1.5x and a scale", 1.5, 1.04, 0.5, 0.3, 50.0 + 0.5 * 1.5 * 1.04},
+        {"0.5 s back at 1.5x after 0.4 s", 1.5, 1, 0.4, 0.5, 50.1},
+        {"standing still: as before", 0, 1, 0.5, 0.3, 50.0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        c.scale = k.scale;
+        c.offset = 50.0 - 40.0 * k.scale; // position 40 shows 50
+        c.lastShownT.reset();
+        src.snap = SyncSnapshot{40.0, true, "Show", "", false, false, k.rate};
+        tick();
+        tp.clock.now += k.rest;
+        const double position = 40.0 + k.rate * k.rest - k.back / k.scale;
+        src.snap = SyncSnapshot{position, true, "Show", "", false, false, k.rate};
+        tick();
+        ASSERT_TRUE(c.lastShownT);
+        EXPECT_NEAR(*c.lastShownT, k.used, 1e-9);
+    }
+}
+
 TEST_F(TickTest, APausedPositionIsShownAsItIsEvenALittleBehind) {
     play(50.2);
     tick();

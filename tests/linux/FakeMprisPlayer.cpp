@@ -7,7 +7,7 @@
 //
 //   fake-mpris-player --name mpv [--title T] [--url U] [--position SECONDS]
 //                     [--playing] [--rate R] [--step SECONDS]
-//                     [--no-player-interface]
+//                     [--no-player-interface] [--seeked-at-pause]
 //
 // With --step the reported position falls to whole steps of the playback
 // (0.1, 0.5, 1: as browsers and VLC report it); a seek reports its target
@@ -37,7 +37,8 @@ public:
     QString url;
     bool hasTrack = true;
     double rate = 1.0;
-    qlonglong stepUs = 0; // 0: reports the exact position
+    qlonglong stepUs = 0;       // 0: reports the exact position
+    bool seekedAtPause = false; // sends Seeked with the exact time at each play and pause
 
     qlonglong positionUs() const {
         return baseUs + (playing ? static_cast<qlonglong>(
@@ -49,6 +50,8 @@ public:
         if (stepUs <= 0)
             return truth;
         const qlonglong stepped = truth / stepUs * stepUs;
+        if (seekedAtPause)
+            return stepped; // Firefox: floored, the exact time only in Seeked
         return stepped < baseUs ? baseUs : stepped; // a seek's target until the next step
     }
     QVariantMap metadata() const {
@@ -66,7 +69,15 @@ public:
         baseUs = positionUs();
         anchor.restart();
         playing = p;
+        if (seekedAtPause) // as Firefox does
+            seeked(baseUs);
         changed({{"PlaybackStatus", p ? "Playing" : "Paused"}});
+    }
+    void seeked(qlonglong us) {
+        QDBusMessage s = QDBusMessage::createSignal("/org/mpris/MediaPlayer2",
+                                                    "org.mpris.MediaPlayer2.Player", "Seeked");
+        s << us;
+        QDBusConnection::sessionBus().send(s);
     }
     void setRate(double r) {
         baseUs = positionUs();
@@ -77,10 +88,7 @@ public:
     void setPositionUs(qlonglong us) {
         baseUs = us;
         anchor.restart();
-        QDBusMessage s = QDBusMessage::createSignal("/org/mpris/MediaPlayer2",
-                                                    "org.mpris.MediaPlayer2.Player", "Seeked");
-        s << us;
-        QDBusConnection::sessionBus().send(s);
+        seeked(us);
     }
     void changed(const QVariantMap& props) {
         QDBusMessage s = QDBusMessage::createSignal(
@@ -179,6 +187,8 @@ int main(int argc, char** argv) {
             player.stepUs = static_cast<qlonglong>(QString(argv[++i]).toDouble() * 1e6);
         else if (a == "--playing")
             player.playing = true;
+        else if (a == "--seeked-at-pause")
+            player.seekedAtPause = true;
         else if (a == "--no-player-interface")
             broken = true;
     }

@@ -16,11 +16,12 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
-#include <mutex>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
@@ -162,6 +163,40 @@ TEST(MprisScriptRunner, AnswersThePollFromThePlayer) {
     // The poller interrupts the runner when it is cancelled: no more answers.
     runner.interrupt();
     EXPECT_EQ(runOnThread(runner), std::nullopt);
+}
+
+// Firefox's Position is in whole seconds, but it says the exact time in a
+// Seeked at every pause and play: the poll's next reply carries it, once,
+// and the helper's paused line gives it.
+TEST(MprisScriptRunner, TheExactTimeOfASeekedComesWithTheNextReply) {
+    mpris::MprisBus bus;
+    MprisScriptRunner runner(bus, "firefox");
+    FakePlayer firefox;
+    ASSERT_TRUE(firefox.start(
+        "firefox", {"--position", "12.34", "--step", "1", "--seeked-at-pause", "--playing"}));
+    AdapterStream stream;
+    startAndReadFirst(stream, "firefox");
+    ASSERT_TRUE(runner.run("", 5)); // chosen, and its seeks watched
+    QThread::msleep(300);
+    firefox.call(Player, "Pause");
+    const double exact = firefox.truePosition();
+    QThread::msleep(50); // the signal on its way
+    const auto paused = runner.run("", 5);
+    ASSERT_TRUE(paused && paused->reading);
+    EXPECT_FALSE(paused->reading->playing);
+    EXPECT_EQ(paused->reading->position, std::floor(exact));
+    ASSERT_TRUE(paused->exactPosition);
+    EXPECT_NEAR(*paused->exactPosition, exact, 1e-6);
+    EXPECT_GE(paused->exactAge, 0.0);
+    EXPECT_LT(paused->exactAge, 1.0);
+    const auto again = runner.run("", 5);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->exactPosition); // said once
+
+    ASSERT_TRUE(stream.waitFor(
+        [](const json& m) { return m.contains("playing") && !m.value("playing", true); }, 2000));
+    ASSERT_TRUE(stream.positionNow());
+    EXPECT_NEAR(*stream.positionNow(), exact, 0.002);
 }
 
 TEST(MprisScriptRunner, APlayerThatAnswersWithAnErrorGivesAnErrorNumber) {

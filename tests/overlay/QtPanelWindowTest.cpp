@@ -7,6 +7,7 @@
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtScreens.h"
 #include "platform/qt/SettingsStore.h"
+#include "platform/qt/WindowShaper.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -145,6 +146,75 @@ TEST(QtPanelWindow, ViewsKeepTheirDistanceToTheBottomEdge) {
     EXPECT_TRUE(panel.children[1]->testAttribute(Qt::WA_TransparentForMouseEvents));
     w.setMinSize({320, 90});
     EXPECT_EQ(panel.minimumSize(), QSize(320, 90));
+}
+
+/// A display that ignores input shapes (Xwayland under GNOME and KWin).
+class IgnoredInputShape final : public WindowShaper {
+public:
+    void setInputShape(QWidget&, const std::optional<QRegion>& region) override {
+        input = region;
+    }
+    void setVisibleShape(QWidget&, const std::optional<QRegion>&) override {}
+    bool compositing() const override { return true; }
+    void refresh() override {}
+    bool ignoresInputShape() const override { return true; }
+    std::optional<QRegion> input;
+};
+
+// Where the display ignores input shapes, the window is cropped to the input
+// region's bounds: the views stay where the frame puts them on the screen,
+// the frame stays the user's, and pointed at (no region) the window is the
+// whole strip again; an empty region leaves a single pixel.
+TEST(QtPanelWindow, WhereInputShapesAreIgnoredTheWindowIsCroppedToItsInput) {
+    qapp();
+    Store s;
+    auto shaper = std::make_unique<IgnoredInputShape>();
+    IgnoredInputShape& shapes = *shaper;
+    QtPanelWindow w({100, 50, 600, 150}, s.settings, std::move(shaper));
+    auto status = w.addLabel({0, 4, 600, 17});
+    auto backdrop = w.addView({0, 0, 600, 150}, {});
+    backdrop->setAutoresizesWithParent(true);
+    int resized = 0, moved = 0;
+    w.setDidResizeHandler([&] { ++resized; });
+    w.setDidMoveHandler([&] { ++moved; });
+    w.orderFrontRegardless();
+    qapp().processEvents();
+    auto& panel = w.widget();
+    const QRect whole(100, primaryBottom() - 200, 600, 150);
+    EXPECT_EQ(panel.geometry(), whole);
+    const auto* statusWidget = panel.children[0].data();
+    const QPoint statusOnScreen = statusWidget->mapToGlobal(QPoint());
+
+    struct Case {
+        const char* what;
+        std::optional<std::vector<Rect>> region;
+        QRect window; // expected, in global pixels
+    } cases[] = {
+        {"a cue and the status line",
+         std::vector<Rect>{{150, 60, 300, 40}, {250, 4, 100, 17}},
+         QRect(250, primaryBottom() - 150, 300, 96)},
+        {"the status line alone", std::vector<Rect>{{250, 4, 100, 17}},
+         QRect(350, primaryBottom() - 71, 100, 17)},
+        {"pointed at: the whole strip", std::nullopt, whole},
+        {"nothing drawn", std::vector<Rect>{}, QRect(100, primaryBottom() - 51, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.setInputRegion(c.region);
+        qapp().processEvents();
+        qapp().processEvents();
+        EXPECT_EQ(panel.geometry(), c.window);
+        EXPECT_EQ(statusWidget->mapToGlobal(QPoint()), statusOnScreen);
+        EXPECT_EQ(w.frame(), (Rect{100, 50, 600, 150}));
+        EXPECT_EQ(backdrop->frame(), (Rect{0, 0, 600, 150}));
+        if (c.region && !c.region->empty()) {
+            ASSERT_TRUE(shapes.input);
+            EXPECT_EQ(shapes.input->boundingRect(), QRect(QPoint(), c.window.size()));
+        }
+    }
+    EXPECT_EQ(resized, 0);
+    EXPECT_EQ(moved, 0);
+    status->setText("kept");
 }
 
 TEST(QtPanelWindow, DropsReachTheViewAsPaths) {

@@ -31,6 +31,9 @@ TEST(FuseSnapshots, ChoiceTable) {
     const auto tvCannot = without(kTVCannotRead, false);
     const auto mrNothing = without("Nothing is playing", true);
     const auto mrEmpty = without("", false);
+    // A hung player: the poller holds, the reader (asking the same player) runs on.
+    const SyncSnapshot tvSilent{100.0, true, "Poller", "mpv is not answering", false, true};
+    const auto mrRunsOn = at(131.0, true, "Adapter");
     struct Case {
         const char* what;
         bool fs;
@@ -69,6 +72,8 @@ TEST(FuseSnapshots, ChoiceTable) {
         {"windowed, neither, adapter status", false, tvCannot, mrNothing, 1.1, mrNothing},
         {"full screen, neither, adapter status", true, tvIdle, mrNothing, 1.1, mrNothing},
         {"neither, adapter status empty", true, tvCannot, mrEmpty, 1.1, tvCannot},
+        {"windowed, the player not answering", false, tvSilent, mrRunsOn, 1.1, tvSilent},
+        {"full screen, the player not answering", true, tvSilent, mrRunsOn, 1.1, tvSilent},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,6 +137,28 @@ struct Services {
         return {clock, runner, apps, consent, paths, launcher, windows, screens};
     }
 };
+
+// Where the reader reads the poller's own clock (Linux: one MPRIS player),
+// a windowed difference is a passing lag (the poller heard a seek first):
+// nothing learned, so full screen shows the reader as it is.
+TEST(FuseSnapshots, NoBiasFromAReaderOfThePollersClock) {
+    struct Case {
+        const char* what;
+        double poller, reader;
+    } cases[] = {
+        {"just after a seek the poller heard first", 70.0, 68.4},
+        {"agreeing", 70.0, 69.97},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<double> bias;
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(fuseSnapshots(at(c.poller), at(c.reader), false, bias, false).position,
+                      c.poller);
+        EXPECT_EQ(bias, std::nullopt);
+        EXPECT_EQ(fuseSnapshots(at(c.poller), at(c.reader), true, bias, false).position, c.reader);
+    }
+}
 
 TEST(DetectFullscreen, WindowsOfTheTVApp) {
     struct Case {

@@ -437,6 +437,140 @@ TEST(PlaybackModel, SeeksTakeEffectAtOnceForwardAndBack) {
     }
 }
 
+// A position in steps finer than 50 ms (mpv's frames, or exact): a seek
+// nobody signalled of 0.4 s or more, either way, is followed by the first
+// reading after it, at 1x and 1.5x; a short step back is no longer taken
+// for a late step of a coarse player.
+TEST(PlaybackModel, AContinuousPlayerFollowsAnUnsignalledSeekOfFourTenthsAtOnce) {
+    struct Case {
+        Reports reports;
+        double step, rate;
+        double by; // seconds of the seek
+    } cases[] = {
+        {Reports::Frames, 1 / 24.0, 1, -0.4},  {Reports::Frames, 1 / 24.0, 1, -0.45},
+        {Reports::Frames, 1 / 24.0, 1, -0.8},  {Reports::Frames, 1 / 24.0, 1, 0.4},
+        {Reports::Frames, 1 / 24.0, 1, 0.8},   {Reports::Frames, 1 / 24.0, 1.5, -0.45},
+        {Reports::Frames, 1 / 30.0, 1.5, 0.6}, {Reports::Exactly, 1, 1, -0.4},
+        {Reports::Exactly, 1, 1.5, -0.8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.reports == Reports::Frames ? "frames " : "exact ")
+                                        << c.by << " s at " << c.rate << "x");
+        SimPlayer player(c.reports, c.step, c.rate);
+        player.seek(0, 0);
+        player.play(0);
+        PlaybackModel model;
+        runScheduled(player, model, 0.35, 0, 30, 30);
+        ASSERT_TRUE(model.continuous());
+        player.seek(30, player.truth(30) + c.by);
+        const double at = std::max(model.nextReadAt(0.35), 30.001); // the next reading
+        model.observe(player.read(at), at);
+        EXPECT_NEAR(*model.position(at + 0.01), player.truth(at + 0.01), c.step / 2 + 0.005);
+    }
+}
+
+// Firefox: whole seconds in Position, the exact time in every Seeked (sent
+// at each pause, play and seek). Paused, the model shows the exact time,
+// whether the Seeked came before or after the reading that saw the pause;
+// after play it starts from it; a seek while paused moves it; a later
+// reading that disagrees (moved without a signal) is taken as it is.
+TEST(PlaybackModel, ExactPositionsSaidAtPauseAndPlayAreKept) {
+    struct Case {
+        const char* what;
+        double heardAfter; // seconds between the pause (or play) and its Seeked
+        double poll;       // seconds between readings
+    } cases[] = {
+        {"Seeked before the next reading", 0.005, 0.35},
+        {"Seeked after the reading that saw the pause", 0.2, 0.1},
+        {"Seeked just after the reading, read often", 0.03, 0.1},
+        {"Seeked late, read slowly", 0.3, 0.35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimPlayer player(Reports::Floored, 1.0);
+        player.seek(0, 10.25);
+        player.play(0);
+        PlaybackModel model;
+        PollClock polls(c.poll, 0.003);
+        run(player, model, polls, 0, 10, 10);
+        const auto seeked = [&](double at) {
+            run(player, model, polls, polls.peek() - 0.001 < at ? at - 0.001 : at, at, 1e9);
+            model.exactAt(player.truth(at), at);
+        };
+        player.pause(10.63); // at 20.88
+        seeked(10.63 + c.heardAfter);
+        run(player, model, polls, 10.63 + c.heardAfter, 13, 1e9);
+        EXPECT_NEAR(*model.position(13), 20.88, 1e-6);
+
+        player.play(13.0);
+        seeked(13.0 + c.heardAfter);
+        const Watch w = run(player, model, polls, 13.0 + c.heardAfter, 15, 13.5);
+        EXPECT_LT(quantile(w.errors, 1.0), 0.01); // the lead's slow release, 0.3 %
+        EXPECT_LT(w.largestBackStep, 0.001);
+
+        player.pause(15.2);
+        seeked(15.2 + c.heardAfter);
+        run(player, model, polls, 15.2 + c.heardAfter, 16, 1e9);
+        player.seek(16, 42.42); // paused
+        seeked(16 + c.heardAfter);
+        run(player, model, polls, 16 + c.heardAfter, 17, 1e9);
+        EXPECT_NEAR(*model.position(17), 42.42, 1e-6);
+        player.seek(17, 50.5); // no Seeked: the reading says it moved
+        run(player, model, polls, 17, 18, 1e9);
+        EXPECT_NEAR(*model.position(18), 50.0, 1e-6);
+    }
+}
+
+// VLC in full screen says Seeked at many of its own steps (its seek test
+// takes a position event a millisecond off its projection for a seek), with
+// the stepped position, heard some time later: read as readings, they keep
+// the model lifted to the bound, neither anchored at each stale step nor
+// stepping back; a real seek said the same way is followed at once.
+TEST(PlaybackModel, SeekedAtEveryStepIsAReadingAndARealSeekAnAnchor) {
+    for (const double rate : {1.0, 1.5015015602111816}) {
+        SCOPED_TRACE(rate);
+        const double step = 0.26 * rate; // VLC's, about
+        double from = 100;               // the truth: from + rate * t
+        const auto reported = [&](double t) {
+            return from + step * std::floor(rate * t / step + 1e-9);
+        };
+        PlaybackModel model;
+        double next = 0, lastSaid = from, largestBackStep = 0;
+        std::optional<double> shown;
+        std::vector<double> errors;
+        std::vector<std::pair<double, double>> said; // Seeked on its way: position, heard at
+        int steps = 0;
+        for (int i = 0; i < 30000; ++i) {
+            const double t = i * 0.001;
+            if (reported(t) != lastSaid) { // heard after the step, often late on a busy machine
+                lastSaid = reported(t);
+                said.push_back({lastSaid, t + (++steps % 2 ? 0.1 : 0.003)});
+            }
+            while (!said.empty() && said.front().second <= t) {
+                model.exactAt(said.front().first, said.front().second);
+                said.erase(said.begin());
+            }
+            if (t >= next) {
+                model.observe({true, reported(t), rate}, t);
+                next = std::max(model.nextReadAt(1.0), t + 0.001);
+            }
+            const auto p = model.position(t);
+            if (shown && p)
+                largestBackStep = std::max(largestBackStep, *shown - *p);
+            shown = p;
+            if (t > 10 && p)
+                errors.push_back(*p - (from + rate * t));
+        }
+        EXPECT_LT(quantile(errors, 0.5), 0.03);
+        EXPECT_LT(quantile(errors, 0.95), 0.06);
+        EXPECT_LT(largestBackStep, 0.005);
+
+        from -= 0.5; // a real seek back, said the same way
+        model.exactAt(from + rate * 30.003, 30.003);
+        EXPECT_NEAR(*model.position(30.01), from + rate * 30.01, 0.01);
+    }
+}
+
 TEST(PlaybackModel, WholeSecondsAfterASeekToHalfASecondNeverStepBack) {
     // Seeked says 87.5; the player then reports 87.0 until its clock reaches 88.
     SimPlayer player(Reports::Floored, 1.0);

@@ -34,8 +34,9 @@ TEST(TVPollState, FirstReplyAnchorsAtMidPoll) {
 }
 
 // A player that stops answering: from kAnswerWait into a poll in flight, and
-// after a poll without any reply, the position is held where it stood when
-// the silence began, with the player's name in the status; a reply ends it.
+// after polls without any reply, however many, the position is held where it
+// stood when the silence began, with the player's name in the status; a
+// reply ends it.
 TEST(TVPollState, SilentPlayerHoldsThePositionAndSaysSo) {
     TVPollState s(0);
     s.beginPoll(100, "mpv");
@@ -53,13 +54,22 @@ TEST(TVPollState, SilentPlayerHoldsThePositionAndSaysSo) {
     EXPECT_EQ(s.snapshot(121.1), held);
     s.applyNoReply();
     EXPECT_EQ(s.snapshot(126), held);
-    s.beginPoll(127, "mpv");
-    s.applyNoReply(); // the third failure in a row gives up as any failure does
-    EXPECT_EQ(s.snapshot(130),
-              (SyncSnapshot{std::nullopt, true, "Ep 3", kTVCannotRead, false, false}));
-    s.beginPoll(131, "mpv");
-    s.applySuccess(reply(true, 40, "Ep 3"), 131, 131);
-    EXPECT_EQ(s.snapshot(132), (SyncSnapshot{41.0, true, "Ep 3", "", false, false, 1.0}));
+    for (double t = 127; t < 300; t += 6) { // a hung player: held until it answers
+        s.beginPoll(t, "mpv");
+        s.applyNoReply();
+        EXPECT_EQ(s.snapshot(t + 5), held);
+    }
+    s.beginPoll(331, "mpv");
+    s.applySuccess(reply(true, 40, "Ep 3"), 331, 331);
+    EXPECT_EQ(s.snapshot(332), (SyncSnapshot{41.0, true, "Ep 3", "", false, false, 1.0}));
+    // Without anything to hold, polls without a reply count as failures.
+    TVPollState n(0);
+    for (double t : {100, 106, 112}) {
+        n.beginPoll(t, "mpv");
+        n.applyNoReply();
+    }
+    EXPECT_EQ(n.snapshot(118),
+              (SyncSnapshot{std::nullopt, false, "", kTVCannotRead, false, false}));
 
     // A paused player is held where it paused; any answer ends the silence.
     TVPollState p(0);
@@ -69,6 +79,20 @@ TEST(TVPollState, SilentPlayerHoldsThePositionAndSaysSo) {
     EXPECT_EQ(p.snapshot(105).position, 10.0);
     p.applyFailure("off", "");
     EXPECT_EQ(p.snapshot(106), (SyncSnapshot{10.0, false, "Ep", "", false, false}));
+}
+
+// The exact time a player said with its pause (Firefox's Seeked) stands in
+// for its whole-second Position while paused, and starts the play after it.
+TEST(TVPollState, AnExactPositionSaidWithThePauseIsShown) {
+    TVPollState s(0);
+    s.applyPlayerReading({true, 20, 1.0}, "Ep", 100);
+    s.applyPlayerReading({true, 20, 1.0}, "Ep", 100.4);
+    s.applyPlayerReading({false, 20, 1.0}, "Ep", 100.8, ExactPosition{20.7, 100.75});
+    EXPECT_NEAR(*s.snapshot(105).position, 20.7, 1e-9);
+    s.applyPlayerReading({false, 20, 1.0}, "Ep", 101.2); // and on, while paused
+    EXPECT_NEAR(*s.snapshot(106).position, 20.7, 1e-9);
+    s.applyPlayerReading({true, 20, 1.0}, "Ep", 110.2, ExactPosition{20.7, 110.0});
+    EXPECT_NEAR(*s.snapshot(110.5).position, 21.2, 1e-9);
 }
 
 TEST(TVPollState, BlendsOnlyCloseRepliesOfTheSameState) {

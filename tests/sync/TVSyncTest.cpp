@@ -79,18 +79,26 @@ TEST(TVSync, APlayersReadingCountsWhenThePlayerAnswered) {
     }
 }
 
-TEST(TVSync, FailedRunsCountAsUnusableReplies) {
+// Runs without a reply (a launch failure or a time-out) hold a usable
+// position for as long as they last (a hung player, whatever else still
+// reads it); before any usable reply they count as unusable replies.
+TEST(TVSync, FailedRunsHoldThePositionOrCountAsUnusableReplies) {
     Poller p;
     p.runner.pushOut("true|10|Ep");
     p.tv->pollOnce();
-    p.runner.push(std::nullopt); // launch failure or time-out
-    p.runner.push(std::nullopt);
-    p.tv->pollOnce();
-    p.tv->pollOnce();
-    EXPECT_TRUE(p.tv->snapshot().position);
-    p.runner.push(std::nullopt);
-    p.tv->pollOnce();
-    EXPECT_EQ(p.tv->snapshot().status, kTVCannotRead);
+    for (int i = 0; i < 10; ++i) { // the silence began as the first of them was asked
+        p.clock.now = p.clock.now + 5;
+        p.runner.push(std::nullopt);
+        p.tv->pollOnce();
+        EXPECT_EQ(p.tv->snapshot(),
+                  (SyncSnapshot{15.0, true, "Ep", "TV app is not answering", false, true}));
+    }
+    Poller q;
+    for (int i = 0; i < 3; ++i) {
+        q.runner.push(std::nullopt);
+        q.tv->pollOnce();
+    }
+    EXPECT_EQ(q.tv->snapshot().status, kTVCannotRead);
 }
 
 // While a poll waits for a player that does not answer, the snapshot (taken
@@ -148,7 +156,7 @@ TEST(TVSync, TellsTheObserverOfRepliesThatChangeTheSnapshot) {
          true},
         {"no reply: held, the player named", std::nullopt, true},
         {"no reply again: still held", std::nullopt, false},
-        {"the third unusable reply: cannot read", std::nullopt, true},
+        {"no reply a third time: still held", std::nullopt, false},
         {"the player answers again", out("true|20|Ep 2"), true},
     };
     for (const Step& step : steps) {

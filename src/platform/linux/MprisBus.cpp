@@ -173,6 +173,14 @@ void MprisBus::takeSignals(ThreadConnection& tc) {
             ++tc.namesChanged;
             tc.changeUnseen = true;
             tc.names.reset();
+        } else if (dbus_message_is_signal(m, PlayerInterface, "Seeked") &&
+                   dbus_message_has_path(m, ObjectPath) && dbus_message_get_sender(m)) {
+            DBusMessageIter it;
+            if (firstArgument(m, it))
+                if (const auto us = numberAt(it)) {
+                    tc.seeked[dbus_message_get_sender(m)] = {*us / 1e6, wallNow()};
+                    tc.changeUnseen = true; // read it now
+                }
         }
         dbus_message_unref(m);
     }
@@ -225,6 +233,15 @@ bool MprisBus::watchNames(ThreadConnection& tc) {
                        &error);
     tc.watching = !dbus_error_is_set(&error);
     dbus_error_free(&error);
+    // And of the players' seeks, whose signal says the position exactly.
+    if (tc.watching) {
+        dbus_error_init(&error);
+        dbus_bus_add_match(tc.conn,
+                           "type='signal',interface='org.mpris.MediaPlayer2.Player',"
+                           "member='Seeked',path='/org/mpris/MediaPlayer2'",
+                           &error);
+        dbus_error_free(&error);
+    }
     tc.names.reset(); // listed before the bus told of changes
     return tc.watching;
 }
@@ -281,6 +298,14 @@ PlayerRead MprisBus::readPlayer(const std::string& busName, int timeoutMs) {
         return read; // Failed: not the answer GetAll gives
     PlayerState& s = read.state;
     s.readAtWallClock = (before + after) / 2;
+    if (const char* sender = dbus_message_get_sender(reply.message.get()))
+        if (ThreadConnection* tc = connection()) {
+            if (const auto it = tc->seeked.find(sender); it != tc->seeked.end()) {
+                s.seekedTo = it->second.first;
+                s.seekedAtWallClock = it->second.second;
+                tc->seeked.erase(it);
+            }
+        }
     std::string title, url;
     int metadataEntries = 0;
     forEachEntry(props, [&](std::string_view key, DBusMessageIter value) {

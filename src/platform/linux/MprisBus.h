@@ -47,6 +47,12 @@ struct PlayerState {
     bool hasTrack = false;          // a current item is loaded
     std::string title;              // trackName() of the Metadata, bounded (TrackTitle.h)
     double readAtWallClock = 0;     // wall-clock seconds, mid of the read
+    /// The exact position (seconds) the player last said in a Seeked signal,
+    /// heard since the thread's previous read of it, and the wall clock when
+    /// it came: some players send one at every pause and play while their
+    /// Position is coarser (Firefox's whole seconds).
+    std::optional<double> seekedTo;
+    double seekedAtWallClock = 0;
     bool playing() const { return playbackStatus == "Playing"; }
 };
 
@@ -69,7 +75,8 @@ struct ChosenRead {
 
 /// How awaitNameChange() ended.
 enum class NameWait {
-    Changed,    // an MPRIS name came or went since the thread's last listing
+    Changed,    // an MPRIS name came or went since the thread's last listing, or a
+                // player seeked (its next read carries the position it said)
     Woken,      // the wake-up descriptor became readable
     Elapsed,    // the time ran out with no change
     CannotWatch // the bus does not tell of names (the caller sleeps instead)
@@ -120,6 +127,9 @@ private:
         unsigned long long namesChanged = 0; // NameOwnerChanged signals seen
         bool changeUnseen = false; // one came since the last listing or wait
         std::optional<std::vector<std::string>> names; // listed after the last change
+        // The last Seeked of each player (by unique name) not yet read with
+        // it: the position and the wall clock when it was taken in.
+        std::map<std::string, std::pair<double, double>> seeked;
     };
     /// This thread's connection, made on first use and again after a disconnect.
     ThreadConnection* connection();

@@ -4,11 +4,11 @@
 #include "sync/ScriptText.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <sys/eventfd.h>
 #include <unistd.h>
-#include <charconv>
-#include <chrono>
 
 namespace caplumina {
 
@@ -72,8 +72,10 @@ std::optional<ScriptOutput> MprisScriptRunner::run(const std::string& script,
     if (interrupted_)
         return std::nullopt;
     const mpris::ChosenRead chosen = bus_.readChosen(identity_, remaining());
-    if (chosen.choice.outcome != mpris::Outcome::Ok || interrupted_)
-        return std::nullopt;
+    if (chosen.choice.outcome == mpris::Outcome::TimedOut || interrupted_)
+        return std::nullopt; // silence: the poller holds until an answer comes
+    if (chosen.choice.outcome != mpris::Outcome::Ok)
+        return ScriptOutput{"", "the session bus cannot be asked"}; // nobody to wait for
     if (!chosen.choice.busName || !chosen.read)
         return ScriptOutput{"off", ""};
 
@@ -99,6 +101,10 @@ std::optional<ScriptOutput> MprisScriptRunner::run(const std::string& script,
         output.reading = PlayerSample{s.playing(), *s.position, s.rate,
                                       mpris::positionIsShownFrame(*chosen.choice.busName)};
         output.readingAge = std::max(wallNow() - s.readAtWallClock, 0.0);
+    }
+    if (s.seekedTo) {
+        output.exactPosition = *s.seekedTo;
+        output.exactAge = std::max(wallNow() - s.seekedAtWallClock, 0.0);
     }
     return output;
 }

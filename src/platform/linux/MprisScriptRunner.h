@@ -6,9 +6,11 @@
 // replies in the poll's format: "true|12.5|Title" or "false|12.5|Title";
 // "false|missing value|Title" when the player has no current item (stopped or
 // without metadata); "off" when no chosen player is on the bus; "err|-1728"
-// when the player answers with an error. No reply (none) when the bus cannot
-// be reached or does not answer within the time allowed, as for a script that
-// cannot start or does not finish. The script text itself is not interpreted.
+// when the player answers with an error; an error on standard error when the
+// bus cannot be asked. No reply (none) when the bus or the player does not
+// answer within the time allowed, as for a script that does not finish: the
+// poller holds the position until it answers. The script text itself is not
+// interpreted.
 // A reply with a position also carries the reading itself, with the player's
 // Rate, for the poller's playback model.
 //

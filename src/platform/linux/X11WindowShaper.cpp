@@ -2,6 +2,7 @@
 // presses outside the drawn parts through to the window below, and without a
 // compositing manager (no owner of _NET_WM_CM_Sn) the bounding shape cuts the
 // window to what is drawn, since translucent pixels would show as black.
+// Under Xwayland the compositor ignores the input shape (ignoresInputShape()).
 
 #include "platform/linux/X11WindowShaper.h"
 
@@ -10,6 +11,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -29,6 +31,11 @@ public:
     explicit X11WindowShaper(xcb_connection_t* c) : c_(c) {
         const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xcb_shape_id);
         shape_ = ext && ext->present;
+        // Xwayland announces itself by an extension of that name.
+        constexpr std::string_view kXwayland = "XWAYLAND";
+        Reply<xcb_query_extension_reply_t> xwayland(xcb_query_extension_reply(
+            c_, xcb_query_extension(c_, kXwayland.size(), kXwayland.data()), nullptr));
+        xwayland_ = xwayland && xwayland->present;
         const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber());
         const auto cookie =
             xcb_intern_atom(c_, 0, static_cast<uint16_t>(name.size()), name.c_str());
@@ -48,6 +55,7 @@ public:
         apply(window, XCB_SHAPE_SK_BOUNDING, region);
     }
     bool compositing() const override { return compositing_; }
+    bool ignoresInputShape() const override { return xwayland_; }
 
     void refresh() override {
         if (cmAtom_ == XCB_ATOM_NONE)
@@ -105,6 +113,7 @@ private:
 
     xcb_connection_t* c_;
     bool shape_ = false;
+    bool xwayland_ = false; // the server is Xwayland
     xcb_atom_t cmAtom_ = XCB_ATOM_NONE;
     bool compositing_ = true;
     std::optional<unsigned int> pending_; // a selection-owner request not yet answered

@@ -180,15 +180,18 @@ void FrameWidget::place() {
     const QWidget* p = parentWidget();
     if (!p)
         return;
-    const double ph = p->height();
+    // The panel's window may show only a part of it (PanelWidget::shownArea()).
+    const auto* panel = qobject_cast<const PanelWidget*>(p);
+    const QRect area = panel ? panel->shownArea() : p->rect();
+    const double ph = area.height();
     if (follows_) {
-        frame_ = {0, 0, static_cast<double>(p->width()), ph};
-        setGeometry(0, 0, p->width(), p->height());
+        frame_ = {0, 0, static_cast<double>(area.width()), ph};
+        setGeometry(area);
         return;
     }
     // Bottom-left frames: the distance to the parent's bottom edge stays fixed.
     const QRectF r(frame_.x, ph - (frame_.y + frame_.height), frame_.width, frame_.height);
-    setGeometry(r.toRect());
+    setGeometry(r.toRect().translated(area.topLeft()));
 }
 
 void FrameWidget::setAlpha(double alpha) {
@@ -489,10 +492,19 @@ void PanelWidget::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void PanelWidget::resizeEvent(QResizeEvent* event) {
+void PanelWidget::setShownArea(std::optional<QRect> area) {
+    shownArea_ = area;
+    placeChildren();
+}
+
+void PanelWidget::placeChildren() {
     for (const auto& c : children)
         if (c)
             c->place();
+}
+
+void PanelWidget::resizeEvent(QResizeEvent* event) {
+    placeChildren();
     QWidget::resizeEvent(event);
     if (geometryChanged)
         geometryChanged();
@@ -570,16 +582,27 @@ Rect QtPanelWindow::shownFrame() const {
     return {frame_.x, frame_.y, frame_.width, std::max(frame_.height, shownHeight_)};
 }
 
+QRect QtPanelWindow::windowGeometry() const {
+    const QRect shown = roundedGeometry(shownFrame());
+    return crop_ ? crop_->translated(shown.topLeft()) : shown;
+}
+
 void QtPanelWindow::placeWidget() {
-    widget_->setGeometry(roundedGeometry(shownFrame()));
+    // The children first, where the window's new geometry puts them.
+    widget_->setShownArea(crop_ ? std::optional<QRect>(QRect(-crop_->topLeft(),
+                                                             roundedGeometry(shownFrame()).size()))
+                                : std::nullopt);
+    widget_->setGeometry(windowGeometry());
     scheduleShapes();
 }
 
 void QtPanelWindow::userChangedGeometry() {
-    const QRect g = widget_->geometry();
-    const QRect shown = roundedGeometry(shownFrame());
-    if (g == shown)
+    QRect g = widget_->geometry();
+    if (g == windowGeometry())
         return; // where we put it
+    const QRect shown = roundedGeometry(shownFrame());
+    if (crop_) // only moved: a cropped window takes no drag (the whole strip does, pointed at)
+        g = QRect(g.topLeft() - crop_->topLeft(), shown.size());
     const Rect seen = fromQtGlobal(QRectF(g));
     const bool moved = seen.x != frame_.x || seen.y != frame_.y;
     if (g.size() == shown.size()) {
@@ -724,17 +747,37 @@ void QtPanelWindow::scheduleShapes() {
     });
 }
 
+std::optional<QRect> QtPanelWindow::cropFor(const std::optional<QRegion>& input) const {
+    if (!input || !shaper_->ignoresInputShape())
+        return std::nullopt;
+    // The parts' bounds, never empty: a window of no size cannot be.
+    const QRect bounds = input->boundingRect();
+    if (!bounds.isEmpty())
+        return bounds;
+    const QSize shown = roundedGeometry(shownFrame()).size();
+    return QRect(0, shown.height() - 1, 1, 1);
+}
+
 void QtPanelWindow::applyShapes() {
     if (!widget_->isVisible())
         return;
+    // The input region in the shown frame's pixels (top-left), then in the window's.
     std::optional<QRegion> input;
     if (inputRegion_) {
-        const double h = widget_->height();
+        const QSize shown = roundedGeometry(shownFrame()).size();
         QRegion r;
         for (const Rect& part : *inputRegion_)
-            r += QRectF(part.x, h - part.maxY(), part.width, part.height).toAlignedRect();
-        input = r & widget_->rect();
+            r += QRectF(part.x, shown.height() - part.maxY(), part.width, part.height)
+                     .toAlignedRect();
+        input = r & QRect(QPoint(), shown);
     }
+    if (const auto crop = cropFor(input); crop != crop_) {
+        crop_ = crop;
+        placeWidget(); // a shape scheduled anew comes after the move
+        return;
+    }
+    if (input && crop_)
+        input->translate(-crop_->topLeft());
     // Without compositing, translucent pixels would show black: the window
     // keeps only what is drawn, or all of it while it is pointed at.
     std::optional<QRegion> visible;

@@ -3,7 +3,9 @@
 // stays above other windows (full-screen ones too), shows on every desktop,
 // appears without taking the focus, becomes key after one click, moves when
 // dragged from any point and resizes from its edges. Child views are placed
-// in bottom-left points.
+// in bottom-left points. Where the display gives the pointer to the whole
+// window whatever its input shape (Xwayland), the window is cropped to where
+// it takes input, the views staying where the frame puts them.
 
 #include "platform/Views.h"
 #include "platform/qt/QtCanvas.h"
@@ -118,6 +120,11 @@ public:
     Qt::Edges edgesAt(const QPoint& pos) const;
     /// The current size counts as reported; only later changes call didResize.
     void markSizeNotified() { notifiedSize_ = size(); }
+    /// Where the panel's frame lies in the widget (the children are placed
+    /// in it): all of the widget, or, when the window shows only a part of
+    /// the frame, the whole frame around that part.
+    QRect shownArea() const { return shownArea_.value_or(rect()); }
+    void setShownArea(std::optional<QRect> area);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -130,8 +137,10 @@ protected:
 
 private:
     void updateCursor(const QPoint& pos);
+    void placeChildren();
 
-    bool unmanaged_ = false; // X11: outside the window manager's stacking
+    std::optional<QRect> shownArea_; // none: the widget is the whole frame
+    bool unmanaged_ = false;         // X11: outside the window manager's stacking
     QTimer keepAbove_;
     bool wasActive_ = false;
     QSize notifiedSize_;
@@ -195,6 +204,12 @@ public:
 
 private:
     void saveFrame();
+    /// The window's geometry: the shown frame, or the part of it cropped to.
+    QRect windowGeometry() const;
+    /// Where the window must crop the shown frame to for `input` (in the
+    /// shown frame's pixels): its bounds where the display ignores input
+    /// shapes (ignoresInputShape()), else none.
+    std::optional<QRect> cropFor(const std::optional<QRegion>& input) const;
     void placeWidget();
     void userChangedGeometry();
     void applyShapes();
@@ -207,6 +222,10 @@ private:
     std::function<void()> didResize_, didMove_;
     Size notifiedSize_;
     std::optional<std::vector<Rect>> inputRegion_; // none: all of the window
+    // The part of the shown frame (its pixels, top-left) the window covers
+    // where the display ignores input shapes: the user's frame stays the
+    // layout's bounds, the window is no larger than where it takes input.
+    std::optional<QRect> crop_;
     std::unique_ptr<WindowShaper> shaper_;
     std::optional<QRegion> inputShape_, visibleShape_; // as last sent
     bool shapesScheduled_ = false;

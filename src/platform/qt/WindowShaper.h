@@ -25,6 +25,11 @@ public:
     /// last seen; refresh() asks again without waiting for the answer).
     virtual bool compositing() const = 0;
     virtual void refresh() = 0;
+    /// Whether the display gives the pointer to the whole window whatever its
+    /// input shape (XWayland under GNOME and KWin hand it to the window's
+    /// Wayland surface as a whole): the window itself must then be no larger
+    /// than where it takes input.
+    virtual bool ignoresInputShape() const { return false; }
 };
 
 /// A shaper that shapes nothing: the whole window takes input and shows, as

@@ -65,7 +65,9 @@ void NowPlayingStream::onSignal(const QDBusMessage& message) {
         if (args.isEmpty() || !identityOfBusName(args.constFirst().toString().toStdString()))
             return; // not a player
     }
-    if (message.member() == "Seeked" || movesThePosition(message))
+    // A Seeked's position comes with the next read (PlayerState::seekedTo),
+    // where the model judges it: VLC sends one at many of its steps.
+    if (movesThePosition(message))
         reanchorNext_ = true;
     coalesce_.start();
 }
@@ -155,6 +157,8 @@ void NowPlayingStream::report(std::optional<ReportedPlayer> player) {
         const PlayerState& s = player->state;
         const PlayerSample sample{s.playing(), *s.position, s.rate,
                                   positionIsShownFrame(modelPlayer_)};
+        if (s.seekedTo) // exact where the Position may be coarse
+            model_.exactAt(*s.seekedTo, std::min(s.seekedAtWallClock, s.readAtWallClock));
         if (std::exchange(reanchorNext_, false))
             model_.reanchor(sample, s.readAtWallClock);
         else

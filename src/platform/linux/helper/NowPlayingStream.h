@@ -7,7 +7,8 @@
 // signal and once a second, and while playing a stepping position also just
 // after its predicted steps, as the playback model (sync/PlaybackModel.h)
 // schedules them. The lines carry the model's position; a seek, a new
-// status, rate or item re-anchor it at once.
+// status, rate or item re-anchor it at once, and the exact position a
+// Seeked signal says stands in for a coarse Position (PlaybackModel::exactAt()).
 
 #include "platform/linux/MprisBus.h"
 #include "platform/linux/NowPlayingMessage.h"

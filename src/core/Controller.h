@@ -225,6 +225,11 @@ public:
     void resize(double dw, double dh);
     /// Moves a panel that no screen shows back onto the nearest one.
     void keepPanelOnScreen();
+    /// Brings a panel the user moved or resized partly off the screens back
+    /// inside their visible areas.
+    void keepPanelInside();
+    /// Gives the panel a frame of the program's own choosing.
+    void placePanel(const Rect& frame);
     /// The panel's first frame again, on the main screen.
     void resetPanelFrame();
     /// Whether a status hint still holds the status line; starts the hover
@@ -296,6 +301,7 @@ public:
     std::unique_ptr<View> band;
     std::unique_ptr<PanelBackdropView> backdrop;
     bool hovering = false;
+    bool placingPanel = false; // placePanel() is setting the frame
     bool hintIsHover = false;      // the hint showing is the hover hint
     bool hoverHintWaiting = false; // the hover hint waits for a command's hint to end
     std::unique_ptr<Label> statusLabel;

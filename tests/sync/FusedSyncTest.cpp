@@ -69,6 +69,12 @@ TEST(FuseSnapshots, ChoiceTable) {
         {"windowed, neither, adapter status", false, tvCannot, mrNothing, 1.1, mrNothing},
         {"full screen, neither, adapter status", true, tvIdle, mrNothing, 1.1, mrNothing},
         {"neither, adapter status empty", true, tvCannot, mrEmpty, 1.1, tvCannot},
+        // No session bus: the helper ends at once and is restarted forever;
+        // the poller's reason is the one that explains.
+        {"windowed, helper restarting, poller cannot reach", false, tvCannot,
+         without(kMRRestarting, false), 1.1, tvCannot},
+        {"full screen, helper restarting, poller cannot reach", true, tvCannot,
+         without(kMRRestarting, false), 1.1, tvCannot},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

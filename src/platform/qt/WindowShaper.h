@@ -25,6 +25,8 @@ public:
     /// last seen; refresh() asks again without waiting for the answer).
     virtual bool compositing() const = 0;
     virtual void refresh() = 0;
+    /// Gives `window` the keyboard after the user clicked it; by default as Qt activates.
+    virtual void takeKeyboard(QWidget& window);
 };
 
 /// A shaper that shapes nothing: the whole window takes input and shows, as

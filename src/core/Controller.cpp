@@ -53,9 +53,12 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
     sync->start();
     buildPanel();
     buildStatusItem();
+    // Without a path the tracks of the last run come back, each in its role,
+    // quietly; a file gone since is forgotten.
     if (subtitlePath)
         loadSubtitle(*subtitlePath, {LoadOrigin::Launch, {}});
-    // The second track chosen last time comes back quietly; a file gone since is forgotten.
+    else if (auto first = defaults.stringForKey(kSubtitlePathKey); first && !first->empty())
+        loadSubtitle(*first, {LoadOrigin::Restore, {}});
     if (auto second = defaults.stringForKey("SecondSubtitlePath"); second && !second->empty())
         loadSecondSubtitle(*second, SecondLoad::Restore);
 

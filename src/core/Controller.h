@@ -11,6 +11,7 @@
 #include "platform/AttributedText.h"
 #include "platform/KeyEvent.h"
 #include "subtitles/Cue.h"
+#include "subtitles/SecondTrack.h"
 #include "subtitles/SubtitleRead.h"
 
 #include <array>
@@ -51,20 +52,26 @@ struct CalPoint {
 /// A load in flight. Only the newest load started may install its result.
 /// Why a file loads, which decides how its outcome is told: chosen by the
 /// user (a hint), the launch path (after the start hint, and on standard
-/// error when it fails), or auto-pick for `track` (a file without cues is a miss).
+/// error when it fails), the file of the last run (quiet; one gone is
+/// forgotten), or auto-pick for `track` (a file without cues is a miss).
 struct LoadOrigin {
-    enum Kind { Chosen, Launch, AutoPick } kind = Chosen;
+    enum Kind { Chosen, Launch, Restore, AutoPick } kind = Chosen;
     std::string track; // for AutoPick
 };
 
 struct PendingLoad {
     std::uint64_t ticket = 0;
+    std::string path;
     std::string name;                              // the file name, for the status line
     std::shared_ptr<std::atomic<bool>> superseded; // set once a newer load starts
     std::unique_ptr<Timer> hintTimer;              // brings up "Loading NAME…" after a moment
     bool hintShown = false;
     LoadOrigin origin;
 };
+
+/// The user-defaults key of the first track's file, restored at a start
+/// without a subtitle path.
+inline constexpr const char* kSubtitlePathKey = "SubtitlePath";
 
 /// The style that `render` compares: bgMode, fontSize, strokeWidth, winW, winH, brand.
 using RenderStyle = std::tuple<long long, double, double, double, double, bool>;
@@ -156,6 +163,10 @@ public:
     std::vector<std::string> episodeFileNames(long long episode) const;
     void applySubtitleFolder(const std::string& path);
     void menuAutoPick();
+    /// The first track's file as it will be once the load in flight ends.
+    std::optional<std::string> wantedFirstPath() const;
+    /// What auto-pick keeps of the tracks' files when searching `folder`.
+    secondtrack::TrackRoles trackRoles(const std::string& folder) const;
 
     // ---- choosing a file (subtitles/ControllerFileChoice.cpp)
     /// The open dialog for a subtitle file: the chosen path, none when cancelled.
@@ -182,11 +193,13 @@ public:
     void removeSecondSubtitle();
     void bumpSecondOffset(double step);
     void saveSecondTiming();
-    /// After auto-pick chose `firstPath` among `episodeFiles`, the names of the
-    /// episode's files (its load may still run): the second track follows to
-    /// the paired file of the same episode, by its language tag.
-    void followEpisodeWithSecond(const std::vector<std::string>& episodeFiles,
-                                 const std::string& firstPath);
+    /// After auto-pick chose the first track's file of a new episode in
+    /// `folder` (its load may still run): the second track follows to
+    /// `paired`, its file of that episode, or empties when it has none.
+    void followEpisodeWithSecond(const std::optional<std::string>& paired,
+                                 const std::string& folder);
+    /// The second track's file as it will be once the load in flight ends.
+    std::optional<std::string> wantedSecondPath() const;
     /// Turns drawing the second track on or off, keeping it loaded.
     void setSecondShown(bool shown);
     /// The second track's size as a share of the first's (0.4 to 1.2).
@@ -212,6 +225,11 @@ public:
     void resize(double dw, double dh);
     /// Moves a panel that no screen shows back onto the nearest one.
     void keepPanelOnScreen();
+    /// Brings a panel the user moved or resized partly off the screens back
+    /// inside their visible areas.
+    void keepPanelInside();
+    /// Gives the panel a frame of the program's own choosing.
+    void placePanel(const Rect& frame);
     /// The panel's first frame again, on the main screen.
     void resetPanelFrame();
     /// Whether a status hint still holds the status line; starts the hover
@@ -285,6 +303,7 @@ public:
     std::unique_ptr<View> band;
     std::unique_ptr<PanelBackdropView> backdrop;
     bool hovering = false;
+    bool placingPanel = false; // placePanel() is setting the frame
     bool hintIsHover = false;      // the hint showing is the hover hint
     bool hoverHintWaiting = false; // the hover hint waits for a command's hint to end
     std::unique_ptr<Label> statusLabel;
@@ -312,6 +331,7 @@ public:
     double secondSizeRatio = 0.8;
     bool secondShown = true;
     std::uint64_t secondLoadTicket = 0; // the second track's load that counts
+    std::optional<std::string> secondLoadingPath; // the file that load reads
     std::string curSecondText;          // the second track's part of the render cache
     double curSecondRatio = 0;
 

@@ -1,9 +1,16 @@
 #include "core/Controller.h"
 #include "core/KeyCommand.h"
+#include "ui/StatusMenu.h"
 
 namespace caplumina {
 
 bool Controller::handleKey(const KeyEvent& event) {
+    // The menu's shortcuts work on the strip as the menu shows them
+    // (Ctrl+, is Preferences, while "," alone nudges the timing).
+    if (const auto action = menuShortcutAction(statusMenuEntries(platform_.texts), event)) {
+        (this->*action)();
+        return true;
+    }
     const std::optional<KeyCommand> cmd = keyCommand(event);
     if (!cmd)
         return false; // passed on to the platform's default handling

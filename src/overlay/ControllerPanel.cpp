@@ -38,6 +38,7 @@ void Controller::buildPanel() {
         Controller* c = self.get();
         if (!c)
             return;
+        c->keepPanelInside();
         const Rect f = c->panel->window().frame();
         c->winW = f.width;
         c->winH = f.height;
@@ -47,8 +48,10 @@ void Controller::buildPanel() {
     });
     // Moved or with other screens, a tall cue has another room to grow into.
     window.setDidMoveHandler([self] {
-        if (Controller* c = self.get())
+        if (Controller* c = self.get()) {
+            c->keepPanelInside();
             c->curText.reset();
+        }
     });
     platform_.screens.setScreensChangedHandler([self] {
         if (Controller* c = self.get()) {
@@ -99,27 +102,42 @@ void Controller::buildPanel() {
 }
 
 void Controller::keepPanelOnScreen() {
-    PanelWindow& window = panel->window();
-    const Rect f = window.frame();
+    const Rect f = panel->window().frame();
     const Rect kept = strip_placement::keptOnScreen(f, platform_.screens.visibleFrames(),
                                                     SubtitlePanel::kMinSize);
+    if (kept != f)
+        placePanel(kept);
+}
+
+void Controller::keepPanelInside() {
+    if (placingPanel)
+        return; // a frame of the program's own choosing
+    PanelWindow& window = panel->window();
+    const Rect f = window.frame();
+    // A new size is the user at an edge: what passes the screen is cut off.
+    // The same size is the strip being dragged: it stops at the edge.
+    const bool resized = f.width != winW || f.height != winH;
+    const Rect kept = strip_placement::keptInside(
+        f, platform_.screens.visibleFrames(), SubtitlePanel::kMinSize,
+        resized ? strip_placement::Fit::Cut : strip_placement::Fit::Move);
     if (kept == f)
         return;
-    window.setFrame(kept, true);
-    winW = kept.width;
-    winH = kept.height;
+    placePanel(kept);
+}
+
+void Controller::placePanel(const Rect& frame) {
+    placingPanel = true;
+    panel->window().setFrame(frame, true);
+    placingPanel = false;
+    winW = frame.width;
+    winH = frame.height;
     if (statusLabel)
         statusLabel->setFrame(SubtitlePanel::statusLineFrame(winW));
     curText.reset();
 }
 
 void Controller::resetPanelFrame() {
-    const Rect first = strip_placement::defaultFrame(platform_.screens.mainScreenFrame());
-    panel->window().setFrame(first, true);
-    winW = first.width;
-    winH = first.height;
-    statusLabel->setFrame(SubtitlePanel::statusLineFrame(winW));
-    curText.reset();
+    placePanel(strip_placement::defaultFrame(platform_.screens.mainScreenFrame()));
 }
 
 } // namespace caplumina

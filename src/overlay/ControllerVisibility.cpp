@@ -66,15 +66,10 @@ void Controller::updateInputRegion() {
 }
 
 void Controller::resize(double dw, double dh) {
-    PanelWindow& window = panel->window();
-    const Rect f = window.frame();
+    const Rect f = panel->window().frame();
     const double w = std::max(f.width + dw, SubtitlePanel::kMinSize.width);
     const double h = std::max(f.height + dh, SubtitlePanel::kMinSize.height);
-    winW = w;
-    winH = h;
-    window.setFrame({f.x, f.y, w, h}, true); // the bottom-left corner stays put
-    statusLabel->setFrame(SubtitlePanel::statusLineFrame(winW));
-    curText.reset();
+    placePanel({f.x, f.y, w, h}); // the bottom-left corner stays put
 }
 
 } // namespace caplumina

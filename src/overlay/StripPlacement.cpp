@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace caplumina::strip_placement {
 
@@ -70,11 +71,11 @@ bool isReachable(const Rect& frame, const std::vector<Rect>& screens) {
     });
 }
 
-Rect keptOnScreen(const Rect& frame, const std::vector<Rect>& screens, const Size& minSize) {
-    if (screens.empty() || isReachable(frame, screens))
-        return frame;
-    // The nearest screen; of screens it touches alike, the one it shares most with.
-    const Rect* nearest = nullptr;
+namespace {
+
+/// The nearest screen; of screens it touches alike, the one it shares most with.
+const Rect& nearestScreen(const Rect& frame, const std::vector<Rect>& screens) {
+    const Rect* nearest = &screens.front();
     double nearestGap = std::numeric_limits<double>::infinity();
     double nearestShared = 0;
     for (const Rect& s : screens) {
@@ -87,11 +88,76 @@ Rect keptOnScreen(const Rect& frame, const std::vector<Rect>& screens, const Siz
             nearest = &s;
         }
     }
-    const Rect& s = *nearest;
+    return *nearest;
+}
+
+/// `frame` moved into `s` as little as it takes, its size cut to the screen.
+Rect movedInto(const Rect& frame, const Rect& s, const Size& minSize) {
     const double w = std::max(std::min(frame.width, s.width), minSize.width);
     const double h = std::max(std::min(frame.height, s.height), minSize.height);
     return {clampInto(frame.x, s.minX(), s.maxX() - w), clampInto(frame.y, s.minY(), s.maxY() - h),
             w, h};
+}
+
+/// One axis of `frame` cut to [lo, hi], keeping at least `min` (moved in when cut below it).
+std::pair<double, double> cutInto(double start, double length, double lo, double hi, double min) {
+    double a = std::max(start, lo);
+    double b = std::min(start + length, hi);
+    if (b - a < min) {
+        // Keep the edge that stayed put: the one the user did not drag.
+        if (start >= lo)
+            b = a + min;
+        else
+            a = b - min;
+        if (a < lo) {
+            b += lo - a;
+            a = lo;
+        }
+        if (b > hi) {
+            a = std::max(lo, a - (b - hi));
+            b = hi;
+        }
+    }
+    return {a, b - a};
+}
+
+bool liesInside(const Rect& frame, const std::vector<Rect>& screens) {
+    double covered = 0;
+    for (const Rect& s : screens) {
+        const Size i = intersection(frame, s);
+        covered += i.width * i.height;
+    }
+    // Screens do not overlap; a hair of rounding is not a part outside.
+    return covered >= frame.width * frame.height - 0.5;
+}
+
+} // namespace
+
+Rect keptOnScreen(const Rect& frame, const std::vector<Rect>& screens, const Size& minSize) {
+    if (screens.empty() || isReachable(frame, screens))
+        return frame;
+    return movedInto(frame, nearestScreen(frame, screens), minSize);
+}
+
+Rect keptInside(const Rect& frame, const std::vector<Rect>& screens, const Size& minSize,
+                Fit fit) {
+    if (screens.empty() || liesInside(frame, screens))
+        return frame;
+    const std::optional<Rect> most = screenOf(frame, screens);
+    const Rect& s = most ? *most : nearestScreen(frame, screens);
+    if (fit == Fit::Move || !most) {
+        const Rect both = movedInto(frame, s, minSize);
+        // Moved along one axis only, if that is enough: a strip dragged
+        // above two screens side by side keeps its place across them.
+        for (const Rect& one : {Rect{frame.x, both.y, frame.width, frame.height},
+                                Rect{both.x, frame.y, frame.width, frame.height}})
+            if (liesInside(one, screens))
+                return one;
+        return both;
+    }
+    const auto [x, w] = cutInto(frame.x, frame.width, s.minX(), s.maxX(), minSize.width);
+    const auto [y, h] = cutInto(frame.y, frame.height, s.minY(), s.maxY(), minSize.height);
+    return {x, y, w, h};
 }
 
 } // namespace caplumina::strip_placement

@@ -32,4 +32,16 @@ bool isReachable(const Rect& frame, const std::vector<Rect>& screens);
 /// it fits and else cut to the screen, never below `minSize`.
 Rect keptOnScreen(const Rect& frame, const std::vector<Rect>& screens, const Size& minSize);
 
+/// How a frame the user is moving or resizing is brought back inside.
+enum class Fit {
+    Move, // moved, its size kept (cut only where it is larger than the screen)
+    Cut,  // the part beyond the screen's edges cut off, never below the minimum size
+};
+
+/// `frame` itself while it lies wholly inside the screens' visible areas
+/// (across screens side by side too), or when there are no screens;
+/// otherwise brought inside the screen that holds most of it (the nearest,
+/// when it meets none), by `fit`. The strip never hides beyond an edge.
+Rect keptInside(const Rect& frame, const std::vector<Rect>& screens, const Size& minSize, Fit fit);
+
 } // namespace caplumina::strip_placement

@@ -6,6 +6,7 @@
 #include "platform/Defaults.h"
 #include "subtitles/EpisodeNames.h"
 #include "subtitles/PathRules.h"
+#include "subtitles/SecondTrack.h"
 
 #include <sys/stat.h>
 
@@ -25,15 +26,38 @@ void Controller::maybeAutoPick(const std::string& track) {
     // One listing of the folder serves both tracks.
     const std::vector<std::string> names = episodeFileNames(*n);
     if (!names.empty()) {
-        const std::string found =
-            path::appendingPathComponent(*defaults.stringForKey("SubtitleFolder"), names.front());
-        if (!subPath || found != *subPath)
+        const std::string folder = *defaults.stringForKey("SubtitleFolder");
+        const secondtrack::EpisodeChoice choice =
+            secondtrack::chooseEpisodeFiles(names, trackRoles(folder));
+        const std::string found = path::appendingPathComponent(folder, choice.first);
+        if (found != wantedFirstPath())
             loadSubtitle(found, {LoadOrigin::AutoPick, track});
-        followEpisodeWithSecond(names, found);
+        followEpisodeWithSecond(choice.second, folder);
         return;
     }
     if (cues.empty())
         showHint(noSubtitleFoundHint(track));
+}
+
+std::optional<std::string> Controller::wantedFirstPath() const {
+    return loading ? std::optional<std::string>(loading->path) : subPath;
+}
+
+secondtrack::TrackRoles Controller::trackRoles(const std::string& folder) const {
+    secondtrack::TrackRoles roles;
+    const auto inFolder = [&folder](const std::string& p) {
+        return path::deletingLastPathComponent(p) == folder;
+    };
+    if (const auto first = wantedFirstPath()) {
+        roles.first = lastPathComponent(*first);
+        roles.firstHere = inFolder(*first);
+    }
+    if (const auto second = wantedSecondPath()) {
+        roles.second = lastPathComponent(*second);
+        roles.secondHere = inFolder(*second);
+        roles.secondTag = secondTag;
+    }
+    return roles;
 }
 
 std::string Controller::noSubtitleFoundHint(const std::string& track) {

@@ -38,8 +38,8 @@ void Controller::loadSubtitle(const std::string& path, LoadOrigin origin) {
         loading->superseded->store(true, std::memory_order_relaxed);
     const std::uint64_t ticket = ++loadTickets;
     auto superseded = std::make_shared<std::atomic<bool>>(false);
-    loading.emplace(PendingLoad{ticket, lastPathComponent(path), superseded, nullptr, false,
-                                std::move(origin)});
+    loading.emplace(PendingLoad{ticket, path, lastPathComponent(path), superseded, nullptr,
+                                false, std::move(origin)});
 
     // The read's result travels from the worker to the main thread in this
     // slot; the queue between them orders the write before the read.
@@ -95,7 +95,7 @@ void Controller::onLaunchFailure(std::function<void(const std::string&)> handler
 void Controller::finishLoad(const std::string& path, SubtitleRead read) {
     // The launch path's outcome comes after the start hint, never under it.
     const LoadOrigin origin = loading ? std::move(loading->origin) : LoadOrigin{};
-    const bool atLaunch = origin.kind == LoadOrigin::Launch;
+    const bool atLaunch = origin.kind == LoadOrigin::Launch || origin.kind == LoadOrigin::Restore;
     const bool loadingShown = loading && loading->hintShown;
     loading.reset();
     // Random bytes, a web page saved as .srt, an empty file: replacing working
@@ -105,6 +105,11 @@ void Controller::finishLoad(const std::string& path, SubtitleRead read) {
         // For auto-pick such a file is no file at all.
         if (cues.empty())
             showHint(noSubtitleFoundHint(origin.track));
+        return;
+    }
+    if ((!read.parsed || noCues) && origin.kind == LoadOrigin::Restore) {
+        // The file of the last run is gone or spoilt: forgotten without a word.
+        defaults.setString(kSubtitlePathKey, "");
         return;
     }
     if (!read.parsed || noCues) {
@@ -141,6 +146,7 @@ void Controller::finishLoad(const std::string& path, SubtitleRead read) {
     offset = 0;
     scale = 1.0;
     defaults.setString("SubtitleFolder", path::deletingLastPathComponent(path));
+    defaults.setString(kSubtitlePathKey, path); // comes back at the next start
 
     std::string suffix;
     if (read.timing) {

@@ -35,6 +35,7 @@ void Controller::loadSecondSubtitle(const std::string& path, SecondLoad how) {
     // Read and parsed on the worker, as the first track is; a newer load or
     // a removal in the meantime drops this one's result.
     const std::uint64_t ticket = ++secondLoadTicket;
+    secondLoadingPath = path;
     auto result = std::make_shared<std::optional<SubtitleRead>>();
     const WeakRef<Controller> self = weak();
     platform_.background.run(
@@ -47,6 +48,7 @@ void Controller::loadSecondSubtitle(const std::string& path, SecondLoad how) {
 }
 
 void Controller::finishSecondLoad(const std::string& path, SubtitleRead read, SecondLoad how) {
+    secondLoadingPath.reset();
     if (!read.parsed || read.parsed->empty()) {
         const std::string reason = read.parsed ? "no subtitles found in " + lastPathComponent(path)
                                                : localizedDescription(read.parsed.error());
@@ -103,6 +105,7 @@ void Controller::removeSecondSubtitle() {
     }
     const std::string name = lastPathComponent(*secondPath);
     ++secondLoadTicket; // a load still reading is dropped
+    secondLoadingPath.reset();
     clearSecondCues();
     secondPath.reset();
     secondTag.reset();
@@ -130,22 +133,26 @@ void Controller::saveSecondTiming() {
         sidecar::replaceFileAtomically(secondtrack::sidecarPathFor(*secondPath), *bytes);
 }
 
-void Controller::followEpisodeWithSecond(const std::vector<std::string>& episodeFiles,
-                                         const std::string& firstPath) {
-    if (!secondPath)
+std::optional<std::string> Controller::wantedSecondPath() const {
+    return secondLoadingPath ? secondLoadingPath : secondPath;
+}
+
+void Controller::followEpisodeWithSecond(const std::optional<std::string>& paired,
+                                         const std::string& folder) {
+    if (!wantedSecondPath())
         return;
-    const std::optional<std::string> paired =
-        secondtrack::pairedFile(episodeFiles, lastPathComponent(firstPath), secondTag);
     if (!paired) {
         // Another episode's text must not run under this one: the track
         // empties until a file of a later episode pairs, and keeps its tag.
         ++secondLoadTicket;
+        secondLoadingPath.reset();
         clearSecondCues();
         return;
     }
-    const std::string found =
-        path::appendingPathComponent(path::deletingLastPathComponent(firstPath), *paired);
-    if (found != *secondPath || secondCues.empty())
+    const std::string found = path::appendingPathComponent(folder, *paired);
+    if (found == secondLoadingPath)
+        return; // on its way
+    if (found != secondPath || secondCues.empty())
         loadSecondSubtitle(found, SecondLoad::Follow);
 }
 

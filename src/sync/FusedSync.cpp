@@ -38,6 +38,10 @@ SyncSnapshot fuseSnapshots(const SyncSnapshot& t, const SyncSnapshot& m, bool fu
         return {*m.position + mrBias.value_or(0.0), m.playing, m.track, {}, false, false, m.rate};
     if (t.position)
         return t;
+    // A helper being restarted says nothing of the player; the poller's own
+    // reason (the bus cannot be reached) does.
+    if (m.status == kMRRestarting && !t.status.empty())
+        return t;
     return m.status.empty() ? t : m;
 }
 

@@ -47,6 +47,21 @@ std::vector<MenuEntry> statusMenuEntries(const PlatformTexts& texts) {
     };
 }
 
+void (Controller::*menuShortcutAction(const std::vector<MenuEntry>& entries,
+                                      const KeyEvent& event))() {
+    if (!(event.modifierFlags & modifier::Command) || !event.charactersIgnoringModifiers ||
+        event.charactersIgnoringModifiers->empty())
+        return nullptr;
+    const std::string& typed = *event.charactersIgnoringModifiers;
+    for (const MenuEntry& e : entries) {
+        if (!e.keyEquivalent.empty() && typed == e.keyEquivalent && e.action)
+            return e.action;
+        if (auto inner = menuShortcutAction(e.submenu, event))
+            return inner;
+    }
+    return nullptr;
+}
+
 Menu makeMenu(const std::vector<MenuEntry>& entries, WeakRef<Controller> target) {
     Menu menu;
     for (const MenuEntry& e : entries) {

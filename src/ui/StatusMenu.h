@@ -4,6 +4,7 @@
 // platform's menu with callbacks that hold the controller weakly.
 
 #include "core/WeakRef.h"
+#include "platform/KeyEvent.h"
 #include "platform/StatusBar.h"
 
 #include <string>
@@ -27,6 +28,12 @@ struct MenuEntry {
 /// The status menu, top to bottom, with the "Subtitle Timing" submenu; the
 /// item that helps the following along is titled for the platform.
 std::vector<MenuEntry> statusMenuEntries(const PlatformTexts& texts);
+
+/// The action of the entry whose key equivalent `event` presses (with the
+/// platform's default modifier, Command, as the menu shows it: Ctrl on
+/// Linux), in the menu or its submenus; none for any other key.
+void (Controller::*menuShortcutAction(const std::vector<MenuEntry>& entries,
+                                      const KeyEvent& event))();
 
 /// The platform menu of `entries`: each action calls the controller while it exists.
 Menu makeMenu(const std::vector<MenuEntry>& entries, WeakRef<Controller> target);

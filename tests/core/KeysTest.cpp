@@ -126,6 +126,31 @@ TEST_F(KeysTest, CharacterCommandsReachTheController) {
     EXPECT_EQ(hint(), "Not connected to the TV app \u2014 cannot calibrate");
 }
 
+TEST_F(KeysTest, EveryShortcutTheMenuShowsWorksOnTheStrip) {
+    // Ctrl (Command) with the menu's key runs the menu item; the same key
+    // alone keeps its own command.
+    EXPECT_TRUE(c.handleKey(chars(",", kCmd)));
+    EXPECT_TRUE(c.prefsWindow);
+    EXPECT_EQ(c.offset, 0.0);
+    EXPECT_TRUE(c.handleKey(chars(",")));
+    EXPECT_NEAR(c.offset, -0.1, 1e-12);
+    EXPECT_TRUE(c.handleKey(chars("t", kCmd)));
+    EXPECT_EQ(c.bgMode, 1);
+    EXPECT_TRUE(c.handleKey(chars("+", kCmd | kShift)));
+    EXPECT_EQ(c.fontSize, 30);
+    EXPECT_TRUE(c.handleKey(chars("-", kCmd)));
+    EXPECT_EQ(c.fontSize, 28);
+    c.lastTrack = "S01E01";
+    EXPECT_TRUE(c.handleKey(chars("a", kCmd)));
+    EXPECT_FALSE(c.lastTrack);
+    tp.fileChooser.answer.reset();
+    EXPECT_TRUE(c.handleKey(chars("o", kCmd)));
+    EXPECT_TRUE(c.handleKey(chars("O", kCmd | kShift)));
+    EXPECT_EQ(tp.fileChooser.requests.size(), 2u);
+    EXPECT_TRUE(c.handleKey(chars("q", kCmd)));
+    EXPECT_EQ(tp.app.terminations, 1);
+}
+
 TEST_F(KeysTest, UnhandledKeysArePassedOnAndChangeNothing) {
     for (const KeyEvent& e : {chars("x", kShift), chars("T", kShift), chars("Q", kShift), chars(""),
                               code(keycode::Unknown), code(48)}) {

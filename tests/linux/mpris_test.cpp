@@ -297,9 +297,29 @@ TEST(MprisBus, AnyPlayerFollowsTheOneThatPlaysAndAllAgree) {
     EXPECT_EQ(bus.lastChoice(), "org.mpris.MediaPlayer2.vlc.instance42");
 
     vlc.stop();
-    EXPECT_EQ(reply(runner), "off"); // the paused mpv was never chosen again
+    // The paused mpv is the only player left: followed, shown paused.
+    EXPECT_EQ(parse(reply(runner)).state, "false");
+    EXPECT_EQ(parse(reply(runner)).name, "from mpv");
     mpv.call(Player, "Play");
     EXPECT_EQ(parse(reply(runner)).name, "from mpv");
+}
+
+TEST(MprisBus, AnyPlayerFollowsTheOnlyPlayerWhilePausedFromTheStart) {
+    mpris::MprisBus bus;
+    MprisScriptRunner runner(bus, "*");
+    LinuxPlayerDirectory directory(bus, "*");
+    FakePlayer mpv;
+    ASSERT_TRUE(mpv.start("mpv", {"--title", "lining up", "--position", "61.5"}));
+    // Paused before the program came: its place shows, paused.
+    const Reply paused = parse(reply(runner));
+    EXPECT_EQ(paused.state, "false");
+    EXPECT_EQ(paused.name, "lining up");
+    EXPECT_NEAR(paused.position, 61.5, 0.01);
+    EXPECT_EQ(directory.followedPlayer(), "org.mpris.MediaPlayer2.mpv");
+    // A second paused player makes it a guess: the one followed stays.
+    FakePlayer vlc;
+    ASSERT_TRUE(vlc.start("vlc", {"--title", "other"}));
+    EXPECT_EQ(parse(reply(runner)).name, "lining up");
 }
 
 // readChosen() asks a playing player once instead of listing the bus first;

@@ -170,5 +170,60 @@ TEST(StripPlacement, ARestoredFrameNoScreenShowsIsBroughtBack) {
     EXPECT_EQ(f.tp.windows.savedFrames["CapluminaPanel"], (Rect{414, 90, 612, 125}));
 }
 
+TEST(StripPlacement, FramesMovedOrResizedPastAnEdgeComeBackInside) {
+    const std::vector<Rect> screens{{0, 40, 1440, 836}, {1440, 0, 1920, 1080}};
+    const Size min{320, 90};
+    using strip_placement::Fit;
+    struct Case {
+        const char* name;
+        Rect frame;
+        Fit fit;
+        Rect kept;
+    } cases[] = {
+        {"inside", {414, 90, 612, 125}, Fit::Move, {414, 90, 612, 125}},
+        {"across both screens", {1200, 90, 612, 125}, Fit::Move, {1200, 90, 612, 125}},
+        {"dragged above the top", {414, 800, 612, 125}, Fit::Move, {414, 751, 612, 125}},
+        {"dragged under the panel at the bottom", {414, 10, 612, 125}, Fit::Move,
+         {414, 40, 612, 125}},
+        {"dragged off the left", {-200, 90, 612, 125}, Fit::Move, {0, 90, 612, 125}},
+        {"above the top across both: only moved down", {1000, 800, 612, 125}, Fit::Move,
+         {1000, 751, 612, 125}},
+        {"dragged far off", {-5000, 5000, 612, 125}, Fit::Move, {0, 751, 612, 125}},
+        {"top edge pulled above the screen", {414, 90, 612, 900}, Fit::Cut, {414, 90, 612, 786}},
+        {"right edge pulled past the last screen", {3000, 90, 612, 125}, Fit::Cut,
+         {3000, 90, 360, 125}},
+        {"left edge pulled off, kept at the minimum", {-400, 90, 600, 125}, Fit::Cut,
+         {0, 90, 320, 125}},
+        {"resized larger than the screen", {-10, 0, 1500, 1000}, Fit::Cut, {0, 40, 1440, 836}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(strip_placement::keptInside(k.frame, screens, min, k.fit), k.kept);
+    }
+    EXPECT_EQ(strip_placement::keptInside({5000, 5000, 612, 125}, {}, min, Fit::Move),
+              (Rect{5000, 5000, 612, 125}));
+}
+
+TEST(StripPlacement, TheStripStaysInsideWhileDraggedAndResized) {
+    Fixture f(std::nullopt);
+    test::FakePanelWindow& w = f.panel();
+    ASSERT_EQ(w.frame(), (Rect{414, 90, 612, 125}));
+    // Each step of a drag upward: the strip stops at the top and follows the pointer back.
+    for (double y : {300.0, 700.0, 900.0, 1200.0}) {
+        w.setFrame({414, y, 612, 125}, true);
+        w.didMove();
+        EXPECT_EQ(w.frame(), (Rect{414, std::min(y, 751.0), 612, 125})) << y;
+    }
+    w.setFrame({414, 500, 612, 125}, true);
+    w.didMove();
+    EXPECT_EQ(w.frame(), (Rect{414, 500, 612, 125}));
+    // The right edge pulled past the screen: cut at the edge, the size follows.
+    w.setFrame({414, 500, 1400, 125}, true);
+    EXPECT_EQ(w.frame(), (Rect{414, 500, 1026, 125}));
+    EXPECT_EQ(f.c->winW, 1026);
+    EXPECT_EQ(f.c->statusLabel->frame(), (Rect{0, 4, 1026, 17}));
+    EXPECT_EQ(f.tp.windows.savedFrames["CapluminaPanel"], (Rect{414, 500, 1026, 125}));
+}
+
 } // namespace
 } // namespace caplumina

@@ -148,6 +148,7 @@ TEST(Resize, ClampsAtTheMinimumAndKeepsTheBottomLeftCorner) {
     };
     for (const Case& k : cases) {
         TestPlatform tp;
+        tp.screens.visible = {{0, 0, 4000, 876}}; // room for the widest start
         Controller c(tp.platform(), std::nullopt);
         tp.panel().setFrame({414, 90, k.start.width, k.start.height}, true);
         for (const auto& [dw, dh] : k.steps) {

@@ -7,7 +7,9 @@
 #include "core/Controller.h"
 #include "core/StatusLine.h"
 #include "overlay/SubtitleTextView.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Views.h"
+#include "subtitles/PathRules.h"
 #include "support/Fakes.h"
 
 #include <cmath>
@@ -289,6 +291,155 @@ TEST_F(SecondTrack, AutoPickWithoutTagsTakesTheOtherFileOfTheEpisode) {
     // The first track takes the episode's first file; the second the other one.
     EXPECT_EQ(c.subPath, dir.file("Show.S01E06.alt.srt"));
     EXPECT_EQ(c.secondPath, dir.file("Show.S01E06.srt"));
+}
+
+TEST(SecondTrackNames, EpisodeFilesKeepEachTracksRole) {
+    using secondtrack::TrackRoles;
+    const std::vector<std::string> tagged{"Show.S01E06.en.srt", "Show.S01E06.zh.srt"};
+    const std::vector<std::string> untagged{"Show.S01E06.alt.srt", "Show.S01E06.srt"};
+    const std::vector<std::string> three{"Show.S01E06.en.srt", "Show.S01E06.srt",
+                                         "Show.S01E06.zh.srt"};
+    const struct {
+        const char* what;
+        const std::vector<std::string>* files;
+        TrackRoles roles;
+        std::string first;
+        std::optional<std::string> second;
+    } cases[] = {
+        {"first by its tag, not by name order", &tagged,
+         {"Show.S01E05.zh.srt", false, "Show.S01E05.en.srt", false, "en"}, "Show.S01E06.zh.srt",
+         "Show.S01E06.en.srt"},
+        {"untagged pair by the rest of the name", &untagged,
+         {"Show.S01E05.srt", false, "Show.S01E05.alt.srt", false, std::nullopt},
+         "Show.S01E06.srt", "Show.S01E06.alt.srt"},
+        {"the user's own files of this episode stay", &three,
+         {"Show.S01E06.srt", true, "Show.S01E06.zh.srt", true, "zh"}, "Show.S01E06.srt",
+         "Show.S01E06.zh.srt"},
+        {"a file of the same name elsewhere is not kept", &tagged,
+         {"Show.S01E06.zh.srt", false, std::nullopt, false, std::nullopt}, "Show.S01E06.zh.srt",
+         std::nullopt},
+        {"renamed series: the tag decides", &tagged,
+         {"Other.Name.E5.zh.srt", false, std::nullopt, false, std::nullopt},
+         "Show.S01E06.zh.srt", std::nullopt},
+        {"nothing known: not the second's language", &tagged,
+         {std::nullopt, false, "x.en.srt", false, "en"}, "Show.S01E06.zh.srt",
+         "Show.S01E06.en.srt"},
+        {"nothing known at all: the folder's order", &tagged, {}, "Show.S01E06.en.srt",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const secondtrack::EpisodeChoice got = secondtrack::chooseEpisodeFiles(*c.files, c.roles);
+        EXPECT_EQ(got.first, c.first) << c.what;
+        EXPECT_EQ(got.second, c.second) << c.what;
+    }
+}
+
+/// Holds every read until the test lets them all go: what a start looks like
+/// when the player is already playing before the files are read.
+class HeldBackgroundWork final : public BackgroundWork {
+public:
+    void run(std::function<void()> job, std::function<void()> done) override {
+        held_.emplace_back(std::move(job), std::move(done));
+        if (!holding)
+            runAll();
+    }
+    bool holding = true;
+    void runAll() {
+        while (!held_.empty()) {
+            auto [job, done] = std::move(held_.front());
+            held_.erase(held_.begin());
+            job();
+            if (done)
+                done();
+        }
+    }
+
+private:
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> held_;
+};
+
+class TwoTracksAcrossARestart : public ::testing::Test {
+protected:
+    /// A start without a path on the same settings, the player already
+    /// playing `track` while the files are read.
+    std::unique_ptr<Controller> restart(const std::string& track) {
+        held.holding = true;
+        auto c = std::make_unique<Controller>(platform, std::nullopt);
+        tp.source->snap = SyncSnapshot{1.5, true, track, ""};
+        c->tick(); // auto-pick sees the episode before the reads end
+        held.runAll();
+        held.holding = false;
+        tp.clock.now += 10;
+        c->tick();
+        return c;
+    }
+    /// The first run: `first` chosen by hand, `second` added.
+    void firstRun(const std::string& first, const std::string& second) {
+        held.holding = false;
+        Controller c(platform, std::nullopt);
+        c.chooseSubtitle(dir.file(first));
+        c.loadSecondSubtitle(dir.file(second));
+        c.quit();
+    }
+    std::string name(const std::optional<std::string>& p) const {
+        return p ? lastPathComponent(*p) : "-";
+    }
+
+    TempDir dir;
+    TestPlatform tp;
+    HeldBackgroundWork held;
+    Platform platform = tp.platformWith({.background = &held});
+};
+
+TEST_F(TwoTracksAcrossARestart, BothFilesComeBackInTheirRoles) {
+    const struct {
+        std::vector<const char*> files;
+        const char* first;
+        const char* second;
+        const char* track;
+    } cases[] = {
+        // "en" sorts before "zh": the name order must not decide.
+        {{"Show.S01E02.en.srt", "Show.S01E02.zh.srt"}, "Show.S01E02.zh.srt",
+         "Show.S01E02.en.srt", "Show S01E02"},
+        {{"Show.S01E02.alt.srt", "Show.S01E02.srt"}, "Show.S01E02.srt", "Show.S01E02.alt.srt",
+         "Show S01E02"},
+        {{"Film.srt", "Film.Director.srt"}, "Film.srt", "Film.Director.srt", "Film"},
+    };
+    for (const auto& k : cases) {
+        for (const char* f : k.files)
+            dir.write(f, cueFile(f, 1, 2));
+        firstRun(k.first, k.second);
+        auto c = restart(k.track);
+        EXPECT_EQ(name(c->subPath), k.first) << k.first;
+        EXPECT_EQ(name(c->secondPath), k.second) << k.first;
+        EXPECT_EQ(c->label->layers.back().string(), std::string(k.second) + "\n" + k.first);
+        EXPECT_NE(c->statusLabel->text().find(std::string(k.first) + " + " + k.second),
+                  std::string::npos)
+            << c->statusLabel->text();
+    }
+}
+
+TEST_F(TwoTracksAcrossARestart, TheNextEpisodeKeepsTheRolesAndAKeepsTheUsersFile) {
+    for (const char* f : {"Show.S01E02.en.srt", "Show.S01E02.zh.srt", "Show.S01E02.zh.v2.srt",
+                          "Show.S01E03.en.srt", "Show.S01E03.zh.srt"})
+        dir.write(f, cueFile(f, 1, 2));
+    firstRun("Show.S01E02.zh.srt", "Show.S01E02.en.srt");
+    auto c = restart("Show S01E02");
+    c->maybeAutoPick("Show S01E03");
+    EXPECT_EQ(name(c->subPath), "Show.S01E03.zh.srt");
+    EXPECT_EQ(name(c->secondPath), "Show.S01E03.en.srt");
+
+    // Back at episode 2 the user picks the other Chinese file; "a" keeps it.
+    c->maybeAutoPick("Show S01E02");
+    tp.source->snap = SyncSnapshot{1.5, true, "Show S01E02", ""};
+    c->chooseSubtitle(dir.file("Show.S01E02.zh.v2.srt"));
+    KeyEvent a;
+    a.charactersIgnoringModifiers = "a";
+    EXPECT_TRUE(c->handleKey(a));
+    c->tick();
+    EXPECT_EQ(name(c->subPath), "Show.S01E02.zh.v2.srt");
+    EXPECT_EQ(name(c->secondPath), "Show.S01E02.en.srt");
+    EXPECT_EQ(c->statusLabel->text(), "Episode auto-pick re-enabled");
 }
 
 TEST(SecondTrackStatus, BothNamesAndTheExtraOffset) {

@@ -74,6 +74,12 @@ TEST(FuseSnapshots, ChoiceTable) {
         {"neither, adapter status empty", true, tvCannot, mrEmpty, 1.1, tvCannot},
         {"windowed, the player not answering", false, tvSilent, mrRunsOn, 1.1, tvSilent},
         {"full screen, the player not answering", true, tvSilent, mrRunsOn, 1.1, tvSilent},
+        // No session bus: the helper ends at once and is restarted forever;
+        // the poller's reason is the one that explains.
+        {"windowed, helper restarting, poller cannot reach", false, tvCannot,
+         without(kMRRestarting, false), 1.1, tvCannot},
+        {"full screen, helper restarting, poller cannot reach", true, tvCannot,
+         without(kMRRestarting, false), 1.1, tvCannot},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,6 +21,10 @@ std::optional<std::string> textsPlayerName(const std::string& identity) {
 
 LinuxPlayerServices::LinuxPlayerServices(const Defaults& defaults)
     : identity_(identityFrom(defaults)), texts_(linuxTexts(textsPlayerName(identity_))),
+      bus_([this](const std::string& why) {
+          log_.log("Caplumina: cannot reach the media players: no session D-Bus (" + why +
+                   "); trying again quietly");
+      }),
       runner_(bus_, identity_), apps_(bus_), consent_(bus_), windows_(display_), screens_(display_),
       directory_(bus_, identity_) {}
 

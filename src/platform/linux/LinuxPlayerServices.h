@@ -27,6 +27,7 @@
 #include "platform/linux/X11Display.h"
 #include "platform/linux/X11Screens.h"
 #include "platform/linux/X11WindowList.h"
+#include "platform/posix/StderrLog.h"
 #include "ui/PlatformTexts.h"
 
 #include <optional>
@@ -71,6 +72,7 @@ public:
 private:
     std::string identity_;
     PlatformTexts texts_;
+    StderrLog log_; // why the bus cannot be reached
     mpris::MprisBus bus_;
     MprisScriptRunner runner_;
     MprisRunningApps apps_;

@@ -16,6 +16,7 @@ namespace caplumina::mpris {
 namespace {
 
 constexpr const char* DBusName = "org.freedesktop.DBus";
+constexpr std::chrono::seconds ConnectRetryPause{2};
 constexpr const char* DBusPath = "/org/freedesktop/DBus";
 constexpr const char* Properties = "org.freedesktop.DBus.Properties";
 
@@ -130,7 +131,8 @@ bool readSettlesChoice(const PlayerRead& read) {
     return read.outcome == Outcome::Ok && read.state.playing();
 }
 
-MprisBus::MprisBus() = default;
+MprisBus::MprisBus(std::function<void(const std::string&)> unreachable)
+    : unreachable_(std::move(unreachable)) {}
 
 MprisBus::~MprisBus() {
     for (const auto& [thread, tc] : connections_) {
@@ -154,16 +156,34 @@ MprisBus::ThreadConnection* MprisBus::connection() {
             connections_.erase(it);
         }
     }
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex_);
+        if (now < nextConnectAttempt_)
+            return nullptr;
+    }
     DBusError error;
     dbus_error_init(&error);
     DBusConnection* conn = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    const std::string why = dbus_error_is_set(&error) && error.message ? error.message : "";
     dbus_error_free(&error);
-    if (!conn)
-        return nullptr; // try again on the next question
+    if (!conn) {
+        bool tell = false;
+        {
+            std::lock_guard lock(mutex_);
+            nextConnectAttempt_ = now + ConnectRetryPause;
+            tell = !unreachableTold_;
+            unreachableTold_ = true;
+        }
+        if (tell && unreachable_)
+            unreachable_(why.empty() ? std::string("no session bus") : why);
+        return nullptr; // tried again after the pause
+    }
     dbus_connection_set_exit_on_disconnect(conn, FALSE);
     ThreadConnection tc;
     tc.conn = conn;
     std::lock_guard lock(mutex_);
+    unreachableTold_ = false;
     return &connections_.insert_or_assign(self, tc).first->second;
 }
 

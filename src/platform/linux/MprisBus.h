@@ -19,6 +19,8 @@
 
 #include "platform/linux/MprisPlayerChoice.h"
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -89,7 +91,9 @@ bool readSettlesChoice(const PlayerRead& read);
 
 class MprisBus {
 public:
-    MprisBus();
+    /// `unreachable` hears once why the session bus cannot be reached (again
+    /// after the bus was reached since); it may run on any asking thread.
+    explicit MprisBus(std::function<void(const std::string&)> unreachable = {});
     ~MprisBus();
     MprisBus(const MprisBus&) = delete;
     MprisBus& operator=(const MprisBus&) = delete;
@@ -150,6 +154,11 @@ private:
     std::map<std::thread::id, ThreadConnection> connections_; // private connection per thread
     std::map<std::string, std::string> previous_;    // identity -> last chosen bus name
     std::optional<std::string> lastChoice_;
+    std::function<void(const std::string&)> unreachable_;
+    bool unreachableTold_ = false;
+    // Without a bus, connecting is tried again only after a pause (it may
+    // start a program to find the bus), however often the threads ask.
+    std::chrono::steady_clock::time_point nextConnectAttempt_{};
 };
 
 } // namespace caplumina::mpris

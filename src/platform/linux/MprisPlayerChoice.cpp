@@ -82,7 +82,10 @@ std::optional<std::string> choosePlayer(const std::vector<PlayerOnBus>& players,
         return firstPlaying->busName;
     if (prev != named.end())
         return prev->busName;
-    if (identity != AnyPlayer && !named.empty())
+    // A user who paused to line up the subtitles still sees them: a named
+    // identity takes its first player, any player the only one there is.
+    // Of several paused players nobody can tell which one the user watches.
+    if (!named.empty() && (identity != AnyPlayer || named.size() == 1))
         return named.front().busName;
     return std::nullopt;
 }

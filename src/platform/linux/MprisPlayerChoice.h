@@ -57,7 +57,8 @@ struct PlayerOnBus {
 /// Among the players that `identity` names: the previous one while it plays;
 /// else the first that plays (in bus-name order); else the previous one while
 /// it is still on the bus. When none of these exists, a named identity takes
-/// its first player (a paused player is still followed), AnyPlayer takes none.
+/// its first player (a paused player is still followed), AnyPlayer the only
+/// player on the bus, if there is just one.
 std::optional<std::string> choosePlayer(const std::vector<PlayerOnBus>& players,
                                         const std::string& identity,
                                         const std::optional<std::string>& previous);

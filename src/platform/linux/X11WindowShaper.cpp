@@ -57,6 +57,17 @@ public:
     bool compositing() const override { return compositing_; }
     bool ignoresInputShape() const override { return xwayland_; }
 
+    void takeKeyboard(QWidget& window) override {
+        // The panel is outside the window manager, so it sets the focus
+        // itself. At the server's present time, not the click's: a window
+        // manager that took the focus back after the click set it later than
+        // the click, and a request older than that is ignored.
+        window.activateWindow();
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window.winId()),
+                            XCB_CURRENT_TIME);
+        xcb_flush(c_);
+    }
+
     void refresh() override {
         if (cmAtom_ == XCB_ATOM_NONE)
             return;

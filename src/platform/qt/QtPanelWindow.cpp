@@ -7,6 +7,7 @@
 #include "platform/qt/SettingsStore.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QFontMetricsF>
 #include <QMimeData>
@@ -22,6 +23,8 @@ namespace caplumina {
 namespace {
 
 constexpr int kResizeMargin = 6; // pixels along each edge that resize instead of move
+constexpr int kKeyboardCheckInterval = 50; // ms between checks that a click gave the keyboard
+constexpr int kKeyboardCheckTime = 1500;   // ms after the click that it is checked
 
 QColor toQColor(const Color& c) {
     return QColor::fromRgbF(static_cast<float>(c.r), static_cast<float>(c.g),
@@ -374,6 +377,31 @@ PanelWidget::PanelWidget()
         });
         keepAbove_.start();
     }
+    // A window manager may take the focus back just after a click gave it
+    // to the panel (openbox falls back to its own window when the focus
+    // leaves a client for one it does not manage, and on a busy machine that
+    // comes after the panel's request): the panel asks again while the
+    // pointer stays on it.
+    keyboardCheck_.setInterval(kKeyboardCheckInterval);
+    connect(&keyboardCheck_, &QTimer::timeout, this, [this] {
+        if (sinceClick_.elapsed() > kKeyboardCheckTime ||
+            !geometry().contains(QCursor::pos())) {
+            keyboardCheck_.stop();
+            return;
+        }
+        if (!isActiveWindow())
+            askForKeyboard();
+    });
+}
+
+void PanelWidget::askForKeyboard() {
+    if (activateOnClick) {
+        if (takeKeyboard)
+            takeKeyboard();
+        else
+            activateWindow();
+    }
+    setFocus(Qt::MouseFocusReason);
 }
 
 Qt::Edges PanelWidget::edgesAt(const QPoint& pos) const {
@@ -415,9 +443,9 @@ void PanelWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     // One click makes the panel key, so the keyboard commands reach it.
-    if (activateOnClick)
-        activateWindow();
-    setFocus(Qt::MouseFocusReason);
+    askForKeyboard();
+    sinceClick_.start();
+    keyboardCheck_.start();
     // The move or resize starts once the pointer travels: a plain click stays
     // a click (the window manager's move grab would read as the pointer leaving).
     pressed_ = PendingDrag{event->globalPosition().toPoint(), geometry(),
@@ -533,6 +561,10 @@ public:
 };
 } // namespace
 
+void WindowShaper::takeKeyboard(QWidget& window) {
+    window.activateWindow();
+}
+
 std::unique_ptr<WindowShaper> makeNoWindowShaper() {
     return std::make_unique<NoWindowShaper>();
 }
@@ -553,6 +585,7 @@ QtPanelWindow::QtPanelWindow(const Rect& contentRect, SettingsStore& settings,
         if (didResize_)
             didResize_();
     };
+    widget_->takeKeyboard = [this] { shaper_->takeKeyboard(*widget_); };
     widget_->contentChanged = [this] {
         if (!shaping_)
             scheduleShapes();
@@ -572,6 +605,7 @@ QtPanelWindow::~QtPanelWindow() {
     widget_->geometryChanged = nullptr;
     widget_->didResize = nullptr;
     widget_->contentChanged = nullptr;
+    widget_->takeKeyboard = nullptr;
 }
 
 Rect QtPanelWindow::frame() const {

@@ -13,6 +13,7 @@
 #include "platform/qt/WindowShaper.h"
 
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -114,6 +115,7 @@ public:
     std::function<void()> geometryChanged; // moved or resized
     std::function<void()> didResize;
     std::function<void()> contentChanged; // a view was painted whole
+    std::function<void()> takeKeyboard;   // the window system's way; none: Qt's activation
     std::vector<QPointer<FrameWidget>> children;
 
     /// The edges within reach of a resize at `pos` (none in the middle).
@@ -138,10 +140,15 @@ protected:
 private:
     void updateCursor(const QPoint& pos);
     void placeChildren();
+    /// Asks for the keyboard, and keeps asking for a moment while the
+    /// pointer stays on the panel (see mousePressEvent()).
+    void askForKeyboard();
 
     std::optional<QRect> shownArea_; // none: the widget is the whole frame
     bool unmanaged_ = false;         // X11: outside the window manager's stacking
     QTimer keepAbove_;
+    QTimer keyboardCheck_;
+    QElapsedTimer sinceClick_;
     bool wasActive_ = false;
     QSize notifiedSize_;
     struct PendingDrag {

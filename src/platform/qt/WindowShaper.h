@@ -30,6 +30,8 @@ public:
     /// Wayland surface as a whole): the window itself must then be no larger
     /// than where it takes input.
     virtual bool ignoresInputShape() const { return false; }
+    /// Gives `window` the keyboard after the user clicked it; by default as Qt activates.
+    virtual void takeKeyboard(QWidget& window);
 };
 
 /// A shaper that shapes nothing: the whole window takes input and shows, as

@@ -52,6 +52,7 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
     }));
     sync->start();
     buildPanel();
+    startStudy();
     buildStatusItem();
     if (subtitlePath)
         loadSubtitle(*subtitlePath, {LoadOrigin::Launch, {}});

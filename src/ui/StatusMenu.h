@@ -5,7 +5,9 @@
 
 #include "core/WeakRef.h"
 #include "platform/StatusBar.h"
+#include "ui/StudyMenu.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,11 +24,15 @@ struct MenuEntry {
     void (Controller::*action)() = nullptr;
     bool separator = false;
     std::vector<MenuEntry> submenu;
+    bool enabled = true;
+    std::optional<bool> checked = std::nullopt; // a toggle: whether it is on
 };
 
-/// The status menu, top to bottom, with the "Subtitle Timing" submenu; the
-/// item that helps the following along is titled for the platform.
-std::vector<MenuEntry> statusMenuEntries(const PlatformTexts& texts);
+/// The status menu, top to bottom, with the "Subtitle Timing" and "Study"
+/// submenus; the item that helps the following along is titled for the
+/// platform, and the study items show `study`.
+std::vector<MenuEntry> statusMenuEntries(const PlatformTexts& texts,
+                                         const StudyMenuState& study = {});
 
 /// The platform menu of `entries`: each action calls the controller while it exists.
 Menu makeMenu(const std::vector<MenuEntry>& entries, WeakRef<Controller> target);

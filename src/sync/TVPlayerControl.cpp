@@ -14,8 +14,7 @@ namespace {
 // AppleScript reads a real with a full stop whatever the user's locale.
 std::string scriptNumber(double v) {
     char buf[64];
-    const auto res =
-        std::to_chars(buf, buf + sizeof buf, std::round(v * 1000) / 1000, std::chars_format::fixed);
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
     return std::string(buf, res.ptr);
 }
 

@@ -270,6 +270,7 @@ void Controller::armLineEndPause(const SyncSnapshot& snap, double t) {
         study.pauseOnSecondTrack ? m.playerTimeOfSecond(line->end) : m.playerTime(line->end);
     if (study.armedEnd && std::fabs(*study.armedEnd - end) < 1e-6)
         return;
+    study.armedEnd.reset(); // another line shows (a line right after, or the one before again)
     if (!snap.playing || !snap.position || end - *snap.position > kArmAhead)
         return;
     study.armedEnd = end;

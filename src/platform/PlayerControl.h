@@ -25,6 +25,10 @@ struct SteerableState {
     /// Whether the player seeks to an absolute position without a track id
     /// (the TV app's "set player position").
     bool absoluteSeekWithoutTrack = false;
+    /// Whether the position is that of the frame on screen (mpv), which
+    /// stands while the frame shows; otherwise a position that stands while
+    /// playing is one the player has not refreshed yet (VLC: 4 times a second).
+    bool positionIsShownFrame = false;
 };
 
 /// One command to the player.

@@ -116,10 +116,16 @@ std::pair<SteerReport::Outcome, std::string> PlayerSteering::carryOut(const Queu
 }
 
 std::pair<SteerReport::Outcome, std::string> PlayerSteering::pauseAt(const Queued& q) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    PositionEstimate estimate;
     for (;;) {
         SteerableState state;
         if (!readNow(state))
             return {SteerReport::Outcome::Failed, steer::kNoPlayerHint};
+        if (state.position)
+            state.position =
+                estimate.at(state, std::chrono::duration<double>(Clock::now() - start).count());
         const SteerChoice choice = commandFor(q.order, state);
         if (!choice.command)
             return {choice.refusal.empty() ? SteerReport::Outcome::GaveUp

@@ -1,6 +1,7 @@
 #include "sync/SteerDecisions.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace caplumina {
 
@@ -71,10 +72,25 @@ PauseStep pauseAtStep(const SteerableState& s, double target) {
                                                  : PauseStep{PauseStep::Kind::PauseNow, 0};
     if (ahead > steer::kFarTargetGiveUp)
         return {PauseStep::Kind::GiveUp, 0};
-    // Close by, the reading is taken a moment after the target is due: a
-    // player whose position steps by frames reaches it there.
-    const double wait = ahead > steer::kLongestWait ? ahead - steer::kLongestWait / 2 : ahead;
-    return {PauseStep::Kind::Wait, std::clamp(wait, steer::kShortestWait, steer::kLongestWait)};
+    // Near the target the player is read often, so that a position it
+    // refreshes now and then is seen soon after each refresh; at the last the
+    // reading is taken as the target is due.
+    const double longest = ahead > steer::kNearTarget ? steer::kLongestWait : steer::kNearWait;
+    const double wait = ahead > longest ? ahead - longest / 2 : ahead;
+    return {PauseStep::Kind::Wait, std::clamp(wait, steer::kShortestWait, longest)};
+}
+
+double PositionEstimate::at(const SteerableState& reading, double now) {
+    if (!reading.position)
+        return 0;
+    const double p = *reading.position;
+    if (!reading.playing || reading.positionIsShownFrame || !value_ ||
+        std::abs(p - *value_) > 1e-6) {
+        value_ = p;
+        since_ = now;
+        return p;
+    }
+    return *value_ + (now - since_) * reading.rate;
 }
 
 } // namespace caplumina

@@ -63,10 +63,26 @@ struct PauseStep {
 /// lands just after the target however the reading's clock drifts.
 PauseStep pauseAtStep(const SteerableState& state, double target);
 
+/// The position a pause goes by, from readings of a player that refreshes
+/// its position only now and then: a reading that stands while playing is
+/// carried on from the moment it was first seen. That moment is at or after
+/// the player's own, so the estimate is never ahead of the truth.
+class PositionEstimate {
+public:
+    /// The estimate at uptime `now` from a reading taken then.
+    double at(const SteerableState& reading, double now);
+
+private:
+    std::optional<double> value_; // the reading last seen to change
+    double since_ = 0;            // when it was first seen
+};
+
 namespace steer {
 inline constexpr double kPastTargetGiveUp = 0.5; // seconds past the target: sought past it
 inline constexpr double kFarTargetGiveUp = 5.0;  // seconds of play ahead: sought away
 inline constexpr double kLongestWait = 0.25;     // between two readings while waiting
+inline constexpr double kNearTarget = 0.6;       // seconds of play left: read often
+inline constexpr double kNearWait = 0.02;        // between readings then, to see a refresh soon
 inline constexpr double kShortestWait = 0.004;
 inline constexpr const char* kNoPlayerHint = "No player to steer";
 inline constexpr const char* kCannotControlHint = "The player does not take commands";

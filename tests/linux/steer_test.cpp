@@ -28,8 +28,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using namespace caplumina;
@@ -86,6 +89,52 @@ public:
 private:
     QProcess xvfb_, openbox_;
     std::string display_;
+};
+
+/// Reads the player every 5 ms on a thread of its own, for where it truly
+/// paused: VLC refreshes its position only four times a second and not at a
+/// pause, so its true position is its last refresh carried on to the moment
+/// it first read as paused (within a reading's 5 ms).
+class PauseWatch {
+public:
+    PauseWatch(mpris::MprisBus& bus, std::string busName)
+        : bus_(bus), busName_(std::move(busName)), thread_([this] { run(); }) {}
+    ~PauseWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    /// The position carried on to the first paused reading; none before one.
+    std::optional<double> pausedAt() const {
+        std::lock_guard lock(mutex_);
+        return pausedAt_;
+    }
+
+private:
+    void run() {
+        std::optional<double> value;
+        Steady::time_point since;
+        while (!stop_) {
+            const mpris::PlayerRead r = bus_.readPlayer(busName_, 500);
+            const auto now = Steady::now();
+            if (r.outcome == mpris::Outcome::Ok && r.state.position) {
+                if (r.state.playing() && (!value || *value != *r.state.position)) {
+                    value = r.state.position;
+                    since = now;
+                } else if (r.state.playbackStatus == "Paused" && value) {
+                    std::lock_guard lock(mutex_);
+                    pausedAt_ = *value + std::chrono::duration<double>(now - since).count();
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    mpris::MprisBus& bus_;
+    const std::string busName_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::optional<double> pausedAt_;
+    std::thread thread_;
 };
 
 struct Case {
@@ -284,6 +333,7 @@ protected:
     void expectPausesAfter(double end) {
         Controller& c = *controller_;
         ASSERT_TRUE(call("Play"));
+        PauseWatch watch(bus_, busName_);
         ASSERT_TRUE(tickUntil(8.0, [&] {
             const mpris::PlayerState s = readPlayer();
             return c.study.armedSerial && finished(c.study.armedSerial) &&
@@ -293,9 +343,13 @@ protected:
         QThread::msleep(150); // a paused player's position settles on its frame
         const mpris::PlayerState s = readPlayer();
         ASSERT_TRUE(s.position);
-        const double after = *s.position - end;
-        std::printf("[ figures  ] %s %s: paused %+.3f s after the line's end\n", GetParam().player,
-                    GetParam().fullScreen ? "full screen" : "windowed", after);
+        // mpv's position is the frame on screen; VLC's is carried on from its last refresh.
+        const bool shownFrame = mpris::positionIsShownFrame(busName_);
+        ASSERT_TRUE(shownFrame || watch.pausedAt()) << "the watch saw no pause";
+        const double after = (shownFrame ? *s.position : *watch.pausedAt()) - end;
+        std::printf("[ figures  ] %s %s: paused %+.3f s after the line's end (it reports %+.3f)\n",
+                    GetParam().player, GetParam().fullScreen ? "full screen" : "windowed", after,
+                    *s.position - end);
         EXPECT_GE(after, 0.0) << "paused before the line ended";
         EXPECT_LE(after, 0.15);
     }

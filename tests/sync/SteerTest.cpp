@@ -179,8 +179,12 @@ TEST(SteerDecisions, PauseAtLandsAfterTheTargetNeverBefore) {
         PauseStep step;
     } cases[] = {
         {"far ahead: the longest wait", at(60, true), 61.5, {K::Wait, steer::kLongestWait}},
-        {"a little ahead: most of the time left", at(61.2, true), 61.5, {K::Wait, 0.175}},
-        {"close: the time left exactly", at(61.4, true), 61.5, {K::Wait, 0.1}},
+        {"ahead: most of the time left, at most the longest wait",
+         at(60.8, true),
+         61.5,
+         {K::Wait, steer::kLongestWait}},
+        {"near: read often", at(61.0, true), 61.5, {K::Wait, steer::kNearWait}},
+        {"close: the time left exactly", at(61.49, true), 61.5, {K::Wait, 0.01}},
         {"a hair ahead: the shortest wait",
          at(61.499, true),
          61.5,
@@ -190,7 +194,7 @@ TEST(SteerDecisions, PauseAtLandsAfterTheTargetNeverBefore) {
         {"half a second past: sought past it", at(62.1, true), 61.5, {K::GiveUp, 0}},
         {"sought far back", at(40, true), 61.5, {K::GiveUp, 0}},
         {"paused by the user", at(61.2, false), 61.5, {K::GiveUp, 0}},
-        {"played at double speed", at(61.3, true, 2.0), 61.5, {K::Wait, 0.1}},
+        {"played at double speed", at(61.49, true, 2.0), 61.5, {K::Wait, 0.005}},
         {"stopped rate", at(61.3, true, 0.0), 61.5, {K::GiveUp, 0}},
     };
     for (const Case& k : cases) {
@@ -202,6 +206,36 @@ TEST(SteerDecisions, PauseAtLandsAfterTheTargetNeverBefore) {
     SteerableState noPosition = at(0, true);
     noPosition.position.reset();
     EXPECT_EQ(pauseAtStep(noPosition, 5).kind, K::GiveUp);
+}
+
+TEST(SteerDecisions, APositionRefreshedNowAndThenIsCarriedOnNeverAhead) {
+    const auto reading = [](double position, bool playing, bool shownFrame) {
+        SteerableState s = mprisState(true, true, true, true, playing, "", position);
+        s.positionIsShownFrame = shownFrame;
+        return s;
+    };
+    struct Step {
+        double position, now;
+        bool playing, shownFrame;
+        double estimate;
+    };
+    const std::vector<std::vector<Step>> runs = {
+        // VLC's steps of 0.28 s: carried on from when each was first seen.
+        {{3.30, 0.00, true, false, 3.30},
+         {3.30, 0.10, true, false, 3.40},
+         {3.58, 0.26, true, false, 3.58},
+         {3.58, 0.40, true, false, 3.72}},
+        // mpv's shown frame stands while it shows: no carrying on.
+        {{3.28, 0.00, true, true, 3.28}, {3.28, 0.03, true, true, 3.28}},
+        // Paused: the reading is the position.
+        {{5.0, 0.0, false, false, 5.0}, {5.0, 1.0, false, false, 5.0}},
+    };
+    for (const auto& run : runs) {
+        PositionEstimate e;
+        for (const Step& k : run)
+            EXPECT_NEAR(e.at(reading(k.position, k.playing, k.shownFrame), k.now), k.estimate, 1e-9)
+                << k.now;
+    }
 }
 
 TEST(TVPlayerControl, ScriptsOfEachCommand) {

@@ -197,6 +197,7 @@ PlayerReply MprisPlayerControl::read(SteerableState& state, double timeoutSecond
             });
         }
     });
+    state.positionIsShownFrame = mpris::positionIsShownFrame(*name);
     busName_ = *name;
     return PlayerReply::Ok;
 }

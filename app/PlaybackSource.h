@@ -19,6 +19,7 @@ class LoginItem;
 class Defaults;
 class PlayerDirectory;
 class SyncSource;
+class Steering;
 
 class PlaybackSource {
 public:
@@ -30,6 +31,8 @@ public:
     PlaybackSource& operator=(const PlaybackSource&) = delete;
 
     std::unique_ptr<SyncSource> makeSource();
+    /// Steering the followed player (seek, pause, play) on a thread of its own.
+    std::unique_ptr<Steering> makeSteering();
     /// The players the user may choose to follow, for the preferences window.
     PlayerDirectory& playerDirectory();
     /// The user-facing texts, naming the followed player where there is a choice.

@@ -9,9 +9,12 @@
 #include "platform/LoginItem.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/qt/QtClipboard.h"
+#include "platform/qt/QtLinesView.h"
 #include "platform/qt/QtDefaults.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtSingleInstance.h"
+#include "sync/PlayerSteering.h"
 #include "sync/SyncSource.h"
 
 #include <QApplication>
@@ -95,6 +98,10 @@ int main(int argc, char** argv) {
         playback.texts(), *loginItem, nativeHooks());
 
     platform.platform().audio = playback.audioListening();
+    platform.platform().makeSteering = [&playback] { return playback.makeSteering(); };
+    QtClipboard clipboard;
+    platform.platform().clipboard = &clipboard;
+    platform.platform().makeLinesView = [] { return makeQtLinesView(); };
     platform.application().setAccessoryPolicy();
     platform.application().terminateOnSignals();
     AppDelegate delegate;

@@ -3,6 +3,7 @@
 #include "platform/linux/LinuxAudioListening.h"
 #include "platform/linux/LinuxPlayerServices.h"
 #include "sync/FusedSync.h"
+#include "sync/PlayerSteering.h"
 
 namespace caplumina {
 
@@ -28,6 +29,12 @@ AudioListening* PlaybackSource::audioListening() {
 
 const PlatformTexts& PlaybackSource::texts() const {
     return services_->players.texts();
+}
+
+std::unique_ptr<Steering> PlaybackSource::makeSteering() {
+    // A question over the bus costs well under a millisecond: what the player
+    // allows is asked every two seconds.
+    return std::make_unique<PlayerSteering>(services_->players.playerControl(), 2.0);
 }
 
 std::unique_ptr<SyncSource> PlaybackSource::makeSource() {

@@ -3,12 +3,15 @@
 #include "platform/PlayerDirectory.h"
 #include "platform/mac/MacServices.h"
 #include "sync/FusedSync.h"
+#include "sync/PlayerSteering.h"
+#include "sync/TVPlayerControl.h"
 
 namespace caplumina {
 
 struct PlaybackSource::Services {
     mac::MacServices mac;
     NoPlayerChoice players; // the TV app is the one player
+    TVPlayerControl control{mac.scriptRunner()};
 };
 
 PlaybackSource::PlaybackSource(Clock& clock, const Defaults&)
@@ -26,6 +29,12 @@ AudioListening* PlaybackSource::audioListening() {
 
 const PlatformTexts& PlaybackSource::texts() const {
     return macTexts();
+}
+
+std::unique_ptr<Steering> PlaybackSource::makeSteering() {
+    // Each reading runs the script runner once: what the TV app allows is
+    // asked every five seconds.
+    return std::make_unique<PlayerSteering>(services_->control, 5.0);
 }
 
 std::unique_ptr<SyncSource> PlaybackSource::makeSource() {

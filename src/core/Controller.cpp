@@ -52,6 +52,7 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
     }));
     sync->start();
     buildPanel();
+    startStudy();
     buildStatusItem();
     // Without a path the tracks of the last run come back, each in its role,
     // quietly; a file gone since is forgotten.

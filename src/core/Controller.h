@@ -6,7 +6,10 @@
 // and windows in ui/). Main thread only.
 
 #include "core/Platform.h"
+#include "core/KeyCommand.h"
 #include "core/RenderedText.h"
+#include "core/StudyState.h"
+#include "core/TimeMapping.h"
 #include "core/WeakRef.h"
 #include "platform/AttributedText.h"
 #include "platform/KeyEvent.h"
@@ -41,6 +44,7 @@ class PreferencesWindow;
 struct WelcomeSection;
 class AudioSyncJob;
 struct SyncSnapshot;
+struct StudyMenuState;
 
 /// A calibration mark: playback position `v` and the subtitle time `t` shown then.
 struct CalPoint {
@@ -205,6 +209,37 @@ public:
     /// The second track's size as a share of the first's (0.4 to 1.2).
     void setSecondSizeRatio(double ratio);
 
+    // ---- study controls (core/ControllerStudy.cpp)
+    /// The mapping in force: offset, scale and the second track's extra offset.
+    TimeMapping mapping() const;
+    /// Reads the toggles and makes the steering; during construction.
+    void startStudy();
+    /// Seeks the player to the start of the current line, the previous or the next.
+    void replayLine();
+    void previousLine();
+    void nextLine();
+    /// Seeks the player to the start of line `index` of the first track.
+    void seekToLine(std::size_t index);
+    void togglePauseAtLineEnd();
+    void togglePauseOnSecondTrack();
+    void togglePauseWhileHovering();
+    void copyLine();
+    void toggleCopyBothTracks();
+    void toggleCopyEachLine();
+    void openLinesWindow();
+    /// The study command of a key (see studyKey()).
+    void runStudyKey(StudyKey key);
+    /// The tick's part: the steering's news, the copy toggle, the list's
+    /// highlight and the pause armed for the line's end. `t` is the subtitle
+    /// time shown, none without a position.
+    void followStudy(const SyncSnapshot& snap, std::optional<double> t);
+    /// The pointer came over the panel or left it.
+    void studyHoverChanged();
+    /// The toggles and what the player allows, for the menu.
+    StudyMenuState studyMenuState() const;
+    /// Gives the status item the menu again, with the study items as they are now.
+    void refreshStatusMenu();
+
     // ---- panel, render, visibility (overlay/Controller*.cpp)
     void buildPanel();
     /// The text layers of a cue, its runs styled by `spans` (StyleBits), with
@@ -335,7 +370,17 @@ public:
     std::string curSecondText;          // the second track's part of the render cache
     double curSecondRatio = 0;
 
+    StudyState study; // the study controls (core/ControllerStudy.cpp)
+
 private:
+    std::uint64_t steer(const SteerOrder& order, bool tell);
+    void goToLine(long step);
+    void setStudyToggle(const char* key, bool& field, bool on, const char* onHint,
+                        const char* offHint);
+    std::string lineTextAt(double t) const;
+    void armLineEndPause(const SyncSnapshot& snap, double t);
+    void refreshLinesRows(bool always = false);
+
     Platform& platform_;
     WeakAnchor<Controller> anchor_{this};
 };

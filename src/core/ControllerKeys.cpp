@@ -65,6 +65,9 @@ bool Controller::handleKey(const KeyEvent& event) {
     case KeyAction::SyncToAudio:
         syncToAudio();
         break;
+    case KeyAction::Study:
+        runStudyKey(static_cast<StudyKey>(cmd->x));
+        break;
     }
     return true;
 }

@@ -104,6 +104,7 @@ TickOutlook runTick(Controller& c, TickCalls& calls) {
                 outlook.untilCueChange = std::min(outlook.untilCueChange.value_or(until), until);
             }
         }
+        c.followStudy(snap, t);
 
         if (c.holdsStatusHint()) {
             outlook.hintUntil = c.hintUntil;
@@ -118,6 +119,7 @@ TickOutlook runTick(Controller& c, TickCalls& calls) {
     }
 
     calls.render(kWordmark, true, {}, false, {});
+    c.followStudy(snap, std::nullopt);
     // The panel builder creates the text view; without one there is nothing
     // to animate. A panel that shows nowhere (hidden, covered, its screen off)
     // is not asked for sheen frames; its next frame on screen shows the phase of then.

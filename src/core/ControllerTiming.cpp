@@ -1,5 +1,6 @@
 #include "core/Clamp.h"
 #include "core/Controller.h"
+#include "core/TimeMapping.h"
 #include "core/NumberText.h"
 #include "subtitles/SRTParser.h"
 #include "sync/SyncSource.h"
@@ -63,10 +64,11 @@ void Controller::markPoint(int n) {
         showHint("Points too close \u2014 try again a few minutes apart");
         return;
     }
-    const double rate = (t - p1.t) / (v - p1.v);
+    const TimeMapping through = *mappingThrough(p1.v, p1.t, v, t); // the marks lie apart
+    const double rate = through.scale;
     if (rate >= kMinCalibratedRate && rate <= kMaxCalibratedRate) {
         scale = rate;
-        offset = p1.t - p1.v * rate;
+        offset = through.offset;
         calPoints.clear();
         saveCalibration();
         showHint("\u2713 Calibrated! rate " + fixedText(scale, 5) + ", offset " +

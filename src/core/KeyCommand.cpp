@@ -84,6 +84,8 @@ std::optional<KeyCommand> keyCommand(const KeyEvent& event) {
     case 's':
         return KeyCommand{KeyAction::SyncToAudio};
     default:
+        if (const auto study = studyKey(c[0]))
+            return KeyCommand{KeyAction::Study, static_cast<double>(*study)};
         return std::nullopt;
     }
 }

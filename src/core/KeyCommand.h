@@ -22,7 +22,11 @@ enum class KeyAction {
     OpenSecondFileDialog,
     BumpSecondOffset, // by `x` seconds
     SyncToAudio,
+    Study, // the study command `x` (a StudyKey)
 };
+
+/// The study commands on the strip's keys (see studyKey()).
+enum class StudyKey { Replay, Previous, Next, PauseAtLineEnd, Copy, CopyEachLine, ListOfLines };
 
 struct KeyCommand {
     KeyAction action;
@@ -36,5 +40,10 @@ struct KeyCommand {
 /// into panel resizing); everything else by the first character of the text
 /// with modifiers ignored, so Command, Option and Control never matter.
 std::optional<KeyCommand> keyCommand(const KeyEvent& event);
+
+/// The study command of a character: "r" replay the line, "p" the previous
+/// line, "n" the next, "e" pause at each line's end, "c" (Ctrl+C too) copy
+/// the line, "C" copy each new line, "l" the list of lines.
+std::optional<StudyKey> studyKey(char c);
 
 } // namespace caplumina

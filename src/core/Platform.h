@@ -26,6 +26,9 @@ class Updater;
 class SyncSource;
 class BackgroundWork;
 class AudioListening;
+class Steering;
+class Clipboard;
+class LinesView;
 
 struct Platform {
     Clock& clock;
@@ -54,6 +57,13 @@ struct Platform {
     std::function<std::unique_ptr<SyncSource>()> makeSync;
     /// Hearing the followed player for sync to audio; none where it cannot.
     AudioListening* audio = nullptr;
+    /// Builds the steering of the followed player (seek, pause, play); empty
+    /// where the platform cannot steer it.
+    std::function<std::unique_ptr<Steering>()> makeSteering = nullptr;
+    /// The system clipboard; none where there is none.
+    Clipboard* clipboard = nullptr;
+    /// Builds the window with the list of lines; empty where there is none.
+    std::function<std::unique_ptr<LinesView>()> makeLinesView = nullptr;
 };
 
 } // namespace caplumina

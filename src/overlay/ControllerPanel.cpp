@@ -70,6 +70,7 @@ void Controller::buildPanel() {
         if (Controller* c = self.get()) {
             c->hovering = over;
             c->updateFrameVisibility();
+            c->studyHoverChanged();
         }
     };
     backdrop->onFileDropped = [self](const std::string& path) {

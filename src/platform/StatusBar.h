@@ -24,6 +24,7 @@ struct MenuItem {
     bool enabled = true;
     bool separator = false;
     std::vector<MenuItem> submenu; // non-empty: choosing the item opens it
+    std::optional<bool> checked;   // a toggle, shown with a check mark while on
 
     static MenuItem separatorItem() {
         MenuItem m;

@@ -16,7 +16,7 @@ namespace caplumina {
 void Controller::buildStatusItem() {
     auto item = platform().statusBar.createStatusItem(StatusBar::variableLength);
     item->setImage(statusIcon());
-    item->setMenu(makeMenu(statusMenuEntries(platform().texts), weak()));
+    item->setMenu(makeMenu(statusMenuEntries(platform().texts, studyMenuState()), weak()));
     if (!item->isShownInMenuBar())
         platform().log.log(platform().texts.noTrayLog);
     statusItem = std::move(item);

@@ -18,6 +18,12 @@ const WelcomeSection kFineTuneSection{
     " \u2014 Click the bar once, then \u2190 \u2192 (\u00b10.5 s) \u00b7 , . (\u00b10.1 s) "
     "\u00b7 + \u2212 text size \u00b7 T background.\n"};
 
+const WelcomeSection kStudySection{
+    "text.bubble", "Study",
+    " \u2014 Click the bar once, then r replays the line \u00b7 p n previous, next line "
+    "\u00b7 e pause at each line\u2019s end \u00b7 c copy (C each new line) \u00b7 l list of "
+    "lines. Also in the menu \u2192 Study.\n"};
+
 PlatformTexts makeMacTexts() {
     PlatformTexts t;
     t.startHint = std::string("\u21c4 Auto-syncing with TV") + kStartHintTail;
@@ -39,6 +45,7 @@ PlatformTexts makeMacTexts() {
          "episodes load by number.\n"},
         kMoveSection,
         kFineTuneSection,
+        kStudySection,
         {"lock.shield", "Permission",
          " \u2014 If macOS asks to let Caplumina control \u201cTV\u201d, click Allow.\n"},
     };
@@ -83,6 +90,7 @@ PlatformTexts linuxTexts(const std::optional<std::string>& playerName) {
          "right-click the bar). Next episodes load by number.\n"},
         kMoveSection,
         kFineTuneSection,
+        kStudySection,
         {"play.circle", "Player",
          " \u2014 Preferences \u2192 Player chooses the player to follow; mpv needs the "
          "mpv-mpris plugin.\n"},

@@ -14,7 +14,7 @@ MenuEntry separator() {
 }
 } // namespace
 
-std::vector<MenuEntry> statusMenuEntries(const PlatformTexts& texts) {
+std::vector<MenuEntry> statusMenuEntries(const PlatformTexts& texts, const StudyMenuState& study) {
     return {
         item("Open Subtitle\u2026", "o", &Controller::menuOpen),
         item("Open Second Subtitle\u2026", "O", &Controller::menuOpenSecond),
@@ -32,6 +32,7 @@ std::vector<MenuEntry> statusMenuEntries(const PlatformTexts& texts) {
                       item("+0.5 s", "", &Controller::menuOffsetP5),
                       item("Sync to Audio", "", &Controller::menuSyncToAudio),
                   }},
+        MenuEntry{"Study", "", nullptr, false, studyMenuEntries(study)},
         item("Bigger Text", "+", &Controller::menuFontUp),
         item("Smaller Text", "-", &Controller::menuFontDown),
         item("Toggle Background Style", "t", &Controller::menuToggleBG),
@@ -72,7 +73,8 @@ Menu makeMenu(const std::vector<MenuEntry>& entries, WeakRef<Controller> target)
         MenuItem m;
         m.title = e.title;
         m.keyEquivalent = e.keyEquivalent;
-        m.enabled = true; // every item is enabled whenever the menu opens
+        m.enabled = e.enabled; // only what the player cannot do is greyed out
+        m.checked = e.checked;
         if (e.action) {
             m.action = [target, action = e.action] {
                 if (Controller* c = target.get())

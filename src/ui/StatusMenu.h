@@ -6,7 +6,9 @@
 #include "core/WeakRef.h"
 #include "platform/KeyEvent.h"
 #include "platform/StatusBar.h"
+#include "ui/StudyMenu.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,15 @@ struct MenuEntry {
     void (Controller::*action)() = nullptr;
     bool separator = false;
     std::vector<MenuEntry> submenu;
+    bool enabled = true;
+    std::optional<bool> checked = std::nullopt; // a toggle: whether it is on
 };
 
-/// The status menu, top to bottom, with the "Subtitle Timing" submenu; the
-/// item that helps the following along is titled for the platform.
-std::vector<MenuEntry> statusMenuEntries(const PlatformTexts& texts);
+/// The status menu, top to bottom, with the "Subtitle Timing" and "Study"
+/// submenus; the item that helps the following along is titled for the
+/// platform, and the study items show `study`.
+std::vector<MenuEntry> statusMenuEntries(const PlatformTexts& texts,
+                                         const StudyMenuState& study = {});
 
 /// The action of the entry whose key equivalent `event` presses (with the
 /// platform's default modifier, Command, as the menu shows it: Ctrl on

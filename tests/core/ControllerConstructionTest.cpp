@@ -65,7 +65,7 @@ TEST(ControllerConstruction, InitialFieldsAndRegisteredDefaults) {
     EXPECT_TRUE(c.statusLabel);
     // Registered values are answers, never writes.
     EXPECT_TRUE(tp.defaults.stored.empty());
-    EXPECT_EQ(tp.defaults.registered.size(), 6u);
+    EXPECT_EQ(tp.defaults.registered.size(), 7u); // with "CopyBothTracks"
     EXPECT_EQ(c.secondSizeRatio, 0.8);
     EXPECT_TRUE(c.secondShown);
     EXPECT_FALSE(c.secondPath);

@@ -228,7 +228,11 @@ Platform TestPlatform::platformWith(const PlatformParts& p) {
                     f.loginItem,
                     p.background ? *p.background : f.background,
                     f.makeUpdater,
-                    f.makeSync};
+                    f.makeSync,
+                    f.audio,
+                    f.makeSteering,
+                    f.clipboard,
+                    f.makeLinesView};
 }
 
 } // namespace caplumina::test

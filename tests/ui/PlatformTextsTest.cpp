@@ -72,7 +72,7 @@ TEST(LinuxTexts, NameTheFollowedPlayerOrAnyPlayer) {
         EXPECT_EQ(t.sync.cannotRead, "Cannot reach the media player over D-Bus");
         EXPECT_EQ(t.helpItemTitle, "Choose Player\u2026");
         EXPECT_EQ(t.helpItemHint, "");
-        ASSERT_EQ(t.welcome.size(), 5u);
+        ASSERT_EQ(t.welcome.size(), 6u);
         EXPECT_EQ(t.welcome.back().title, "Player");
     }
 }
@@ -92,7 +92,8 @@ TEST(MacTexts, AreTheMacOSTextsAsWritten) {
     EXPECT_EQ(t.sync.connecting, "Connecting to the TV app\u2026");
     EXPECT_EQ(t.sync.helperMissing, "Sync helper is missing from the app bundle");
     EXPECT_EQ(t.sync.noPosition, "TV app reports no playback position yet");
-    ASSERT_EQ(t.welcome.size(), 5u);
+    ASSERT_EQ(t.welcome.size(), 6u);
+    EXPECT_EQ(t.welcome[4].title, "Study");
     EXPECT_EQ(t.welcome.back().symbol, "lock.shield");
 }
 

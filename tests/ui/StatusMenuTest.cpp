@@ -30,6 +30,7 @@ TEST(StatusMenu, TitlesOrderKeysAndActions) {
         {"Re-enable Episode Auto-pick", "a", &Controller::menuAutoPick},
         {"", "", nullptr},
         {"Subtitle Timing", "", nullptr},
+        {"Study", "", nullptr},
         {"Bigger Text", "+", &Controller::menuFontUp},
         {"Smaller Text", "-", &Controller::menuFontDown},
         {"Toggle Background Style", "t", &Controller::menuToggleBG},
@@ -67,10 +68,63 @@ TEST(StatusMenu, TitlesOrderKeysAndActions) {
     };
     const auto entries = statusMenuEntries(macTexts());
     check(entries, top);
+    const Row study[] = {
+        {"Replay Line", "r", &Controller::replayLine},
+        {"Previous Line", "p", &Controller::previousLine},
+        {"Next Line", "n", &Controller::nextLine},
+        {"", "", nullptr},
+        {"Pause at Each Line’s End", "e", &Controller::togglePauseAtLineEnd},
+        {"Pause at the Second Track’s Line Ends", "", &Controller::togglePauseOnSecondTrack},
+        {"Pause While the Pointer Is over the Text", "", &Controller::togglePauseWhileHovering},
+        {"", "", nullptr},
+        {"Copy Line", "c", &Controller::copyLine},
+        {"Copy Both Tracks’ Lines", "", &Controller::toggleCopyBothTracks},
+        {"Copy Each New Line", "C", &Controller::toggleCopyEachLine},
+        {"", "", nullptr},
+        {"List of Lines…", "l", &Controller::openLinesWindow},
+    };
     const std::size_t timingRow = 5; // "Subtitle Timing"
+    const std::size_t studyRow = 6;  // "Study"
     check(entries[timingRow].submenu, timing);
+    check(entries[studyRow].submenu, study);
     for (std::size_t i = 0; i < entries.size(); ++i)
-        EXPECT_EQ(entries[i].submenu.empty(), i != timingRow) << i;
+        EXPECT_EQ(entries[i].submenu.empty(), i != timingRow && i != studyRow) << i;
+}
+
+TEST(StatusMenu, StudyItemsGreyedOutWithTheHintWhenThePlayerCannot) {
+    struct Case {
+        SteerAvailability offered;
+        bool seekEnabled, pauseEnabled;
+    } cases[] = {
+        {{true, true, ""}, true, true},
+        {{false, true, "The player cannot seek"}, false, true},
+        {{true, false, "The player cannot pause"}, true, false},
+        {{false, false, "No player to steer"}, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.offered.hint);
+        StudyMenuState state;
+        state.offered = k.offered;
+        state.pauseAtLineEnd = true;
+        const auto entries = studyMenuEntries(state);
+        std::size_t i = 0;
+        if (!k.offered.hint.empty()) {
+            EXPECT_EQ(entries[0].title, k.offered.hint);
+            EXPECT_FALSE(entries[0].enabled);
+            EXPECT_EQ(entries[0].action, nullptr);
+            i = 1;
+        }
+        ASSERT_EQ(entries.size(), i + 13);
+        for (std::size_t s = i; s < i + 3; ++s)
+            EXPECT_EQ(entries[s].enabled, k.seekEnabled) << entries[s].title;
+        for (std::size_t s = i + 4; s < i + 7; ++s)
+            EXPECT_EQ(entries[s].enabled, k.pauseEnabled) << entries[s].title;
+        EXPECT_EQ(entries[i + 4].checked, std::optional<bool>(true));
+        EXPECT_EQ(entries[i + 5].checked, std::optional<bool>(false));
+        for (std::size_t s = i + 8; s < entries.size(); ++s)
+            EXPECT_TRUE(entries[s].enabled) << entries[s].title; // copying needs no player
+        EXPECT_FALSE(entries[i + 8].checked);                     // "Copy Line" is no toggle
+    }
 }
 
 TEST(StatusMenu, BuiltOnceWithVariableLengthIconAndEnabledItems) {
@@ -83,7 +137,7 @@ TEST(StatusMenu, BuiltOnceWithVariableLengthIconAndEnabledItems) {
     EXPECT_EQ(c.statusItem.get(), &item);
 
     const Menu& menu = item.menu;
-    const auto entries = statusMenuEntries(macTexts());
+    const auto entries = statusMenuEntries(macTexts(), c.studyMenuState());
     ASSERT_EQ(menu.items.size(), entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(i);
@@ -96,10 +150,18 @@ TEST(StatusMenu, BuiltOnceWithVariableLengthIconAndEnabledItems) {
         if (!m.separator) {
             EXPECT_TRUE(m.enabled);
         }
-        for (const MenuItem& s : m.submenu) {
-            EXPECT_TRUE(s.enabled);
-            EXPECT_TRUE(s.action);
-            EXPECT_TRUE(s.keyEquivalent.empty());
+        ASSERT_EQ(m.submenu.size(), entries[i].submenu.size());
+        for (std::size_t k = 0; k < m.submenu.size(); ++k) {
+            const MenuItem& s = m.submenu[k];
+            const MenuEntry& e = entries[i].submenu[k];
+            EXPECT_EQ(s.title, e.title);
+            EXPECT_EQ(s.enabled, e.enabled);
+            EXPECT_EQ(s.checked, e.checked);
+            EXPECT_EQ(static_cast<bool>(s.action), e.action != nullptr);
+            EXPECT_EQ(s.keyEquivalent, e.keyEquivalent);
+            if (i == 5) { // the timing items carry no keys
+                EXPECT_TRUE(s.keyEquivalent.empty());
+            }
         }
     }
     // Not a template: the icon keeps its colours in light and dark bars.

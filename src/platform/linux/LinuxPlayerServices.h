@@ -22,6 +22,7 @@
 #include "platform/linux/LinuxAutomationConsent.h"
 #include "platform/linux/LinuxPlayerDirectory.h"
 #include "platform/linux/MprisBus.h"
+#include "platform/linux/MprisPlayerControl.h"
 #include "platform/linux/MprisRunningApps.h"
 #include "platform/linux/MprisScriptRunner.h"
 #include "platform/linux/X11Display.h"
@@ -63,6 +64,8 @@ public:
     /// The players on the bus and the one followed, for the preferences window.
     PlayerDirectory& playerDirectory() { return directory_; }
     ScriptRunner& scriptRunner() { return runner_; }
+    /// Steering the followed player; for the steering thread alone.
+    PlayerControl& playerControl() { return control_; }
     RunningApps& runningApps() { return apps_; }
     AutomationConsent& automationConsent() { return consent_; }
     const AppPaths& appPaths() const { return paths_; }
@@ -75,6 +78,7 @@ private:
     StderrLog log_; // why the bus cannot be reached
     mpris::MprisBus bus_;
     MprisScriptRunner runner_;
+    MprisPlayerControl control_;
     MprisRunningApps apps_;
     LinuxAutomationConsent consent_;
     LinuxAppPaths paths_;

@@ -39,6 +39,10 @@ void addItems(QMenu& menu, const std::vector<MenuItem>& items) {
         }
         QAction* a = menu.addAction(title);
         a->setEnabled(item.enabled);
+        if (item.checked) {
+            a->setCheckable(true);
+            a->setChecked(*item.checked);
+        }
         if (!item.keyEquivalent.empty()) {
             a->setShortcut(QKeySequence(shortcutText(item.keyEquivalent)));
             // Shown as the key equivalent; it acts only while the menu has the keyboard.

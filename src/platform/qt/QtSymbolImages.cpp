@@ -73,6 +73,17 @@ const std::map<std::string, Drawing>& drawings() {
                      p.fillRect(QRectF(4.6 + col * 3.4, 8 + row * 3.4, keys, keys), pen.color());
              p.drawLine(QPointF(8, 15.8), QPointF(16, 15.8));
          }},
+        {"text.bubble",
+         [](QPainter& p, const QPen& pen) {
+             QPainterPath bubble;
+             bubble.addRoundedRect(QRectF(2, 3, 20, 14), 4, 4);
+             bubble.moveTo(7, 17);
+             bubble.lineTo(6, 21.5);
+             bubble.lineTo(11, 17);
+             p.drawPath(bubble.simplified());
+             p.drawLine(QPointF(6.5, 8), QPointF(17.5, 8));
+             p.drawLine(QPointF(6.5, 12), QPointF(14, 12));
+         }},
         {"play.circle",
          [](QPainter& p, const QPen& pen) {
              p.drawEllipse(QPointF(12, 12), 10, 10);

@@ -30,7 +30,7 @@ struct AlignmentOptions {
     // across what was heard: the detector's onsets shift with the sound
     // around them by tens of ms, which over a short stretch reads as a drift.
     double minNeighbourDrift = 0.08;
-    double coverPadding = 2; // s before the first cue and after the last still the file's
+    double coverPadding = 2;         // s before the first cue and after the last still the file's
     double minStretchDistance = 120; // stretches this far apart (s) may fix a rate of their own
     double minStretchSeconds = 10;   // heard audio in each of them
     double minContinuousRate = 0.9;

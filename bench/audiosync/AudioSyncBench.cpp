@@ -6,12 +6,22 @@
 // its IPC: by default its audio-pts, where the sound being heard is; with
 // --clock time-pos the shown frame's position, which at 10 fps steps by 0.1 s
 // and so lags or leads the sound by up to 50 ms, by a share that the phase
-// between the readings and the frames sets (figures on standard error). What
-// was heard after 30 s and 90 s is then aligned to the file shifted by
-// −30…+30 s and scaled by each frame-rate preset, and to the file of another
-// episode; music alone and silence must be refused.
+// between the readings and the frames sets (figures on standard error).
 //
-// Usage: audiosync_bench [--seconds 90] [--clock audio-pts|time-pos]   (prints a Markdown table)
+// What was heard is then replayed through the program's decision (a try every
+// 5 s on what had been heard by then) for files shifted by -55...+30 s (lines
+// that would start before 0 s cut) and scaled by each frame-rate preset: the
+// file as spoken, with sign and song lines nobody speaks, with the episode's
+// first half only, and another episode's file; music alone and silence must
+// be refused. Each row counts what was applied by 90 s heard and what it
+// settled on, and how far the lines show from their speech, in the file and
+// over a 24-minute episode timed alike (where a neighbouring preset's drift
+// shows). Beside them, sessions run as the program runs them, the player
+// pausing for good, quitting, or playing silence: each must end with an
+// answer or a refusal.
+//
+// Usage: audiosync_bench [--seconds 180] [--threads 6] [--clock audio-pts|time-pos]
+// (prints Markdown tables)
 
 #include "AudioHarness.h"
 #include "SpeechAudio.h"
@@ -55,7 +65,7 @@ struct CaptureTimes {
 };
 
 struct Heard {
-    SpeechTrack at30, atEnd;
+    SpeechTrack atEnd;
     bool playerStream = false;
     std::string error;
     std::vector<double> replyTimes;        // of mpv's IPC, each reading of its clock
@@ -156,8 +166,6 @@ Heard listen(const std::vector<float>& samples, const std::string& server, const
             h.error = p.failure;
             break;
         }
-        if (h.at30.empty() && p.heardSeconds >= 30)
-            h.at30 = job.heard();
         if (p.heardSeconds >= seconds) {
             h.atEnd = job.heard();
             break;
@@ -166,64 +174,152 @@ Heard listen(const std::vector<float>& samples, const std::string& server, const
     }
     if (h.atEnd.empty() && h.error.empty())
         h.error = "heard too little";
-    h.at30.resize(std::min<std::size_t>(h.at30.size(), 3000));
     return h;
 }
 
-struct Tally {
-    long cues = 0, in50 = 0, in100 = 0, in400 = 0;
-    int cases = 0, applied = 0, wrong = 0;
-    int rightPreset = 0; // applied answers at the file's own preset, not a neighbour
-    int undecided = 0;   // applied answers that a neighbouring preset fits as well
-    int unwarned = 0;    // applied answers at another preset that name no other as fitting
-    std::vector<double> signedErrors;
+// One case's listening replayed through the program's own decision: a try
+// every 5 s on what had been heard by then.
+struct Outcome {
+    std::optional<Alignment> at90; // the answer applied by 90 s heard, if any
+    bool refiningAt90 = false;     // ... while a neighbouring preset still fits
+    Alignment settled;
+    double settledAt = 0; // seconds heard
 };
 
-// Aligns `heard` to the file made from `truth` by subtitle = video × rate + shift.
-// `early`: the listening goes on, so only a sure answer is applied (as the
-// program does before its time is up).
-void evaluate(const SpeechTrack& heard, const std::vector<Cue>& truth,
-              const std::vector<Cue>& fileCues, double rate, double shift, bool sameEpisode,
-              bool early, Tally& t) {
-    std::vector<Cue> file = fileCues;
-    for (Cue& c : file) {
-        c.start = c.start * rate + shift;
-        c.end = c.end * rate + shift;
-    }
+AlignmentOptions presetOptions() {
     AlignmentOptions o;
     for (const auto& [r, label] : frameRatePresets())
         o.rates.push_back(r);
-    Alignment a = alignSpeech(heard, speechIntervals(file), o);
-    if (early && !AudioSyncLimits{}.sure(a))
-        a.refusal = AlignmentRefusal::NoMatch; // not yet: keeps listening
+    return o;
+}
+
+Outcome replay(const SpeechTrack& heard, const std::vector<SpeechInterval>& cues) {
+    const AudioSyncLimits limits;
+    const AlignmentOptions options = presetOptions();
+    AudioSyncDecision decision(limits);
+    Outcome out;
+    std::optional<Alignment> applied;
+    for (double s = limits.firstTry;; s += limits.tryEvery) {
+        const auto n =
+            std::min(heard.size(), static_cast<std::size_t>(std::llround(s / kSpeechFrameSeconds)));
+        const double heardSeconds = static_cast<double>(n) * kSpeechFrameSeconds;
+        const bool last = n == heard.size();
+        const AudioSyncDecision::Step step = decision.next(
+            alignSpeech(SpeechTrack(heard.begin(), heard.begin() + static_cast<long>(n)), cues,
+                        options),
+            heardSeconds, last);
+        if (step != AudioSyncDecision::Step::KeepListening && decision.answer().ok())
+            applied = decision.answer();
+        const bool settled = step == AudioSyncDecision::Step::Settled;
+        if (heardSeconds <= limits.maxSeconds + 1e-6) {
+            out.at90 = applied;
+            out.refiningAt90 = applied && !settled;
+        }
+        if (settled) {
+            out.settled = decision.answer();
+            out.settledAt = heardSeconds;
+            return out;
+        }
+    }
+}
+
+// The file a viewer has for a soundtrack, in video time: its lines as
+// spoken; with sign and song lines that nobody speaks; only the lines of the
+// episode's first half; or another episode's lines.
+enum class FileKind { Whole, Signs, FirstHalf, Other };
+
+std::vector<Cue> fileOf(FileKind kind, const test::Soundtrack& st, const test::Soundtrack& other,
+                        double length) {
+    std::vector<Cue> out;
+    switch (kind) {
+    case FileKind::Whole:
+        return st.cues;
+    case FileKind::Other:
+        return other.cues;
+    case FileKind::FirstHalf:
+        for (const Cue& c : st.cues)
+            if (c.end < length / 2)
+                out.push_back(c);
+        return out;
+    case FileKind::Signs:
+        // Every third line: a sign in the quiet before it when there is
+        // room, else over its first second and a half; every seventh, a song.
+        for (std::size_t i = 0; i < st.cues.size(); ++i) {
+            const Cue& c = st.cues[i];
+            if (i % 3 == 0) {
+                const double quietFrom = i > 0 ? st.cues[i - 1].end : 0;
+                if (c.start - quietFrom > 1.6)
+                    out.push_back({c.start - 1.4, c.start - 0.2, "HARBOUR STREET"});
+                else
+                    out.push_back({c.start - 0.5, c.start + 1.5, "NO ENTRY"});
+            }
+            if (i % 7 == 3)
+                out.push_back({c.start, c.end + 2, "\u266a Down by the water \u266a"});
+            out.push_back(c);
+        }
+        std::sort(out.begin(), out.end(),
+                  [](const Cue& a, const Cue& b) { return a.start < b.start; });
+        return out;
+    }
+    return out;
+}
+
+struct Tally {
+    int cases = 0, applied = 0, wrong = 0;
+    int unwarned = 0;  // applied at another preset, no other named as fitting
+    int undecided = 0; // applied naming a neighbour that fits as well
+    int refining = 0;  // applied, listening on to tell its neighbour apart
+    long lines = 0, in50 = 0, in100 = 0, in400 = 0;
+    long episodeLines = 0, episodeIn100 = 0;
+    std::vector<double> settledAt;
+};
+
+// Applies `a` (none: the file stays as it is) to the file made from
+// `videoCues` by subtitle = video × rate + shift, lines that would start
+// before 0 s cut as a shifting editor does. Counts how far each line shows
+// from where it belongs, and each line of a 24-minute episode timed so.
+void count(const std::optional<Alignment>& a, const std::vector<Cue>& videoCues, double rate,
+           double shift, bool sameEpisode, bool refining, Tally& t) {
     ++t.cases;
     if (!sameEpisode) {
-        t.wrong += a.ok() ? 1 : 0;
-        t.applied += a.ok() ? 1 : 0;
+        t.applied += a ? 1 : 0;
+        t.wrong += a ? 1 : 0;
         return;
     }
-    // Without an answer the file stays as it was (rate 1, offset 0).
-    const double useRate = a.ok() ? a.rate : 1.0, useOffset = a.ok() ? a.offset : 0.0;
-    long within400 = 0;
-    for (std::size_t i = 0; i < file.size(); ++i) {
-        const double shownAt = (file[i].start - useOffset) / useRate;
-        const double err = shownAt - truth[i].start;
-        ++t.cues;
+    const double useRate = a ? a->rate : 1.0, useOffset = a ? a->offset : 0.0;
+    long within400 = 0, lines = 0;
+    for (const Cue& c : videoCues) {
+        const double fileStart = c.start * rate + shift;
+        if (fileStart < 0)
+            continue;
+        const double err = (fileStart - useOffset) / useRate - c.start;
+        ++lines;
         t.in50 += std::fabs(err) <= 0.05;
         t.in100 += std::fabs(err) <= 0.1;
-        t.in400 += std::fabs(err) <= 0.4;
         within400 += std::fabs(err) <= 0.4;
-        if (a.ok())
-            t.signedErrors.push_back(err);
     }
-    if (a.ok()) {
-        ++t.applied;
-        t.rightPreset += a.rate == rate ? 1 : 0;
-        t.undecided += a.fittingNeighbour != 0 ? 1 : 0;
-        t.unwarned += a.rate != rate && a.fittingNeighbour == 0 ? 1 : 0;
-        if (within400 * 2 < static_cast<long>(file.size()))
-            ++t.wrong;
+    t.lines += lines;
+    t.in400 += within400;
+    for (double p = 0; p < 24 * 60; p += 2) {
+        ++t.episodeLines;
+        t.episodeIn100 += std::fabs((p * rate + shift - useOffset) / useRate - p) <= 0.1;
     }
+    if (!a)
+        return;
+    ++t.applied;
+    t.refining += refining ? 1 : 0;
+    t.undecided += a->fittingNeighbour != 0 ? 1 : 0;
+    t.unwarned += a->rate != rate && a->fittingNeighbour == 0 ? 1 : 0;
+    if (within400 * 2 < lines)
+        ++t.wrong;
+}
+
+std::vector<SpeechInterval> spokenIn(const std::vector<Cue>& videoCues, double rate, double shift) {
+    std::vector<Cue> file;
+    for (const Cue& c : videoCues)
+        if (c.start * rate + shift >= 0)
+            file.push_back({c.start * rate + shift, c.end * rate + shift, c.text});
+    return speechIntervals(file);
 }
 
 double median(std::vector<double> v) {
@@ -283,14 +379,134 @@ double share(std::vector<double> v, double q) {
     return v.empty() ? 0.0 : v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
 }
 
+// A listening as the program runs it, to its end: the program's limits,
+// the file's cues, and the controller's rule that listening settles once
+// nothing more is heard for `stallSeconds`. Something happens on the way:
+// the player pauses for good or quits; or nothing does.
+struct Session {
+    const char* name;
+    std::size_t run;   // whose soundtrack
+    double startAt;    // where mpv starts playing
+    FileKind kind;     // Whole or FirstHalf
+    double pauseAfter; // seconds heard, then paused for good (0: never)
+    double quitAfter;  // seconds heard, then mpv quits (0: never)
+    std::string outcome = "did not run";
+    double heard = 0, endedAfter = -1; // seconds from the event (or the start) to the end
+    bool stuck = true;
+};
+
+const char* refusalName(AlignmentRefusal r) {
+    switch (r) {
+    case AlignmentRefusal::TooLittleHeard:
+        return "too little heard";
+    case AlignmentRefusal::NoSpeech:
+        return "no speech";
+    case AlignmentRefusal::NoClearSpeech:
+        return "no clear speech";
+    case AlignmentRefusal::NoCuesNearby:
+        return "no lines near this point";
+    case AlignmentRefusal::NoMatch:
+        return "does not fit (another episode?)";
+    case AlignmentRefusal::None:
+        break;
+    }
+    return "";
+}
+
+void runSession(Session& s, const std::vector<float>& samples, const std::vector<Cue>& video,
+                const std::string& server, const std::string& dir, double rate, double shift) {
+    const std::string name =
+        "s" + std::to_string(s.run) + "-" + std::to_string(s.kind == FileKind::Whole);
+    const std::string wav = dir + "/" + name + std::to_string(s.startAt) + ".wav";
+    const std::string mkv = wav + ".mkv", ipc = wav + ".ipc";
+    if (!test::writeWav(wav, samples) || !test::makeVideo(wav, mkv)) {
+        s.outcome = "could not make the video";
+        return;
+    }
+    test::SpawnedProcess mpv;
+    test::MpvClock mpvClock;
+    if (!test::startMpv(mpv, mkv, s.startAt, server, ipc, false, wav + ".mpv.log") ||
+        !mpvClock.connect(ipc, 15)) {
+        s.outcome = "mpv did not start";
+        return;
+    }
+    SystemClock clock;
+    const int pid = mpv.pid();
+    const AudioSyncLimits limits;
+    AudioSyncJob job(std::make_unique<PulseAudioCapture>(
+                         clock, [pid]() -> std::optional<int> { return pid; }, server),
+                     std::make_unique<WebRtcSpeechDetector>(), spokenIn(video, rate, shift),
+                     presetOptions(), limits);
+    job.start();
+    const double started = clock.uptime();
+    double eventAt = -1, heard = 0, grewAt = started;
+    bool paused = false;
+    for (;;) {
+        const double now = clock.uptime();
+        const std::optional<double> sound =
+            eventAt < 0 || paused ? mpvClock.audioPts() : std::nullopt;
+        job.notePlayback(now, sound, sound && !paused);
+        const AudioSyncProgress p = job.progress();
+        if (p.heardSeconds > heard) {
+            heard = p.heardSeconds;
+            grewAt = now;
+        } else if (now - grewAt >= limits.stallSeconds) {
+            job.finish();
+        }
+        if (eventAt < 0 && s.pauseAfter > 0 && p.heardSeconds >= s.pauseAfter) {
+            paused = mpvClock.setPaused(true);
+            eventAt = now;
+        }
+        if (eventAt < 0 && s.quitAfter > 0 && p.heardSeconds >= s.quitAfter) {
+            mpv.kill();
+            eventAt = now;
+        }
+        if (p.finished()) {
+            s.heard = p.heardSeconds;
+            s.endedAfter = now - (eventAt >= 0 ? eventAt : started);
+            const double allowed =
+                eventAt >= 0 ? limits.stallSeconds + 15 : limits.refineSeconds * 1.2 + 30;
+            s.stuck = s.endedAfter > allowed;
+            char b[160];
+            if (p.state == AudioSyncProgress::State::Synced)
+                std::snprintf(b, sizeof b, "synced: rate %.4f, offset %+.2f s%s", p.alignment.rate,
+                              p.alignment.offset,
+                              p.alignment.fittingNeighbour != 0 ? ", neighbour named" : "");
+            else if (p.state == AudioSyncProgress::State::Refused)
+                std::snprintf(b, sizeof b, "refused: %s", refusalName(p.alignment.refusal));
+            else
+                std::snprintf(b, sizeof b, "failed: %s", p.failure.c_str());
+            s.outcome = b;
+            return;
+        }
+        if (now - started > 400) {
+            s.heard = p.heardSeconds;
+            s.outcome = "still listening after 400 s";
+            return;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+void printSessions(const std::vector<Session>& sessions) {
+    std::printf("\n| session | outcome | heard | ended, after the event | stuck |\n");
+    std::printf("| --- | --- | ---: | ---: | --- |\n");
+    for (const Session& s : sessions)
+        std::printf("| %s | %s | %.0f s | %.1f s | %s |\n", s.name, s.outcome.c_str(), s.heard,
+                    s.endedAfter, s.stuck ? "yes" : "no");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 90;
+    double seconds = AudioSyncLimits{}.refineSeconds;
+    int threadCount = 6;
     bool byFrame = false;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::atof(argv[i + 1]);
+        if (std::strcmp(argv[i], "--threads") == 0)
+            threadCount = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--clock") == 0)
             byFrame = std::strcmp(argv[i + 1], "time-pos") == 0;
     }
@@ -311,6 +527,8 @@ int main(int argc, char** argv) {
     const Condition conditions[] = {
         {"clean speech", test::Background::None, 0, true, 11},
         {"music, 10 dB SNR", test::Background::Music, 10, true, 12},
+        {"music, 10 dB SNR, another voice and tune", test::Background::Music, 10, true, 18},
+        {"music, 10 dB SNR, a third", test::Background::Music, 10, true, 19},
         {"music, 0 dB SNR", test::Background::Music, 0, true, 13},
         {"noise, 10 dB SNR", test::Background::Noise, 10, true, 14},
         {"noise, 0 dB SNR", test::Background::Noise, 0, true, 15},
@@ -348,6 +566,23 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "playing %zu videos for %.0f s each, all at once, keyed to %s...\n",
                  runs.size(), seconds, byFrame ? "time-pos" : "audio-pts");
+    // The sessions play beside them, each its own video, the file timed at
+    // 0.959 and shifted by -40 s.
+    std::vector<Session> sessions{
+        {"paused for good after 30 s heard", 0, 10, FileKind::Whole, 30, 0},
+        {"music at 10 dB, paused for good after 60 s heard", 1, 10, FileKind::Whole, 60, 0},
+        {"first half only, heard past its lines, paused after 60 s heard", 0, length / 2 - 10,
+         FileKind::FirstHalf, 60, 0},
+        {"noise at 10 dB, the player quits after 40 s heard", 5, 10, FileKind::Whole, 0, 40},
+        {"silence, played on", 8, 10, FileKind::Whole, 0, 0},
+    };
+    std::vector<std::thread> sessionThreads;
+    for (Session& session : sessions)
+        sessionThreads.emplace_back([&] {
+            const Run& r = runs[session.run];
+            runSession(session, r.st.samples, fileOf(session.kind, r.st, *other, length),
+                       server.server(), dir, 23.976 / 25, -40);
+        });
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < runs.size(); ++i)
         threads.emplace_back([&, i] {
@@ -404,47 +639,98 @@ int main(int argc, char** argv) {
                             share({error.begin(), error.begin() + third}, 0.5)));
     }
 
-    const double shifts[] = {-30, -17.3, -4.6, 0, 2.34, 11.8, 30};
-    std::printf(
-        "| soundtrack | heard | cases | applied | cues within 50 / 100 / 400 ms | wrong "
-        "result applied | median error of applied | own preset (neighbour undecided) | other "
-        "preset, no neighbour named |\n");
-    std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
-    for (const Run& r : runs) {
-        if (!r.heard.error.empty()) {
-            std::printf("| %s | – | – | – | %s | – | – | – | – |\n", r.c->name,
-                        r.heard.error.c_str());
-            continue;
-        }
-        for (const auto& [label, track] :
-             {std::pair{"30 s", &r.heard.at30}, std::pair{"90 s", &r.heard.atEnd}}) {
-            Tally same, another;
-            const bool early = track == &r.heard.at30 && seconds > 30;
-            for (double shift : shifts)
-                for (const auto& [rate, name] : frameRatePresets()) {
-                    evaluate(*track, r.st.cues, r.st.cues, rate, shift, r.c->speech, early, same);
-                    if (r.c->speech)
-                        evaluate(*track, r.st.cues, other->cues, rate, shift, false, early,
-                                 another);
-                }
-            if (r.c->speech) {
-                std::printf(
-                    "| %s%s | %s | %d | %d | %.1f %% / %.1f %% / %.1f %% | %d | %+.3f s | "
-                    "%d (%d) | %d |\n",
-                    r.c->name, r.heard.playerStream ? "" : " (all output)", label, same.cases,
-                    same.applied,
-                    100.0 * static_cast<double>(same.in50) / static_cast<double>(same.cues),
-                    100.0 * static_cast<double>(same.in100) / static_cast<double>(same.cues),
-                    100.0 * static_cast<double>(same.in400) / static_cast<double>(same.cues),
-                    same.wrong, median(same.signedErrors), same.rightPreset, same.undecided,
-                    same.unwarned);
-                std::printf("| %s, another episode's file | %s | %d | %d | – | %d | – | – | – |\n",
-                            r.c->name, label, another.cases, another.applied, another.wrong);
-            } else {
-                std::printf("| %s | %s | %d | %d | – | %d | – | – | – |\n", r.c->name, label,
-                            same.cases, same.applied, same.wrong);
+    // Each soundtrack's listening, replayed for each file: shifted, scaled by
+    // each frame-rate preset, in threads.
+    const double shifts[] = {-55, -40, -17.3, -4.6, 2.34, 11.8, 30};
+    const FileKind kinds[] = {FileKind::Whole, FileKind::Signs, FileKind::FirstHalf,
+                              FileKind::Other};
+    const char* const kindNames[] = {"", ", sign and song lines", ", first half only",
+                                     ", another episode's file"};
+    struct Row {
+        const Run* run = nullptr;
+        FileKind kind = FileKind::Whole;
+        Tally at90, settled;
+        std::mutex mutex;
+    };
+    std::vector<std::unique_ptr<Row>> rows;
+    for (const Run& r : runs)
+        for (FileKind k : kinds)
+            if (r.heard.error.empty() && (r.c->speech || k == FileKind::Whole)) {
+                rows.push_back(std::make_unique<Row>());
+                rows.back()->run = &r;
+                rows.back()->kind = k;
             }
+    struct Job {
+        Row* row;
+        double rate, shift;
+    };
+    std::vector<Job> jobs;
+    for (auto& row : rows)
+        for (double shift : shifts)
+            for (const auto& [rate, name] : frameRatePresets())
+                jobs.push_back({row.get(), rate, shift});
+    std::atomic<std::size_t> nextJob{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < threadCount; ++w)
+        workers.emplace_back([&] {
+            for (std::size_t j; (j = nextJob++) < jobs.size();) {
+                const Job& job = jobs[j];
+                Row& row = *job.row;
+                const std::vector<Cue> video = fileOf(row.kind, row.run->st, *other, length);
+                const Outcome o =
+                    replay(row.run->heard.atEnd, spokenIn(video, job.rate, job.shift));
+                const bool same = row.run->c->speech && row.kind != FileKind::Other;
+                std::lock_guard lock(row.mutex);
+                count(o.at90, video, job.rate, job.shift, same, o.refiningAt90, row.at90);
+                count(o.settled.ok() ? std::optional(o.settled) : std::nullopt, video, job.rate,
+                      job.shift, same, false, row.settled);
+                row.settled.settledAt.push_back(o.settledAt);
+            }
+        });
+    for (std::thread& t : workers)
+        t.join();
+
+    std::printf("| soundtrack, file | when | cases | applied (refining) | lines within 50 / 100 "
+                "/ 400 ms | a 24-minute episode's lines within 100 ms | wrong result applied | "
+                "neighbour named | other preset, no neighbour named | heard when settled "
+                "(median, most) |\n");
+    std::printf("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+    for (const Run& r : runs)
+        if (!r.heard.error.empty())
+            std::printf("| %s | – | – | – | %s | – | – | – | – | – |\n", r.c->name,
+                        r.heard.error.c_str());
+    const auto pct = [](long n, long of) {
+        return of > 0 ? 100.0 * static_cast<double>(n) / static_cast<double>(of) : 0.0;
+    };
+    for (const auto& row : rows) {
+        const std::string name = std::string(row->run->c->name) +
+                                 (row->run->heard.playerStream ? "" : " (all output)") +
+                                 kindNames[static_cast<int>(row->kind)];
+        for (const auto& [when, t] :
+             {std::pair{"90 s", &row->at90}, std::pair{"settled", &row->settled}}) {
+            const bool same = row->run->c->speech && row->kind != FileKind::Other;
+            std::string settledAt = "–";
+            if (t == &row->settled && !t->settledAt.empty()) {
+                char b[64];
+                std::snprintf(b, sizeof b, "%.0f s, %.0f s", median(t->settledAt),
+                              *std::max_element(t->settledAt.begin(), t->settledAt.end()));
+                settledAt = b;
+            }
+            if (same)
+                std::printf("| %s | %s | %d | %d (%d) | %.1f %% / %.1f %% / %.1f %% | %.1f %% | "
+                            "%d | %d | %d | %s |\n",
+                            name.c_str(), when, t->cases, t->applied, t->refining,
+                            pct(t->in50, t->lines), pct(t->in100, t->lines),
+                            pct(t->in400, t->lines), pct(t->episodeIn100, t->episodeLines),
+                            t->wrong, t->undecided, t->unwarned, settledAt.c_str());
+            else
+                std::printf("| %s | %s | %d | %d | – | – | %d | – | – | %s |\n", name.c_str(), when,
+                            t->cases, t->applied, t->wrong, settledAt.c_str());
         }
     }
+    std::fflush(stdout);
+    for (std::thread& t : sessionThreads)
+        t.join();
+    printSessions(sessions);
     return 0;
 }

@@ -304,35 +304,43 @@ std::optional<DriftLine> fitDriftLine(const CueShifts& s, double minCues) {
 // was heard almost equally well. How the cues' lateness grows over all that
 // was heard says the rate: that drift is measured at the best preset, and
 // each neighbour further than `ruleOutSigmas` errors from the rate it says is
-// ruled out. Of those left, the one taken is the one whose
+// left out of the choice. Of those left, the one taken is the one whose
 // worst error over what was heard, should another of them be the true rate,
-// is least (the middle of three; of two, the nearer to the measured rate);
-// `a` is told the other and that error.
+// is least (the middle of three; of two, the nearer to the measured rate).
+// A neighbour counts as ruled out only when, besides, it drifts at least
+// `minNeighbourDrift` from the one taken across what was heard; `a` is
+// told the one of the others not ruled out that drifts furthest, and how far.
 Candidate chooseAmongNeighbours(const AlignmentOptions& o, const Grid& g,
                                 const std::vector<SpeechInterval>& cues,
                                 const std::vector<Candidate>& peaks, const Candidate& best,
                                 Alignment& a) {
-    std::vector<Candidate> left;
+    std::vector<Candidate> neighbours;
     for (const Candidate& c : peaks)
         if (std::fabs(c.rate / best.rate - 1) <= o.neighbourSpread)
-            left.push_back(c);
-    if (left.size() < 2)
+            neighbours.push_back(c);
+    if (neighbours.size() < 2)
         return best;
-    double measured = best.rate;
+    double measured = best.rate, measuredError = 0;
+    std::vector<Candidate> left = neighbours;
     // First anywhere within reach, then around the lateness most cues share.
     const CueShifts rough = shiftsOfCues(g, cues, best, 0, o.shiftWindow);
     const CueShifts shifts = shiftsOfCues(g, cues, best, medianOf(rough.lateBy), o.shiftWindow / 2);
+    const auto ruledOutByDrift = [&](const Candidate& c) {
+        return measuredError > 0 && std::fabs(c.rate - measured) > o.ruleOutSigmas * measuredError;
+    };
     if (const std::optional<DriftLine> drift = fitDriftLine(shifts, o.minCues)) {
         // Speech late by slope × position: rate = best.rate / (1 + slope).
         measured = best.rate / (1 + drift->slope);
-        const double error = best.rate * drift->slopeError;
+        measuredError = best.rate * drift->slopeError;
         std::vector<Candidate> near;
-        for (const Candidate& c : left)
-            if (std::fabs(c.rate - measured) <= o.ruleOutSigmas * error)
+        for (const Candidate& c : neighbours)
+            if (!ruledOutByDrift(c))
                 near.push_back(c);
         // A drift far from every preset is rather a drift mismeasured (or
         // of a file whose rate is no preset): it rules nothing out.
-        if (!near.empty())
+        if (near.empty())
+            measuredError = 0;
+        else
             left = near;
     }
     const auto worstIfAnother = [&](const Candidate& c) {
@@ -348,9 +356,11 @@ Candidate chooseAmongNeighbours(const AlignmentOptions& o, const Grid& g,
             (dw <= 0.001 && std::fabs(c.rate - measured) < std::fabs(chosen.rate - measured)))
             chosen = c;
     }
-    for (const Candidate& other : left) {
+    for (const Candidate& other : neighbours) {
         const double error = disagreement(g, chosen, other.rate, other.offset) / chosen.rate;
-        if (other.rate != chosen.rate && error >= a.neighbourError) {
+        const double apart = std::fabs(other.rate - chosen.rate) * (g.pmax - g.pmin);
+        const bool ruledOut = ruledOutByDrift(other) && apart >= o.minNeighbourDrift;
+        if (other.rate != chosen.rate && !ruledOut && error >= a.neighbourError) {
             a.fittingNeighbour = other.rate;
             a.neighbourError = error;
         }
@@ -478,18 +488,54 @@ std::optional<Alignment> alignByStretches(const SpeechTrack& heard,
     return a;
 }
 
+// The frames of `heard` that the file covers at `rate` and `offset`: those
+// that map between its first cue and its last, give or take `padding`.
+SpeechTrack coveredBy(const SpeechTrack& heard, const std::vector<SpeechInterval>& cues,
+                      double rate, double offset, double padding) {
+    SpeechTrack out;
+    if (cues.empty())
+        return out;
+    const double from = cues.front().start - padding, to = cues.back().end + padding;
+    for (const SpeechFrame& f : heard) {
+        const double t = f.position * rate + offset;
+        if (t >= from && t <= to)
+            out.push_back(f);
+    }
+    return out;
+}
+
 } // namespace
 
 Alignment alignSpeech(const SpeechTrack& heard, const std::vector<SpeechInterval>& cues,
                       const AlignmentOptions& options) {
     Grid grid;
     Alignment a = alignAtPresets(heard, cues, options, grid);
+    // A file that covers only part of what was heard (it begins or ends
+    // there, or its cues before 0 s were cut when it was shifted) says
+    // nothing of the rest: what was heard there dilutes the evidence and may
+    // leave a half without a cue. The part it covers at the best alignment
+    // is aligned again on its own.
+    if (a.ok() || a.refusal == AlignmentRefusal::NoMatch) {
+        const SpeechTrack covered = coveredBy(heard, cues, a.rate, a.offset, options.coverPadding);
+        const double coveredSeconds = static_cast<double>(covered.size()) * kSpeechFrameSeconds;
+        if (covered.size() < heard.size() * 95 / 100 &&
+            coveredSeconds >= std::max(options.minHeardSeconds, 0.4 * a.heardSeconds)) {
+            Grid coveredGrid;
+            Alignment b = alignAtPresets(covered, cues, options, coveredGrid);
+            if (b.ok())
+                return b;
+        }
+    }
     if (a.ok() || a.refusal != AlignmentRefusal::NoMatch)
         return a;
     if (std::optional<Alignment> stretched = alignByStretches(heard, cues, options, grid)) {
         stretched->speechShare = a.speechShare;
         return *stretched;
     }
+    // Most of what was heard lies beyond the file's first or last cue as it
+    // stands: a file of part of the video, heard elsewhere.
+    if (coveredBy(heard, cues, 1, 0, options.coverPadding).size() * 4 < heard.size())
+        a.refusal = AlignmentRefusal::NoCuesNearby;
     return a;
 }
 

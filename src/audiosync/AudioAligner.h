@@ -26,6 +26,11 @@ struct AlignmentOptions {
     double shiftWindow = 0.5;        // s either side of a cue searched for its speech
     double minCues = 8;              // cues found for the drift to say anything
     double ruleOutSigmas = 3;        // a neighbour this many errors from the drift's rate is out
+    // ... and only once it and the preset taken drift this far apart (s)
+    // across what was heard: the detector's onsets shift with the sound
+    // around them by tens of ms, which over a short stretch reads as a drift.
+    double minNeighbourDrift = 0.08;
+    double coverPadding = 2;         // s before the first cue and after the last still the file's
     double minStretchDistance = 120; // stretches this far apart (s) may fix a rate of their own
     double minStretchSeconds = 10;   // heard audio in each of them
     double minContinuousRate = 0.9;

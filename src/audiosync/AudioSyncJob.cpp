@@ -8,6 +8,40 @@
 
 namespace caplumina {
 
+AudioSyncDecision::Step AudioSyncDecision::next(const Alignment& a, double heardSeconds,
+                                                bool last) {
+    const bool agrees = previous_ && previous_->ok() && a.ok() && previous_->rate == a.rate &&
+                        std::fabs(previous_->offset - a.offset) < 0.05;
+    previous_ = a;
+    if (limits_.sure(a) && agrees) {
+        answer_ = a;
+        return Step::Settled;
+    }
+    const bool listenOn = !last && heardSeconds < limits_.refineSeconds;
+    if (!applied_) {
+        const bool timeUp = last || heardSeconds >= limits_.maxSeconds;
+        const bool take = (limits_.clear(a) && agrees) || (timeUp && a.ok());
+        if (take && listenOn && a.fittingNeighbour != 0) {
+            answer_ = a;
+            applied_ = true;
+            return Step::Apply;
+        }
+        if (!timeUp)
+            return Step::KeepListening;
+        answer_ = a;
+        return Step::Settled;
+    }
+    // Refining: a later answer replaces the one applied only when clear and
+    // steady, and is applied again only when it tells a different story.
+    const bool steady = limits_.clear(a) && agrees;
+    const bool moved = a.rate != answer_.rate || std::fabs(a.offset - answer_.offset) >= 0.05;
+    if (steady)
+        answer_ = a;
+    if (!listenOn)
+        return Step::Settled;
+    return steady && moved ? Step::Apply : Step::KeepListening;
+}
+
 // Runs on the listening thread, inside the capture's run().
 class AudioSyncJob::Listener final : public CaptureSink {
 public:
@@ -39,8 +73,9 @@ public:
             job_.capture_->stop();
     }
 
-    // Listening ended before an answer: the capture failed or the player's
-    // stream ended. What was heard until then still gets its try.
+    // Listening ended before an answer: the capture failed, the player's
+    // stream ended, or finish() stopped it. What was heard until then still
+    // gets its try.
     void ended(const CaptureEnd& end) {
         if (done_ || job_.cancelled_)
             return;
@@ -102,20 +137,21 @@ private:
         progress_.heardSeconds = heard;
     }
 
-    void tryAlign(bool last = false) {
-        const AudioSyncLimits& l = job_.limits_;
-        nextTry_ = progress_.heardSeconds + l.tryEvery;
+    void tryAlign(bool ended = false) {
+        nextTry_ = progress_.heardSeconds + job_.limits_.tryEvery;
         const Alignment a = alignSpeech(keyedInRuns(heard_), job_.cues_, job_.options_);
-        last = last || progress_.heardSeconds >= l.maxSeconds;
-        const bool sure = l.sure(a) && previous_ && previous_->ok() && previous_->rate == a.rate &&
-                          std::fabs(previous_->offset - a.offset) < 0.05;
-        previous_ = a;
-        if (!sure && !last)
+        const AudioSyncDecision::Step step = decision_.next(a, progress_.heardSeconds, ended);
+        if (step == AudioSyncDecision::Step::KeepListening)
             return;
-        progress_.alignment = a;
-        progress_.state =
-            a.ok() ? AudioSyncProgress::State::Synced : AudioSyncProgress::State::Refused;
-        done_ = true;
+        progress_.alignment = decision_.answer();
+        ++progress_.answers;
+        if (step == AudioSyncDecision::Step::Apply) {
+            progress_.state = AudioSyncProgress::State::Refining;
+        } else {
+            progress_.state = progress_.alignment.ok() ? AudioSyncProgress::State::Synced
+                                                       : AudioSyncProgress::State::Refused;
+            done_ = true;
+        }
         job_.publish(progress_);
     }
 
@@ -131,7 +167,7 @@ private:
     std::deque<Verdict> pending_;
     SpeechTrack heard_;
     double nextTry_ = job_.limits_.firstTry;
-    std::optional<Alignment> previous_;
+    AudioSyncDecision decision_{job_.limits_};
     bool done_ = false;
 };
 
@@ -152,6 +188,10 @@ void AudioSyncJob::start() {
 void AudioSyncJob::cancel() {
     cancelled_ = true;
     capture_->stop();
+}
+
+void AudioSyncJob::finish() {
+    capture_->stop(); // not cancelled: the thread settles on what it heard
 }
 
 void AudioSyncJob::notePlayback(double now, std::optional<double> position, bool playing) {

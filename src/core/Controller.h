@@ -351,10 +351,12 @@ public:
     double winW = 800;
     double winH = 190;
     bool lastPermissionIssue = false;
-    std::unique_ptr<Timer> debugTimer;              // the "DebugLog" timer, when enabled
-    std::unique_ptr<AudioSyncJob> audioSync;        // the listening in progress
-    std::unique_ptr<AudioSyncJob> retiredAudioSync; // cancelled, its thread still ending
-    long long audioSyncShownSecond = -1;            // of "Listening… N s"
+    std::unique_ptr<Timer> debugTimer;                   // the "DebugLog" timer, when enabled
+    std::unique_ptr<AudioSyncJob> audioSync;             // the listening in progress
+    std::unique_ptr<AudioSyncJob> retiredAudioSync;      // cancelled, its thread still ending
+    long long audioSyncShownSecond = -1;                 // of "Listening… N s"
+    int audioSyncApplied = 0;                            // its answers applied so far
+    double audioSyncHeard = 0, audioSyncHeardGrewAt = 0; // uptime when that last grew
 
     // The second track: drawn above the first at `secondSizeRatio` of its
     // size, at the first track's subtitle time plus `secondOffset`.

@@ -59,6 +59,28 @@ std::string neighbourText(const Alignment& a) {
            fixedText(a.neighbourError, 2) + " s apart where it listened)";
 }
 
+std::string syncedText(const Alignment& a) {
+    return "\u2713 Synced to audio: offset " + signedFixedText(a.offset, 2) + " s, rate " +
+           fixedText(a.rate, 4);
+}
+
+// An answer applied while listening goes on to tell its neighbour apart.
+std::string refiningText(const AudioSyncProgress& p) {
+    return syncedText(p.alignment) + " \u00b7 refining\u2026 " +
+           std::to_string(static_cast<long long>(p.heardSeconds)) + " s";
+}
+
+// Applies and saves, like a calibration, an answer not applied yet.
+void applyAnswer(Controller& c, const AudioSyncProgress& p) {
+    if (p.answers <= c.audioSyncApplied || !p.alignment.ok())
+        return;
+    c.audioSyncApplied = p.answers;
+    c.scale = p.alignment.rate;
+    c.offset = p.alignment.offset;
+    c.calPoints.clear();
+    c.saveCalibration();
+}
+
 } // namespace
 
 void Controller::menuSyncToAudio() {
@@ -98,6 +120,9 @@ void Controller::syncToAudio() {
     audioSync->notePlayback(platform().clock.uptime(), snap.position, snap.playing);
     audioSync->start();
     audioSyncShownSecond = 0;
+    audioSyncApplied = 0;
+    audioSyncHeard = 0;
+    audioSyncHeardGrewAt = platform().clock.uptime();
     showHint(listeningText(audioSync->progress(), AudioSyncLimits{}.maxSeconds));
 }
 
@@ -105,9 +130,16 @@ void Controller::cancelAudioSync() {
     if (!audioSync)
         return;
     audioSync->cancel();
+    const AudioSyncProgress p = audioSync->progress();
     // Its thread ends on its own; the tick lets go of it once it has.
     retiredAudioSync = std::move(audioSync);
-    showHint("Sync to audio cancelled");
+    // An answer already applied stays, as it would have had listening ended here.
+    if (p.state == AudioSyncProgress::State::Refining) {
+        applyAnswer(*this, p);
+        showHint(syncedText(p.alignment) + neighbourText(p.alignment));
+    } else {
+        showHint("Sync to audio cancelled");
+    }
 }
 
 void Controller::followAudioSync(const SyncSnapshot& snap) {
@@ -115,32 +147,40 @@ void Controller::followAudioSync(const SyncSnapshot& snap) {
         retiredAudioSync.reset();
     if (!audioSync)
         return;
-    audioSync->notePlayback(platform().clock.uptime(), snap.position, snap.playing);
+    const double now = platform().clock.uptime();
+    audioSync->notePlayback(now, snap.position, snap.playing);
     const AudioSyncProgress p = audioSync->progress();
+    applyAnswer(*this, p);
     if (!p.finished()) {
-        if (!snap.position && snap.idle) {
+        const bool refining = p.state == AudioSyncProgress::State::Refining;
+        if (!snap.position && snap.idle && refining) {
+            audioSync->finish(); // the answer applied stands
+        } else if (!snap.position && snap.idle) {
             audioSync->cancel();
             retiredAudioSync = std::move(audioSync);
             showHint("\u2717 Listening stopped: the player stopped");
             return;
         }
+        // Nothing more heard for long (the player paused, stopped, or its
+        // sound does not come through): settle on what was heard.
+        if (p.heardSeconds > audioSyncHeard) {
+            audioSyncHeard = p.heardSeconds;
+            audioSyncHeardGrewAt = now;
+        } else if (now - audioSyncHeardGrewAt >= AudioSyncLimits{}.stallSeconds) {
+            audioSync->finish();
+        }
         const auto second = static_cast<long long>(p.heardSeconds);
         // Refreshed every second, and before the hint would lapse during a pause.
-        if (second != audioSyncShownSecond || platform().clock.uptime() > hintUntil - 1) {
+        if (second != audioSyncShownSecond || now > hintUntil - 1) {
             audioSyncShownSecond = second;
-            showHint(listeningText(p, AudioSyncLimits{}.maxSeconds));
+            showHint(refining ? refiningText(p) : listeningText(p, AudioSyncLimits{}.maxSeconds));
         }
         return;
     }
     retiredAudioSync = std::move(audioSync);
     switch (p.state) {
     case AudioSyncProgress::State::Synced:
-        scale = p.alignment.rate;
-        offset = p.alignment.offset;
-        calPoints.clear();
-        saveCalibration();
-        showHint("\u2713 Synced to audio: offset " + signedFixedText(offset, 2) + " s, rate " +
-                 fixedText(scale, 4) + neighbourText(p.alignment));
+        showHint(syncedText(p.alignment) + neighbourText(p.alignment));
         break;
     case AudioSyncProgress::State::Refused:
         showHint("\u2717 Not synced: " + refusalText(p.alignment.refusal));

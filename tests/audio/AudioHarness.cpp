@@ -228,6 +228,14 @@ std::optional<double> MpvClock::number(const std::string& property) {
     return j["data"].get<double>();
 }
 
+bool MpvClock::setPaused(bool paused) {
+    const auto r = request(nlohmann::json::array({"set_property", "pause", paused}).dump());
+    if (!r)
+        return false;
+    const auto j = nlohmann::json::parse(*r, nullptr, false);
+    return j.is_object() && j.value("error", "") == "success";
+}
+
 std::optional<std::string> missingProgram(const std::vector<std::string>& paths) {
     for (const std::string& p : paths)
         if (access(p.c_str(), R_OK) != 0)

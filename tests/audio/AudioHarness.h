@@ -74,6 +74,8 @@ public:
     /// With video, time-pos is the shown frame's, reached up to half a frame
     /// before the sound is.
     std::optional<double> audioPts() { return number("audio-pts"); }
+    /// Pauses or resumes playback; false when mpv does not answer.
+    bool setPaused(bool paused);
 
 private:
     std::optional<double> number(const std::string& property);

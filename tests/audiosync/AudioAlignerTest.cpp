@@ -166,6 +166,68 @@ TEST(AudioAligner, RandomEpisodesAlignAndOthersAreRefused) {
     }
 }
 
+// A file shifted back has lost its lines before 0 s, and a file of half an
+// episode has none past its half: what was heard there says nothing about the
+// file, and the part it covers still aligns (0.959 shifted by -40 s heard
+// from the start was refused as another episode). Heard wholly past the
+// file's last line, the refusal says so.
+TEST(AudioAligner, AFileThatCoversPartOfWhatWasHeardAlignsOnThatPart) {
+    struct Case {
+        const char* name;
+        double rate, offset, from, lastLine; // lines of the video up to lastLine s
+        AlignmentRefusal expected;
+    };
+    const Case cases[] = {
+        {"0.959, -40 s, heard from the start", 23.976 / 25, -40, 0, 1e9, AlignmentRefusal::None},
+        {"0.959, -40 s, heard from 10 s", 23.976 / 25, -40, 10, 1e9, AlignmentRefusal::None},
+        {"1.0417, -55 s, heard from 5 s", 25.0 / 24, -55, 5, 1e9, AlignmentRefusal::None},
+        {"first half, heard across its end", 1.0, 3, 80, 130, AlignmentRefusal::None},
+        {"first half, heard past its end", 24.0 / 25, 0, 169, 120, AlignmentRefusal::NoCuesNearby},
+    };
+    for (const Case& c : cases) {
+        const auto speech = randomSpeech(12, 1500);
+        std::vector<Cue> file;
+        for (const Cue& cue : cuesFor(speech, c.rate, c.offset))
+            if (cue.start >= 0 && (cue.end - c.offset) / c.rate <= c.lastLine)
+                file.push_back(cue);
+        const Hearing h{c.from, 90, 0.05, 0.04, 0.25, 0.2};
+        const Alignment a = alignSpeech(hear(speech, h, 5), speechIntervals(file), presetOptions());
+        ASSERT_EQ(a.refusal, c.expected)
+            << c.name << ": r " << a.correlation << " margin " << a.margin;
+        if (!a.ok())
+            continue;
+        // The file's own preset, or a neighbour named as fitting as well.
+        EXPECT_TRUE(a.rate == c.rate || a.fittingNeighbour == c.rate) << c.name << " " << a.rate;
+        EXPECT_LT(worstCueError(speech, c.rate, c.offset, a, c.from, c.from + 90), 0.1) << c.name;
+        // Another episode's file that covers as much of what was heard is refused.
+        const Alignment other =
+            alignSpeech(hear(randomSpeech(99, 1500), h, 5), speechIntervals(file), presetOptions());
+        EXPECT_FALSE(other.ok()) << c.name << ": r " << other.correlation << " margin "
+                                 << other.margin;
+    }
+}
+
+// The detector's onsets shift with the sound around them by tens of ms,
+// which over a short listening reads as the drift between neighbouring
+// presets (1 ms a second): however clean the drift looks, a neighbour is only
+// ruled out once the two drift 80 ms apart across what was heard.
+TEST(AudioAligner, ANeighbourIsRuledOutOnlyAcrossALongEnoughListening) {
+    for (const double rate : {1.0, 24.0 / 25, 25.0 / 24}) {
+        const auto speech = randomSpeech(13, 1500);
+        const auto cues = speechIntervals(cuesFor(speech, rate, 4.5));
+        const Alignment brief =
+            alignSpeech(hear(speech, {300, 60, 0, 0}), cues, presetOptions());
+        ASSERT_TRUE(brief.ok()) << rate;
+        EXPECT_NE(brief.fittingNeighbour, 0) << rate << ": 60 s, 60 ms of drift apart";
+        EXPECT_NEAR(brief.fittingNeighbour / brief.rate, 1, 0.0025) << rate;
+        const Alignment longer =
+            alignSpeech(hear(speech, {300, 120, 0, 0}), cues, presetOptions());
+        ASSERT_TRUE(longer.ok()) << rate;
+        EXPECT_DOUBLE_EQ(longer.rate, rate);
+        EXPECT_EQ(longer.fittingNeighbour, 0) << rate << ": 120 s, 120 ms of drift apart";
+    }
+}
+
 struct RefusalCase {
     const char* name;
     SpeechTrack heard;

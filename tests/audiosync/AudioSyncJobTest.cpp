@@ -212,6 +212,111 @@ TEST(AudioSyncJob, AnAnswerIsSureOnlyWhenClearAndNoNeighbourFits) {
     }
 }
 
+// What listening does with each try: tries every 5 s from 20 s, each an
+// alignment at a rate (0: refused) with its clarity and a neighbour still
+// fitting; the step each leads to.
+TEST(AudioSyncDecision, AppliesWhenClearRefinesWhileANeighbourFitsSettlesWhenSure) {
+    using Step = AudioSyncDecision::Step;
+    struct Try {
+        double rate, offset;
+        bool clear;
+        double neighbour;
+        Step step;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Try> tries;
+        bool endsEarly; // the last try is made as listening ends (paused, stopped)
+        double settledRate;
+    };
+    const double r = 0.96, n = 0.959;
+    const Case cases[] = {
+        {"sure twice: settled",
+         {{r, 6.6, true, 0, Step::KeepListening}, {r, 6.61, true, 0, Step::Settled}},
+         false,
+         r},
+        {"clear with a neighbour: applied, then settled once sure",
+         {{r, 6.6, true, n, Step::KeepListening},
+          {r, 6.61, true, n, Step::Apply},
+          {r, 6.6, true, n, Step::KeepListening},
+          {r, 6.61, true, 0, Step::Settled}},
+         false,
+         r},
+        {"refining moves to the neighbour once it is clear and steady",
+         {{r, 6.6, true, n, Step::KeepListening},
+          {r, 6.6, true, n, Step::Apply},
+          {n, 6.9, true, r, Step::KeepListening},
+          {n, 6.9, true, r, Step::Apply},
+          {n, 6.9, true, 0, Step::Settled}},
+         false,
+         n},
+        {"an answer that disagrees with the try before waits",
+         {{r, 6.6, true, n, Step::KeepListening},
+          {r, 7.6, true, n, Step::KeepListening},
+          {r, 6.6, true, n, Step::KeepListening},
+          {r, 6.6, true, n, Step::Apply}},
+         false,
+         r},
+        {"paused while refining: what was applied stands",
+         {{r, 6.6, true, n, Step::KeepListening},
+          {r, 6.6, true, n, Step::Apply},
+          {0, 0, false, 0, Step::Settled}},
+         true,
+         r},
+        {"paused while listening: what was heard decides",
+         {{r, 6.6, false, n, Step::KeepListening}, {r, 6.6, false, n, Step::Settled}},
+         true,
+         r},
+        {"refused throughout: settled with the refusal at 90 s",
+         std::vector<Try>(15, Try{0, 0, false, 0, Step::KeepListening}), false, 0},
+    };
+    for (const Case& c : cases) {
+        AudioSyncDecision decision(AudioSyncLimits{});
+        std::vector<Try> tries = c.tries;
+        if (c.settledRate == 0)
+            tries.back().step = Step::Settled;
+        for (std::size_t i = 0; i < tries.size(); ++i) {
+            const Try& t = tries[i];
+            Alignment a;
+            a.refusal = t.rate == 0 ? AlignmentRefusal::NoMatch : AlignmentRefusal::None;
+            a.rate = t.rate;
+            a.offset = t.offset;
+            a.correlation = t.clear ? 0.6 : 0.4;
+            a.margin = t.clear ? 0.35 : 0.2;
+            a.fittingNeighbour = t.neighbour;
+            const bool last = c.endsEarly && i + 1 == tries.size();
+            EXPECT_EQ(decision.next(a, 20 + 5 * static_cast<double>(i), last), t.step)
+                << c.name << ", try " << i;
+        }
+        EXPECT_EQ(decision.answer().ok() ? decision.answer().rate : 0, c.settledRate) << c.name;
+    }
+}
+
+// An answer applied at 90 s with its neighbour still fitting: listening goes
+// on to `refineSeconds`, and what was applied then stands.
+TEST(AudioSyncDecision, RefiningEndsAtItsLimit) {
+    using Step = AudioSyncDecision::Step;
+    const AudioSyncLimits limits;
+    AudioSyncDecision decision(limits);
+    Alignment a;
+    a.rate = 1.0;
+    a.offset = 2;
+    a.correlation = 0.4; // never clear
+    a.margin = 0.2;
+    a.fittingNeighbour = 1.001;
+    Step step = Step::KeepListening;
+    double heard = limits.firstTry;
+    for (; heard < limits.maxSeconds; heard += limits.tryEvery)
+        ASSERT_EQ(decision.next(a, heard, false), Step::KeepListening) << heard;
+    EXPECT_EQ(decision.next(a, heard, false), Step::Apply);
+    for (heard += limits.tryEvery; step != Step::Settled && heard < 1000; heard += limits.tryEvery)
+        step = decision.next(a, heard, false);
+    EXPECT_EQ(step, Step::Settled);
+    EXPECT_NEAR(heard - limits.tryEvery, limits.refineSeconds, limits.tryEvery);
+    EXPECT_EQ(decision.answer().rate, 1.0);
+    EXPECT_EQ(decision.answer().fittingNeighbour, 1.001);
+}
+
 TEST(AudioSyncJob, WithoutPositionsNothingIsHeard) {
     Episode s;
     auto capture = s.played(40);

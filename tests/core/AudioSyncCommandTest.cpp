@@ -145,8 +145,18 @@ TEST_F(AudioSyncCommand, ListensThenAppliesAndSavesTheAnswer) {
     play(9.3);
     EXPECT_EQ(status(),
               "Listening\u2026 9 s \u25b0\u25b1\u25b1\u25b1\u25b1\u25b1\u25b1\u25b1\u25b1\u25b1");
-    for (int i = 0; i < 2000 && c.audioSync; ++i)
+    // A clear answer is applied at once; listening goes on until the drift
+    // tells 0.9590 apart, which takes 80 s heard.
+    std::string refining;
+    for (int i = 0; i < 2000 && c.audioSync; ++i) {
         play(0.5);
+        if (refining.empty() && status().find(" \u00b7 refining\u2026 ") != std::string::npos) {
+            refining = status();
+            EXPECT_DOUBLE_EQ(c.scale, 0.96) << refining;
+            EXPECT_NEAR(c.offset, 6.66, 0.02) << refining;
+        }
+    }
+    EXPECT_EQ(refining.rfind("\u2713 Synced to audio: offset +6.6", 0), 0u) << refining;
     ASSERT_FALSE(c.audioSync);
     EXPECT_EQ(status(), "\u2713 Synced to audio: offset +6.66 s, rate 0.9600");
     EXPECT_DOUBLE_EQ(c.scale, 0.96);
@@ -196,6 +206,54 @@ TEST_F(AudioSyncCommand, SAgainOrEscapeCancelsWithoutQuitting) {
 
     c.handleKey(kEscape); // nothing to cancel: Escape quits as always
     EXPECT_EQ(tp.app.terminations, 1);
+}
+
+// "s" again while refining stops the listening; the answer applied stays,
+// its neighbour named.
+TEST_F(AudioSyncCommand, CancellingWhileRefiningKeepsTheAnswer) {
+    play(0.1);
+    c.handleKey(key("s"));
+    for (int i = 0; i < 400 && status().find("refining") == std::string::npos; ++i)
+        play(0.5);
+    ASSERT_NE(status().find(" \u00b7 refining\u2026 "), std::string::npos) << status();
+    c.handleKey(key("s"));
+    EXPECT_FALSE(c.audioSync);
+    EXPECT_EQ(status().rfind("\u2713 Synced to audio: offset +6.6", 0), 0u) << status();
+    EXPECT_NE(status().find(", rate 0.9600 (or 0.9590: up to 0.0"), std::string::npos) << status();
+    EXPECT_DOUBLE_EQ(c.scale, 0.96);
+    EXPECT_NE(test::readFile(path + ".sync.json").find("\"scale\":0.96"), std::string::npos);
+}
+
+// The player pauses for good (at the end of the video, say): once nothing
+// more is heard for 15 s, listening settles on what it heard.
+TEST_F(AudioSyncCommand, ALongPauseEndsTheListeningWithWhatWasHeard) {
+    struct Case {
+        double playFor;
+        std::string expected; // the start of the status line
+    };
+    const Case cases[] = {
+        {40, "\u2713 Synced to audio: offset +6.6"},
+        {5, "\u2717 Not synced: too little heard while playing \u2014 keep the video playing "
+            "and try again"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.playFor);
+        playing = true;
+        play(0.1);
+        c.handleKey(key("s"));
+        play(k.playFor);
+        ASSERT_TRUE(c.audioSync);
+        playing = false;
+        tp.source->snap = SyncSnapshot{tp.source->snap.position, false, "Show", ""};
+        play(14);
+        EXPECT_TRUE(c.audioSync) << "a pause of 14 s is not yet long";
+        for (int i = 0; i < 100 && c.audioSync; ++i) {
+            play(0.1);
+            std::this_thread::sleep_for(5ms);
+        }
+        EXPECT_FALSE(c.audioSync) << status();
+        EXPECT_EQ(status().rfind(k.expected, 0), 0u) << status();
+    }
 }
 
 TEST_F(AudioSyncCommand, ThePlayerStoppingEndsTheListening) {

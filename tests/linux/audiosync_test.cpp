@@ -158,13 +158,14 @@ protected:
 
     void press(const KeyEvent& key) { controller->handleKey(key); }
 
-    // Listens until the job ends (at most 125 s): the final status text.
+    // Listens until the job ends (at most 150 s, by when the video has
+    // ended): the final status text.
     std::string listenToTheEnd() {
         heardFrom.reset();
         press(kS);
         EXPECT_TRUE(controller->audioSync);
-        tickFor(125, [&] { return !controller->audioSync; });
-        EXPECT_FALSE(controller->audioSync) << "still listening after 125 s";
+        tickFor(150, [&] { return !controller->audioSync; });
+        EXPECT_FALSE(controller->audioSync) << "still listening after 150 s";
         heardTo = controller->sync->snapshot().position.value_or(0);
         return controller->statusLabel->text();
     }
@@ -183,22 +184,26 @@ protected:
 
     // The heard texts, the result and the lead of the keying, for the record.
     void printFigures() const {
-        std::string lastListening;
-        for (const std::string& s : shown)
+        std::string lastListening, refining = "not refining";
+        for (const std::string& s : shown) {
             if (listeningLine(s))
                 lastListening = s;
+            if (refining == "not refining" && s.find(" \u00b7 refining\u2026 ") != s.npos)
+                refining = s;
+        }
         // A lead that changed while listening would read as another rate.
         const auto third = static_cast<std::ptrdiff_t>(leads.size() / 3);
         const double drift = share({leads.end() - third, leads.end()}, 0.5) -
                              share({leads.begin(), leads.begin() + third}, 0.5);
-        std::printf("[ figures  ] %s; then: %s; offset %+.3f s, rate %.6f; the noted position "
+        std::printf("[ figures  ] %s; first applied: %s; then: %s; offset %+.3f s, rate %.6f; the "
+                    "noted position "
                     "ahead of mpv's sound by %.3f / %.3f / %.3f s (10th / 50th / 90th "
                     "percentile), %+.3f s more in the last third than in the first; lines within "
                     "%.3f s of their speech, %.3f s where it listened (%.0f-%.0f s)\n",
-                    lastListening.c_str(), controller->statusLabel->text().c_str(),
-                    controller->offset, controller->scale, share(leads, 0.1), share(leads, 0.5),
-                    share(leads, 0.9), drift, worstLineError(), worstLineError(1e9),
-                    heardFrom.value_or(0), heardTo);
+                    lastListening.c_str(), refining.c_str(),
+                    controller->statusLabel->text().c_str(), controller->offset, controller->scale,
+                    share(leads, 0.1), share(leads, 0.5), share(leads, 0.9), drift,
+                    worstLineError(), worstLineError(1e9), heardFrom.value_or(0), heardTo);
     }
 
     // Every "Listening…" line well formed, its seconds never going back, its

@@ -202,7 +202,7 @@ TEST(LoadSubtitle, AFileWithoutCuesFailsAndKeepsTheWorkingOne) {
         {"broken.srt", noise},
         {"page.srt", "<!DOCTYPE html>\n<html><head><title>Subtitles</title></head>\n"
                      "<body><p>Download 00:00:01</p></body></html>\n"},
-        {"hourless.vtt", "WEBVTT\n\n01:02.000 --> 01:04.000\nno hours\n"},
+        {"notes.vtt", "WEBVTT\n\nNOTE\n01:02.000 --> 01:04.000\nnot for the viewer\n"},
     };
     TestPlatform tp;
     Controller c(tp.platform(), std::nullopt);

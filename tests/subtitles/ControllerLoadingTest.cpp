@@ -163,7 +163,8 @@ TEST(LoadSubtitle, AFileCutWhileItIsReadIsAFailedLoad) {
         auto bytes = readFileBuffer(p);
         EXPECT_TRUE(bytes && !bytes->writable()) << "mapped";
         EXPECT_EQ(::truncate(p.c_str(), 100), 0);
-        return SubtitleRead{SRTParser::parseFile(std::move(bytes).value(), p), {}, std::nullopt};
+        return SubtitleRead{
+            SRTParser::parseFile(std::move(bytes).value(), p), {}, std::nullopt, {}};
     };
     c.loadSubtitle(cut);
     EXPECT_EQ(status(c), "Failed to load: big.srt changed while it was read");

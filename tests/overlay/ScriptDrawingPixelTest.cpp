@@ -159,17 +159,24 @@ TEST(ScriptDrawing, SkinTonesZwjSequencesAndFlagsAreOnePicture) {
 
 TEST(ScriptDrawing, CombiningMarksSitOnTheirLetter) {
     requireFamily("DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    const QRect letter = box(drawn(white("e", "DejaVu Sans")), inked);
-    ASSERT_FALSE(letter.isEmpty());
-    // A letter with two marks, in either order; and a mark below and above.
-    for (const char* marked :
-         {"e\u0301\u0302", "e\u0302\u0301", "e\u0323\u0302", "o\u0308\u0304"}) {
-        const QImage img = drawn(white(marked, "DejaVu Sans"));
-        const QRect all = box(img, inked);
-        EXPECT_LT(all.top(), letter.top() - 3) << marked; // something above the letter
-        // The marks stay over the letter: no wider than it, give or take a little.
-        EXPECT_GE(all.left(), letter.left() - letter.width() / 3) << marked;
-        EXPECT_LE(all.right(), letter.right() + letter.width() / 3) << marked;
+    requireFamily("Noto Sans CJK SC", "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc");
+    // DejaVu Sans, and the body face the program picks on Linux.
+    for (const char* family : {"DejaVu Sans", "Noto Sans CJK SC"}) {
+        for (const char* base : {"e", "o", "a"}) {
+            const QRect letter = box(drawn(white(base, family, FontWeight::Semibold)), inked);
+            ASSERT_FALSE(letter.isEmpty());
+            // Two marks in either order; a mark below and one above.
+            for (const char* marks :
+                 {"\u0301\u0302", "\u0302\u0301", "\u0323\u0302", "\u0308\u0304"}) {
+                const std::string marked = std::string(base) + marks;
+                const QRect all = box(drawn(white(marked, family, FontWeight::Semibold)), inked);
+                SCOPED_TRACE(std::string(family) + " " + base + " " + marks);
+                EXPECT_LT(all.top(), letter.top() - 3); // something above the letter
+                // The marks stay over the letter: no wider than it, give or take a little.
+                EXPECT_GE(all.left(), letter.left() - letter.width() / 3);
+                EXPECT_LE(all.right(), letter.right() + letter.width() / 3);
+            }
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 namespace caplumina {
 
@@ -132,6 +133,52 @@ QString withoutEmojiSelectors(const QString& s, std::vector<std::pair<int, int>>
     return out;
 }
 
+/// A face that sets marks on Latin, Greek and Cyrillic letters, the first
+/// one installed. The CJK body faces carry those marks but cannot place two
+/// on one letter: the second stands beside it.
+const QString& markFamily() {
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* name : {"Noto Sans", "DejaVu Sans", "Liberation Sans"})
+            if (installed.contains(QString::fromLatin1(name)))
+                return QString::fromLatin1(name);
+        return QString();
+    }();
+    return family;
+}
+
+/// Letters of Latin, Greek or Cyrillic that still carry combining marks
+/// once composed (UTF-16 start and length), outside `skip` (sorted).
+std::vector<std::pair<int, int>> markedLetters(const QString& s,
+                                               const std::vector<std::pair<int, int>>& skip) {
+    std::vector<std::pair<int, int>> out;
+    const int n = static_cast<int>(s.size());
+    std::size_t k = 0;
+    for (int i = 0; i < n;) {
+        while (k < skip.size() && skip[k].first + skip[k].second <= i)
+            ++k;
+        if (k < skip.size() && skip[k].first <= i) {
+            i = skip[k].first + skip[k].second;
+            continue;
+        }
+        int units = 0;
+        const char32_t c = codePointAt(s, i, units);
+        UErrorCode error = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &error);
+        int end = i + units;
+        if (script == USCRIPT_LATIN || script == USCRIPT_GREEK || script == USCRIPT_CYRILLIC) {
+            int mu = 0;
+            while (end < n &&
+                   (U_GET_GC_MASK(static_cast<UChar32>(codePointAt(s, end, mu))) & U_GC_MN_MASK))
+                end += mu;
+        }
+        if (end > i + units)
+            out.emplace_back(i, end - i);
+        i = end;
+    }
+    return out;
+}
+
 /// Whether `font` draws its glyphs as pictures (colour emoji in CBDT or sbix
 /// tables). Such a face must never be asked for outlines: Qt 6.4 then
 /// loses the face's bitmap size, and every later layout in it gets wrong
@@ -219,10 +266,24 @@ Layout makeLayout(const AttributedText& text, bool aligned) {
     QString all;
     QList<QTextLayout::FormatRange> formats;
     for (const AttributedRun& run : text.runs) {
+        // Emoji sequences go to the colour face and marked letters to a face
+        // that places their marks, the run's own behind either.
         const QString& emoji = emojiFamily();
         std::vector<std::pair<int, int>> sequences;
         const QString s = emoji.isEmpty() ? layoutText(run.text)
                                           : withoutEmojiSelectors(layoutText(run.text), sequences);
+        struct Face {
+            int begin, length;
+            const QString* family;
+        };
+        std::vector<Face> faces;
+        for (const auto& [begin, length] : sequences)
+            faces.push_back({begin, length, &emoji});
+        if (!markFamily().isEmpty())
+            for (const auto& [begin, length] : markedLetters(s, sequences))
+                faces.push_back({begin, length, &markFamily()});
+        std::sort(faces.begin(), faces.end(),
+                  [](const Face& x, const Face& y) { return x.begin < y.begin; });
         QTextLayout::FormatRange fr;
         fr.start = static_cast<int>(all.size());
         fr.length = static_cast<int>(s.size());
@@ -230,21 +291,20 @@ Layout makeLayout(const AttributedText& text, bool aligned) {
         if (run.attributes.kerning)
             f.setLetterSpacing(QFont::AbsoluteSpacing, *run.attributes.kerning);
         fr.format.setFont(f);
-        // Emoji sequences in the colour face, the run's own behind it.
         int at = 0;
-        for (const auto& [begin, length] : sequences) {
-            QTextLayout::FormatRange plain = fr, picture = fr;
+        for (const Face& face : faces) {
+            QTextLayout::FormatRange plain = fr, own = fr;
             plain.start = fr.start + at;
-            plain.length = begin - at;
+            plain.length = face.begin - at;
             if (plain.length > 0)
                 formats.push_back(plain);
             QFont e = f;
-            e.setFamilies({emoji, f.family()});
-            picture.format.setFont(e);
-            picture.start = fr.start + begin;
-            picture.length = length;
-            formats.push_back(picture);
-            at = begin + length;
+            e.setFamilies({*face.family, f.family()});
+            own.format.setFont(e);
+            own.start = fr.start + face.begin;
+            own.length = face.length;
+            formats.push_back(own);
+            at = face.begin + face.length;
         }
         if (at < fr.length) {
             QTextLayout::FormatRange rest = fr;
@@ -383,7 +443,9 @@ QFont toQFont(const Font& font) {
 }
 
 QString layoutText(const std::string& utf8) {
-    QString s = QString::fromStdString(utf8);
+    // Composed where Unicode has the letter whole ("e" + U+0302 + U+0301 is
+    // "ế"): a face draws its own composed letters better than it stacks marks.
+    QString s = QString::fromStdString(utf8).normalized(QString::NormalizationForm_C);
     s.replace(QChar('\n'), QChar::LineSeparator);
     return s;
 }

@@ -20,13 +20,13 @@ xvfb xauth dbus dbus-x11 perl fonts-noto-cjk fonts-dejavu-core"
 # Tests and benchmarks: sanitizers (clang), GoogleTest and Benchmark, a window
 # manager, compositor and X tools for the screen tests, a tray that comes
 # late, players and media for the sync tests, the desktop-entry and AppStream
-# validators, picture tools, fonts for right-to-left pixel tests, libc++ and
+# validators, picture tools, fonts for right-to-left and emoji pixel tests, libc++ and
 # GoogleTest's sources for the build with the standard library macOS ships,
 # locales for the number tests, uchardet for the decoding comparison, and a
 # sound server with speech and sound tools for the sync-to-audio tests.
 TEST_PACKAGES="clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
 x11-utils openbox xcompmgr xdotool trayer imagemagick python3 \
-fonts-urw-base35 fonts-dejavu-extra fonts-noto-core mpv mpv-mpris ffmpeg \
+fonts-urw-base35 fonts-dejavu-extra fonts-noto-core fonts-noto-color-emoji mpv mpv-mpris ffmpeg \
 desktop-file-utils appstream libc++-dev libc++abi-dev googletest locales libuchardet-dev \
 pulseaudio espeak-ng sox"
 

@@ -8,6 +8,7 @@
 #include "core/Platform.h"
 #include "core/KeyCommand.h"
 #include "core/RenderedText.h"
+#include "core/ShownCues.h"
 #include "core/StudyState.h"
 #include "core/TimeMapping.h"
 #include "core/WeakRef.h"
@@ -256,6 +257,15 @@ public:
     /// the second track's `second` above it.
     void render(std::string_view text, bool brand, std::span<const StyleSpan> spans = {},
                 bool top = false, std::string_view second = {});
+    /// Shows the cues on now: the bottom block on the strip's bottom edge, the
+    /// top block hanging from its top edge, the second track's text above the
+    /// bottom block; the wordmark (in `shown.bottom`) when `brand`.
+    void render(const ShownCues& shown, bool brand);
+    /// Places `band` behind a block of text (in band mode; else hides it) and
+    /// says what the block and its band or outline cover.
+    Rect placeBand(View& band, const Rect& block, double textWidth);
+    /// Clears the top block shown beside a bottom one.
+    void hideTopBlock();
     void updateFrameVisibility();
     void resize(double dw, double dh);
     /// Moves a panel that no screen shows back onto the nearest one.
@@ -306,6 +316,9 @@ public:
     std::unique_ptr<SyncSource> sync;
     std::vector<Cue> cues;
     std::vector<double> starts;
+    CueEnds ends;                    // of `cues`, for the cues on at a time
+    std::vector<std::size_t> cuesOn; // the tick's, kept for its capacity
+    ShownCuesBuilder shownCues;      // the tick's blocks of text
     std::optional<std::string> subPath;
     SubtitleReader subtitleReader = readSubtitle; // runs on the worker
     std::optional<PendingLoad> loading;
@@ -328,6 +341,8 @@ public:
     RenderedText curText;            // forgetting it brings the next tick forward
     std::vector<StyleSpan> curSpans; // the style of curText
     bool curTop = false;
+    std::string curTopText;             // the top block shown beside a bottom one
+    std::vector<StyleSpan> curTopSpans; // its style
     std::optional<RenderStyle> curStyle;
     std::optional<std::string> lastTrack;
     std::optional<double> lastShownT;
@@ -336,6 +351,8 @@ public:
     std::unique_ptr<SubtitlePanel> panel;
     std::unique_ptr<SubtitleTextView> label;
     std::unique_ptr<View> band;
+    std::unique_ptr<SubtitleTextView> topLabel; // the top block, beside a bottom one
+    std::unique_ptr<View> topBand;
     std::unique_ptr<PanelBackdropView> backdrop;
     bool hovering = false;
     bool placingPanel = false; // placePanel() is setting the frame
@@ -362,6 +379,8 @@ public:
     // size, at the first track's subtitle time plus `secondOffset`.
     std::vector<Cue> secondCues;
     std::vector<double> secondStarts;
+    CueEnds secondEnds;
+    std::vector<std::size_t> secondCuesOn; // the tick's, kept for its capacity
     std::optional<std::string> secondPath;
     std::optional<std::string> secondTag; // the language tag the auto-pick pairs by
     double secondOffset = 0;

@@ -27,10 +27,7 @@ public:
     explicit ControllerCalls(Controller& c) : c_(c) {}
     void presentPermissionAlert() override { c_.presentPermissionAlert(); }
     void maybeAutoPick(const std::string& track) override { c_.maybeAutoPick(track); }
-    void render(std::string_view text, bool brand, std::span<const StyleSpan> spans, bool top,
-                std::string_view second) override {
-        c_.render(text, brand, spans, top, second);
-    }
+    void render(const ShownCues& shown, bool brand) override { c_.render(shown, brand); }
 
 private:
     Controller& c_;
@@ -84,26 +81,28 @@ TickOutlook runTick(Controller& c, TickCalls& calls) {
         outlook.position = position;
         outlook.rate = snap.rate;
         outlook.scale = c.scale;
+        // Lists set by hand (tests, benchmarks) come without their tree of ends.
+        if (c.ends.size() != c.cues.size())
+            c.ends = CueEnds(c.cues);
         // From the followed time, not the held one: the held time waits for it.
-        if (const auto next = nextCueChange(c.cues, c.starts, t))
+        if (const auto next = nextCueChange(c.cues, c.starts, c.ends, t))
             outlook.untilCueChange = *next - followed;
+        cuesOnAt(c.cues, c.starts, c.ends, t, c.cuesOn);
 
-        const Cue* cue = cueAt(c.cues, c.starts, t);
-        static const Cue kNoCue;
-        const Cue& shown = cue ? *cue : kNoCue;
-        const StyleSpans spans = shown.style.spans();
-        const Cue* second = c.secondShown && !c.secondCues.empty()
-                                ? cueAt(c.secondCues, c.secondStarts, t + c.secondOffset)
-                                : nullptr;
-        calls.render(shown.text, false, spans.view(), shown.style.top(),
-                     second ? second->text.view() : std::string_view());
-        if (c.secondShown && !c.secondCues.empty()) {
+        const bool second = c.secondShown && !c.secondCues.empty();
+        c.secondCuesOn.clear();
+        if (second) {
+            if (c.secondEnds.size() != c.secondCues.size())
+                c.secondEnds = CueEnds(c.secondCues);
             const double secondT = t + c.secondOffset;
-            if (const auto next = nextCueChange(c.secondCues, c.secondStarts, secondT)) {
+            cuesOnAt(c.secondCues, c.secondStarts, c.secondEnds, secondT, c.secondCuesOn);
+            if (const auto next =
+                    nextCueChange(c.secondCues, c.secondStarts, c.secondEnds, secondT)) {
                 const double until = *next - (followed + c.secondOffset);
                 outlook.untilCueChange = std::min(outlook.untilCueChange.value_or(until), until);
             }
         }
+        calls.render(c.shownCues.build(c.cues, c.cuesOn, c.secondCues, c.secondCuesOn), false);
         c.followStudy(snap, t);
 
         if (c.holdsStatusHint()) {
@@ -118,7 +117,9 @@ TickOutlook runTick(Controller& c, TickCalls& calls) {
         return outlook;
     }
 
-    calls.render(kWordmark, true, {}, false, {});
+    ShownCues wordmark;
+    wordmark.bottom.text = kWordmark;
+    calls.render(wordmark, true);
     c.followStudy(snap, std::nullopt);
     // The panel builder creates the text view; without one there is nothing
     // to animate. A panel that shows nowhere (hidden, covered, its screen off)

@@ -1,8 +1,10 @@
 #pragma once
-// Which cue shows at a subtitle time: a binary search over the start times,
-// then a look back over at most the four latest-starting cues that have begun.
+// Which cues show at a subtitle time: every cue that has begun and not yet
+// ended. A binary search over the start times finds those that have begun;
+// the tree of ends (CueEnds) finds which of them are still on.
 
 #include "subtitles/Cue.h"
+#include "subtitles/CueEnds.h"
 
 #include <cassert>
 #include <cstddef>
@@ -25,34 +27,30 @@ inline std::size_t cuesStartedBy(const std::vector<double>& starts, double t) {
     return lo;
 }
 
-/// The cue to show at subtitle time `t`, or null for none. Where cues overlap
-/// the one later in the list wins; a long cue that began before the four
-/// latest-starting ones is no longer found, which keeps the lookup bounded.
-inline const Cue* cueAt(const std::vector<Cue>& cues, const std::vector<double>& starts, double t) {
-    assert(cues.size() == starts.size());
-    const std::size_t lo = cuesStartedBy(starts, t);
-    const std::size_t stop = lo > 4 ? lo - 4 : 0;
-    for (std::size_t i = lo; i > stop; --i) {
-        const Cue& c = cues[i - 1];
-        if (c.start <= t && t <= c.end)
-            return &c;
-    }
-    return nullptr;
+/// The cues on at subtitle time `t` (start <= t <= end, both ends
+/// inclusive), as indices in list order, into `on` (cleared first).
+inline void cuesOnAt(const std::vector<Cue>& cues, const std::vector<double>& starts,
+                     const CueEnds& ends, double t, std::vector<std::size_t>& on) {
+    assert(cues.size() == starts.size() && ends.size() == cues.size());
+    on.clear();
+    ends.forEachEndingFrom(cuesStartedBy(starts, t), t, [&](std::size_t i) { on.push_back(i); });
 }
 
-/// The first subtitle time after `t` at which cueAt() may answer otherwise:
-/// the next cue's start, or the end of one of the cues it looks back over
-/// (it still shows at its end, and is gone just after); none when no cue
-/// starts or ends after `t`.
+/// The first subtitle time after `t` at which cuesOnAt() may answer
+/// otherwise: the next cue's start, or the end of a cue on now (it still
+/// shows at its end, and is gone just after); none when no cue starts or
+/// ends after `t`.
 inline std::optional<double> nextCueChange(const std::vector<Cue>& cues,
-                                           const std::vector<double>& starts, double t) {
+                                           const std::vector<double>& starts, const CueEnds& ends,
+                                           double t) {
     const std::size_t lo = cuesStartedBy(starts, t);
     std::optional<double> next;
     if (lo < starts.size())
         next = starts[lo];
-    for (std::size_t i = lo > 4 ? lo - 4 : 0; i < lo; ++i)
-        if (cues[i].end >= t && (!next || cues[i].end < *next))
+    ends.forEachEndingFrom(lo, t, [&](std::size_t i) {
+        if (!next || cues[i].end < *next)
             next = cues[i].end;
+    });
     return next;
 }
 

@@ -3,6 +3,7 @@
 // alert on its rising edge, let auto-pick see the track, map the position to
 // subtitle time, show the cue and keep the status line current.
 
+#include "core/ShownCues.h"
 #include "core/TickSchedule.h"
 #include "subtitles/Cue.h"
 
@@ -21,10 +22,8 @@ public:
     virtual ~TickCalls() = default;
     virtual void presentPermissionAlert() = 0;
     virtual void maybeAutoPick(const std::string& track) = 0;
-    /// Shows `text` (the wordmark when `brand`), styled by a cue's spans and
-    /// placement, with `second`, the second track's cue text (empty when it has none).
-    virtual void render(std::string_view text, bool brand, std::span<const StyleSpan> spans,
-                        bool top, std::string_view second) = 0;
+    /// Shows the cues on now, or the wordmark (in `shown.bottom`) when `brand`.
+    virtual void render(const ShownCues& shown, bool brand) = 0;
 };
 
 /// The text the panel shows while no playback position is known.

@@ -98,6 +98,13 @@ void Controller::buildPanel() {
     statusLabel->setFont(12, false);
     statusLabel->setTextColor(Color::rgb(0.81, 0.91, 1.0, 1));
 
+    // The top block, shown while cues placed at the top share the strip with others.
+    topBand = window.addView({0, 0, 10, 10}, {});
+    topBand->setLayerStyle({Color::white(0, 0.78), Color::clear(), 0, 10});
+    topBand->setHidden(true);
+    topLabel = std::make_unique<SubtitleTextView>();
+    topLabel->attach(window.addView({0, 30, winW, 10}, topLabel->delegate()));
+
     // Shown without activating the program: the player keeps the focus.
     window.orderFrontRegardless();
 }

@@ -158,25 +158,48 @@ std::vector<AttributedText> Controller::attributedLayers(const std::string& text
     return layers;
 }
 
-void Controller::render(std::string_view shownText, bool brand, std::span<const StyleSpan> spans,
-                        bool top, std::string_view secondText) {
+void Controller::render(std::string_view text, bool brand, std::span<const StyleSpan> spans,
+                        bool top, std::string_view second) {
+    ShownCues shown;
+    (top && !brand ? shown.top : shown.bottom) = TextBlock{text, spans};
+    shown.second = second;
+    render(shown, brand);
+}
+
+void Controller::render(const ShownCues& shown, bool brand) {
+    // The label shows the bottom block, or the top block when it is alone;
+    // the top label shows the top block beside a bottom one.
+    const bool both = !shown.bottom.text.empty() && !shown.top.text.empty();
+    const bool alone = shown.bottom.text.empty() && !shown.top.text.empty();
+    const TextBlock& main = alone ? shown.top : shown.bottom;
+    const TextBlock upper = both ? shown.top : TextBlock{};
+    const bool top = alone;
+    const std::string_view secondText = shown.second;
     const RenderStyle style{bgMode, fontSize, strokeWidth, winW, winH, brand};
-    if (curText && *curText == shownText && curStyle && *curStyle == style &&
-        curSecondText == secondText &&
-        curSecondRatio == secondSizeRatio &&
-        std::equal(curSpans.begin(), curSpans.end(), spans.begin(), spans.end()) && curTop == top)
+    const auto same = [](const std::vector<StyleSpan>& a, std::span<const StyleSpan> b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    };
+    if (curText && *curText == main.text && curStyle && *curStyle == style &&
+        curSecondText == secondText && curSecondRatio == secondSizeRatio &&
+        same(curSpans, main.spans) && curTop == top && curTopText == upper.text &&
+        same(curTopSpans, upper.spans))
         return;
     // Copied only when it changed: the tick calls this 20 times a second.
-    curText = std::string(shownText);
+    curText = std::string(main.text);
     const std::string& text = *curText;
     curStyle = style;
-    curSpans.assign(spans.begin(), spans.end());
+    curSpans.assign(main.spans.begin(), main.spans.end());
     curTop = top;
+    curTopText = upper.text;
+    curTopSpans.assign(upper.spans.begin(), upper.spans.end());
     curSecondText = secondText;
     const std::string& second = curSecondText;
     curSecondRatio = secondSizeRatio;
+    const std::span<const StyleSpan> spans = curSpans;
     label->brandMode = brand;
     PanelWindow& window = panel->window();
+    if (!both)
+        hideTopBlock();
 
     if (text.empty() && second.empty()) {
         label->layers.clear();
@@ -200,42 +223,75 @@ void Controller::render(std::string_view shownText, bool brand, std::span<const 
     }
 
     // A cue taller than the strip grows it upward, or is set smaller where
-    // its screen has no room above.
-    const double w = cue_layout::wrapWidth(winW);
-    const auto measureAt = [&](double size) {
+    // its screen has no room above. With a top block beside the bottom one,
+    // both must fit, one above the other with room for their bands.
+    using namespace cue_layout;
+    const double w = wrapWidth(winW);
+    const auto measureBlock = [&](const std::string& t, std::span<const StyleSpan> sp,
+                                  const std::string& sec, double size) {
         const Rect r = platform_.textMeasure.boundingRect(
-            attributedLayers(text, false, size, spans, second).back(), {w, 2000});
+            attributedLayers(t, false, size, sp, sec).back(), {w, 2000});
         return Size{r.width, r.height};
+    };
+    const auto measureAt = [&](double size) {
+        const Size lower = measureBlock(text, spans, second, size);
+        if (!both)
+            return lower;
+        const Size higher = measureBlock(curTopText, curTopSpans, {}, size);
+        return Size{std::max(lower.width, higher.width),
+                    std::ceil(lower.height) + std::ceil(higher.height) + kStackGap};
     };
     const CueFit fit =
         fitCue(measureAt, fontSize, winH,
                strip_placement::growthLimit(window.frame(), platform_.screens.visibleFrames()));
+    window.setShownHeight(fit.stripHeight);
     label->layers = attributedLayers(text, false, fit.fontSize, spans, second);
     label->setNeedsDisplay();
-    window.setShownHeight(fit.stripHeight);
 
-    const double h = cue_layout::labelHeight(fit.text.height);
+    const Size lower = both ? measureBlock(text, spans, second, fit.fontSize) : fit.text;
+    const double h = labelHeight(lower.height);
     // A sign placed at the top ({\an8}) hangs from the strip's top edge.
-    const double y = top ? std::max(cue_layout::kLabelBottom, fit.stripHeight - kTopMargin - h)
-                         : cue_layout::kLabelBottom;
+    const double y = top ? std::max(kLabelBottom, fit.stripHeight - kTopMargin - h) : kLabelBottom;
     label->setFrame({(winW - w) / 2, y, w, h});
+    drawnParts = {placeBand(*band, {(winW - w) / 2, y, w, h}, lower.width)};
 
-    const double bw = std::ceil(fit.text.width);
-    if (bgMode == 1) {
-        using namespace cue_layout;
-        const Rect bandFrame{(winW - bw) / 2 - kBandSide, y - kBandBelow,
-                             bw + 2 * kBandSide, h + kBandBelow + kBandAbove};
-        band->setFrame(bandFrame);
-        band->setHidden(false);
-        drawnParts = {bandFrame};
-    } else {
-        band->setHidden(true);
-        // The block with room for the outline and its shadow.
-        constexpr double kInk = 4;
-        drawnParts = {
-            {(winW - bw) / 2 - kInk, y - kInk, bw + 2 * kInk, h + 2 * kInk}};
+    if (both) {
+        const Size higher = measureBlock(curTopText, curTopSpans, {}, fit.fontSize);
+        const double th = labelHeight(higher.height);
+        const double ty =
+            std::max(y + h + kBandAbove + kBandBelow, fit.stripHeight - kTopMargin - th);
+        topLabel->layers = attributedLayers(curTopText, false, fit.fontSize, curTopSpans);
+        topLabel->brandMode = false;
+        topLabel->setNeedsDisplay();
+        topLabel->setFrame({(winW - w) / 2, ty, w, th});
+        drawnParts.push_back(placeBand(*topBand, {(winW - w) / 2, ty, w, th}, higher.width));
     }
     updateInputRegion();
+}
+
+Rect Controller::placeBand(View& which, const Rect& block, double textWidth) {
+    using namespace cue_layout;
+    const double bw = std::ceil(textWidth);
+    if (bgMode == 1) {
+        const Rect bandFrame{(winW - bw) / 2 - kBandSide, block.y - kBandBelow, bw + 2 * kBandSide,
+                             block.height + kBandBelow + kBandAbove};
+        which.setFrame(bandFrame);
+        which.setHidden(false);
+        return bandFrame;
+    }
+    which.setHidden(true);
+    // The block with room for the outline and its shadow.
+    constexpr double kInk = 4;
+    return {(winW - bw) / 2 - kInk, block.y - kInk, bw + 2 * kInk, block.height + 2 * kInk};
+}
+
+void Controller::hideTopBlock() {
+    if (topLabel && !topLabel->layers.empty()) {
+        topLabel->layers.clear();
+        topLabel->setNeedsDisplay();
+    }
+    if (topBand)
+        topBand->setHidden(true);
 }
 
 } // namespace caplumina

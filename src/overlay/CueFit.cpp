@@ -33,10 +33,19 @@ CueFit fitCue(const std::function<Size(double)>& measure, double fontSize, doubl
     // Fonts come in whole points on screen, so the search runs over those:
     // the largest size below the user's whose block fits the room. Fewer lines
     // wrap at smaller sizes, so the height never grows as the size shrinks.
-    long lo = static_cast<long>(cue_layout::kMinFontSize);
+    // A cue that does not fit even at the usual smallest size goes below it
+    // rather than lose its top lines to the strip's edge unseen: set small,
+    // it still shows that there is that much text, and all of it.
+    const long fits = [&] {
+        const double floor = cue_layout::kMinFontSize;
+        return fontSize > floor && stripHeightFor(measure(floor).height) <= room
+                   ? static_cast<long>(floor)
+                   : 1L;
+    }();
+    long lo = fits;
     long hi = static_cast<long>(std::ceil(fontSize)) - 1;
     if (hi < lo)
-        return {fontSize, room, full}; // already the smallest: the strip's top cuts it
+        return {fontSize, room, full}; // a one-point cue too tall: the strip's top cuts it
     CueFit best{static_cast<double>(lo), room, measure(static_cast<double>(lo))};
     while (lo <= hi) {
         const long mid = lo + (hi - lo) / 2;

@@ -50,11 +50,12 @@ std::vector<std::string_view> fields(std::string_view s, std::size_t count) {
     return out;
 }
 
-// H:MM:SS.cc, the fraction in any number of digits.
+// H:MM:SS.cc. The fraction counts hundredths whatever its length, as the
+// reference renderer reads it: "1.5" is 1.05 s, "1.50" 1.5 s, "1.123" 2.23 s.
 std::optional<double> assTime(std::string_view t) {
-    double parts[3] = {0, 0, 0};
+    double parts[4] = {0, 0, 0, 0};
     std::size_t p = 0, i = 0;
-    for (; p < 3; ++p) {
+    for (; p < 4; ++p) {
         const std::size_t start = i;
         double v = 0;
         while (i < t.size() && t[i] >= '0' && t[i] <= '9' && i - start < 9)
@@ -62,20 +63,15 @@ std::optional<double> assTime(std::string_view t) {
         if (i == start)
             return std::nullopt;
         parts[p] = v;
-        if (p < 2) {
-            if (i >= t.size() || t[i] != ':')
-                return std::nullopt;
-            ++i;
-        }
+        if (p == 3 || i == t.size())
+            break;
+        if (t[i] != (p < 2 ? ':' : '.'))
+            return std::nullopt;
+        ++i;
     }
-    double fraction = 0, scale = 0.1;
-    if (i < t.size() && t[i] == '.') {
-        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, scale /= 10)
-            fraction += (t[i] - '0') * scale;
-    }
-    if (i != t.size())
+    if (p < 2 || i != t.size())
         return std::nullopt;
-    return parts[0] * 3600 + parts[1] * 60 + parts[2] + fraction;
+    return parts[0] * 3600 + parts[1] * 60 + parts[2] + parts[3] / 100;
 }
 
 struct StyleInfo {

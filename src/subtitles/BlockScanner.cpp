@@ -99,20 +99,27 @@ private:
     }
 
     void tryTimestamp(std::string_view line, std::size_t textBegin) {
-        if (rules::canonicalTimestampSeconds(line, start_, end_)) {
-            haveTimestamp_ = true;
-            textBegin_ = textBegin;
+        if (!readTimestamp(line))
             return;
-        }
+        haveTimestamp_ = true;
+        textBegin_ = textBegin;
+        top_ = webvtt_ && webvtt::placedAtTop(line);
+    }
+
+    bool readTimestamp(std::string_view line) {
+        if (rules::canonicalTimestampSeconds(line, start_, end_))
+            return true;
         auto m = rules::findTimestamp(line);
         // A first match whose groups hold other scripts' digits has no
         // ASCII value: that line is not a timestamp line.
-        if (!m || !allAscii(*m))
-            return;
-        haveTimestamp_ = true;
-        start_ = seconds(*m, 0);
-        end_ = seconds(*m, 4);
-        textBegin_ = textBegin;
+        if (m && allAscii(*m)) {
+            start_ = seconds(*m, 0);
+            end_ = seconds(*m, 4);
+            return true;
+        }
+        // WebVTT also writes times without hours ("01:02.000"), which the
+        // shared rule does not read.
+        return webvtt_ && webvtt::readTiming(line, start_, end_);
     }
 
     void finishBlock() {
@@ -166,7 +173,9 @@ private:
         // The style first: its marks may view bytes that the copy overwrites.
         CueStyle style;
         if ((html || ass) && !marks_.empty())
-            style = marks_.apply(result.size(), 0, false);
+            style = marks_.apply(result.size(), 0, top_);
+        else if (top_)
+            style = CueStyle({}, true);
         // Noted as the cues come, rather than in a pass over the list after.
         if (anyCue_ && start_ < lastStart_)
             inOrder_ = false;
@@ -212,6 +221,7 @@ private:
     bool inBlock_ = false, metadata_ = false, inOrder_ = true, anyCue_ = false;
     double lastStart_ = 0;
     bool haveTimestamp_ = false;
+    bool top_ = false; // the timing line's settings place the cue at the top
     double start_ = 0, end_ = 0;
     std::size_t textBegin_ = 0, blockEnd_ = 0;
 };

@@ -133,6 +133,7 @@ void Controller::finishLoad(const std::string& path, SubtitleRead read) {
         std::move(cues), std::move(starts));
     cues = std::move(read.parsed).value();
     starts = std::move(read.starts);
+    ends = std::move(read.ends);
     platform_.background.run(
         [old = std::move(old)] {
             old->first = {};

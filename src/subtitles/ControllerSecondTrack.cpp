@@ -68,6 +68,7 @@ void Controller::finishSecondLoad(const std::string& path, SubtitleRead read, Se
 
     secondCues = std::move(read.parsed).value();
     secondStarts = std::move(read.starts);
+    secondEnds = std::move(read.ends);
     secondPath = path;
     // A file without a tag keeps pairing the next episodes by the tag chosen before.
     if (auto tag = secondtrack::languageTag(lastPathComponent(path));
@@ -90,6 +91,7 @@ void Controller::finishSecondLoad(const std::string& path, SubtitleRead read, Se
 void Controller::clearSecondCues() {
     secondCues.clear();
     secondStarts.clear();
+    secondEnds = {};
     curText.reset();
 }
 

@@ -15,7 +15,8 @@ std::uint8_t withBit(std::uint8_t style, std::uint8_t bit, bool on) {
     return on ? static_cast<std::uint8_t>(style | bit) : static_cast<std::uint8_t>(style & ~bit);
 }
 
-// <i>, </i>, <b>, <u> in either case, attributes allowed; others carry no style.
+// <i>, </i>, <b>, <u> in either case, attributes or WebVTT classes
+// (<i.foreign>) allowed; others carry no style.
 std::uint8_t applyTag(std::string_view tag, std::uint8_t style) {
     std::size_t i = 1;
     const bool closing = i < tag.size() && tag[i] == '/';
@@ -24,7 +25,7 @@ std::uint8_t applyTag(std::string_view tag, std::uint8_t style) {
         return style;
     const char name = static_cast<char>(tag[i] | 0x20);
     const char after = i + 1 < tag.size() ? tag[i + 1] : '>';
-    if (after != '>' && after != ' ' && after != '\t')
+    if (after != '>' && after != ' ' && after != '\t' && after != '.')
         return style;
     const std::uint8_t bit = name == 'i'   ? kItalic
                              : name == 'b' ? kBold

@@ -12,12 +12,13 @@ SubtitleRead readSubtitle(const std::string& path) {
 }
 
 SubtitleRead readSubtitleWithTiming(const std::string& path, const std::string& timingPath) {
-    SubtitleRead read{SRTParser::parse(path), {}, std::nullopt};
+    SubtitleRead read{SRTParser::parse(path), {}, std::nullopt, {}};
     if (!read.parsed)
         return read;
     read.starts.reserve(read.parsed->size());
     for (const Cue& c : *read.parsed)
         read.starts.push_back(c.start);
+    read.ends = CueEnds(*read.parsed);
     // A sidecar that is not a regular file, or is far too large, is ignored.
     if (auto bytes = readFileBuffer(timingPath, sidecar::kMaxBytes)) {
         read.timing = sidecar::readTiming(bytes->view());
@@ -31,7 +32,7 @@ SubtitleRead readSubtitleGuarded(const SubtitleReader& reader, const std::string
     try {
         return reader(path);
     } catch (const std::bad_alloc&) {
-        return {unexpected(ParseFailure{FileReadError{ENOMEM}}), {}, std::nullopt};
+        return {unexpected(ParseFailure{FileReadError{ENOMEM}}), {}, std::nullopt, {}};
     }
 }
 

@@ -3,6 +3,7 @@
 // be done away from the main thread: the parsed cues with their start times,
 // and the timing saved beside the file.
 
+#include "subtitles/CueEnds.h"
 #include "subtitles/SRTParser.h"
 #include "subtitles/Sidecar.h"
 
@@ -17,6 +18,7 @@ struct SubtitleRead {
     ParseResult parsed;
     std::vector<double> starts;            // the cues' start times, in cue order
     std::optional<sidecar::Timing> timing; // from a readable, well-formed sidecar
+    CueEnds ends;                          // of the cues, for the cues on at a time
 };
 
 /// Reads and parses the file at `path` and, when that succeeds, its sidecar.

@@ -18,7 +18,7 @@ std::vector<double> startsOf(const std::vector<Cue>& cues) {
     return starts;
 }
 
-TEST(TickSchedule, NextCueChangeIsTheNextStartOrAnEndOfACueLookedBackOver) {
+TEST(TickSchedule, NextCueChangeIsTheNextStartOrAnEndOfACueOnNow) {
     const std::vector<Cue> cues = {
         {10.0, 12.0, "a"}, {11.0, 11.5, "b"}, {14.0, 20.0, "c"}, {15.0, 16.0, "d"},
         {15.0, 15.5, "e"}, {16.5, 17.0, "f"}, {17.5, 18.0, "g"}, {18.5, 19.0, "h"},
@@ -36,26 +36,34 @@ TEST(TickSchedule, NextCueChangeIsTheNextStartOrAnEndOfACueLookedBackOver) {
         {12.5, 14.0},         // between cues
         {15.2, 15.5},         // two cues starting together, the shorter ends first
         {16.2, 16.5},         // "c" runs to 20, but the next start comes first
-        {19.2, std::nullopt}, // "c" began before the four latest starts: never found again
+        {19.2, 20.0},         // "c" is still on, though four cues began after it
+        {20.0, 20.0},         // at its end
         {25.0, std::nullopt}, // after the last
     };
+    const CueEnds ends(cues);
     for (const auto& k : cases)
-        EXPECT_EQ(nextCueChange(cues, starts, k.t), k.next) << "t " << k.t;
-    EXPECT_EQ(nextCueChange({}, {}, 3.0), std::nullopt);
+        EXPECT_EQ(nextCueChange(cues, starts, ends, k.t), k.next) << "t " << k.t;
+    EXPECT_EQ(nextCueChange({}, {}, CueEnds(), 3.0), std::nullopt);
 }
 
-// The next change named is never later than where cueAt() first answers
-// otherwise (it may be sooner: the end of a cue a later one hides).
+// The next change named is never later than where cuesOnAt() first answers
+// otherwise, and is where it does.
 TEST(TickSchedule, NextCueChangeIsNeverLaterThanTheLookupsChange) {
     const std::vector<Cue> cues = {
         {1.0, 3.0, "a"}, {2.0, 2.5, "b"}, {2.5, 4.0, "c"}, {6.0, 6.0, "d"}, {7.0, 9.0, "e"}};
     const std::vector<double> starts = startsOf(cues);
+    const CueEnds ends(cues);
+    const auto onAt = [&](double t) {
+        std::vector<std::size_t> on;
+        cuesOnAt(cues, starts, ends, t, on);
+        return on;
+    };
     constexpr double kStep = 1.0 / 64; // exact in binary: the steps land on the boundaries
     for (double t = 0; t < 10; t += kStep) {
-        const auto next = nextCueChange(cues, starts, t);
-        const Cue* now = cueAt(cues, starts, t);
+        const auto next = nextCueChange(cues, starts, ends, t);
+        const std::vector<std::size_t> now = onAt(t);
         double u = t + kStep;
-        while (u < 11 && cueAt(cues, starts, u) == now)
+        while (u < 11 && onAt(u) == now)
             u += kStep;
         if (u >= 11)
             continue; // nothing changes any more
@@ -63,7 +71,8 @@ TEST(TickSchedule, NextCueChangeIsNeverLaterThanTheLookupsChange) {
         EXPECT_GE(*next, t);
         // A start shows at `u`; an end is gone just after `u - kStep`.
         EXPECT_LE(*next, u) << "t " << t;
-        EXPECT_TRUE(now == nullptr || *next <= now->end) << "t " << t;
+        for (std::size_t i : now)
+            EXPECT_LE(*next, cues[i].end) << "t " << t;
     }
 }
 

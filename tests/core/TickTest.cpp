@@ -27,11 +27,14 @@ struct RecordingCalls final : TickCalls {
             insideAlert();
     }
     void maybeAutoPick(const std::string& track) override { autoPicks.push_back(track); }
-    void render(std::string_view text, bool brand, std::span<const StyleSpan> spans, bool top,
-                std::string_view second) override {
-        renders.emplace_back(std::string(text), brand);
-        styles.emplace_back(std::vector<StyleSpan>(spans.begin(), spans.end()), top);
-        seconds.emplace_back(second);
+    void render(const ShownCues& shown, bool brand) override {
+        // One block as one text, placed at the top when it is the top block.
+        const bool top = shown.bottom.text.empty() && !shown.top.text.empty();
+        const TextBlock& main = top ? shown.top : shown.bottom;
+        renders.emplace_back(std::string(main.text), brand);
+        styles.emplace_back(std::vector<StyleSpan>(main.spans.begin(), main.spans.end()), top);
+        tops.emplace_back(top ? std::string_view() : shown.top.text);
+        seconds.emplace_back(shown.second);
     }
 
     int alerts = 0;
@@ -40,6 +43,7 @@ struct RecordingCalls final : TickCalls {
     std::vector<std::pair<std::string, bool>> renders;
     std::vector<std::pair<std::vector<StyleSpan>, bool>> styles;
     std::vector<std::string> seconds; // the second track's text of each render
+    std::vector<std::string> tops;    // the top block shown beside a bottom one
 };
 
 class TickTest : public ::testing::Test {
@@ -176,12 +180,12 @@ TEST_F(TickTest, ChoosesTheCueAtSubtitleTime) {
         double t;
         const char* text;
     } cases[] = {
-        {5, ""},                         // before the first cue
-        {10, "A"},                       // start inclusive
-        {12, "A"}, {17, "B"},            // overlap: the later cue wins
-        {20, "B"}, {22, "B"}, {25, "B"}, // end inclusive
-        {27, ""},                        // gap
-        {31, "C"}, {40, ""},             // after the last cue
+        {5, ""},                               // before the first cue
+        {10, "A"},                             // start inclusive
+        {12, "A"},    {17, "A\nB"},            // overlap: both, in list order
+        {20, "A\nB"}, {22, "B"},    {25, "B"}, // end inclusive
+        {27, ""},                              // gap
+        {31, "C"},    {40, ""},                // after the last cue
     };
     for (const auto& k : cases) {
         c.lastShownT.reset();
@@ -189,6 +193,57 @@ TEST_F(TickTest, ChoosesTheCueAtSubtitleTime) {
         tick();
         EXPECT_EQ(calls.renders.back(), std::make_pair(std::string(k.text), false)) << k.t;
     }
+}
+
+TEST_F(TickTest, EveryCueOnIsShownEachInItsPlace) {
+    // A sign at the top for a whole scene, two speakers, a song line.
+    setCues({{10, 40, "SIGN", {{}, true}},
+             {12, 14, "Who?", {{{0, 4, kItalic}}, false}},
+             {13, 15, "Me.", {}},
+             {13, 20, "~ la la ~", {{{0, 9, kItalic}}, true}},
+             {16, 18, "Alone"},
+             {41, 42, "After"}});
+    struct Case {
+        double t;
+        const char* bottom;
+        std::vector<StyleSpan> spans;
+        const char* top; // beside the bottom block
+    } cases[] = {
+        {11, "SIGN", {}, ""}, // alone: the top block as the one text
+        {12.5, "Who?", {{0, 4, kItalic}}, "SIGN"},
+        {13.5, "Who?\nMe.", {{0, 4, kItalic}}, "SIGN\n~ la la ~"},
+        {14.5, "Me.", {}, "SIGN\n~ la la ~"},
+        {17, "Alone", {}, "SIGN\n~ la la ~"},
+        {41.5, "After", {}, ""},
+    };
+    for (const Case& k : cases) {
+        c.lastShownT.reset();
+        play(k.t);
+        tick();
+        EXPECT_EQ(shown(), k.bottom) << k.t;
+        EXPECT_EQ(calls.styles.back().first, k.spans) << k.t;
+        EXPECT_EQ(calls.tops.back(), k.top) << k.t;
+    }
+    // The top block's own spans move with its place in the joined text.
+    ShownCuesBuilder builder;
+    const std::vector<std::size_t> on{0, 3};
+    const ShownCues& both = builder.build(c.cues, on, {}, {});
+    EXPECT_EQ(both.top.text, "SIGN\n~ la la ~");
+    EXPECT_EQ(std::vector<StyleSpan>(both.top.spans.begin(), both.top.spans.end()),
+              (std::vector<StyleSpan>{{5, 14, kItalic}}));
+}
+
+TEST_F(TickTest, EveryCueOnOfTheSecondTrackIsShown) {
+    setCues({{10, 20, "first"}});
+    c.secondCues = {{9, 21, "un"}, {12, 13, "deux"}};
+    c.secondStarts = {9, 12};
+    play(12.5);
+    tick();
+    EXPECT_EQ(calls.seconds.back(), "un\ndeux");
+    c.lastShownT.reset();
+    play(15);
+    tick();
+    EXPECT_EQ(calls.seconds.back(), "un");
 }
 
 TEST_F(TickTest, TheCuesStyleAndPlacementGoWithItsText) {
@@ -209,18 +264,29 @@ TEST_F(TickTest, NoSubtitleLoadedRendersEmptyAndSaysSo) {
     EXPECT_EQ(status(), "\u21c4 Show  01:01 \u00b7 no subtitle loaded (press O)");
 }
 
-TEST(CueLookup, LooksBackOverAtMostFourCues) {
-    // A long cue fifth from the end of the search result is no longer found.
-    const std::vector<Cue> cues{
-        {0, 100, "long"}, {10, 11, "a"}, {20, 21, "b"}, {30, 31, "c"}, {40, 41, "d"}};
+TEST(CueLookup, EveryCueOnIsFoundInListOrder) {
+    // A long cue stays on however many cues begin while it shows.
+    const std::vector<Cue> cues{{0, 100, "long"}, {10, 11, "a"}, {20, 21, "b"}, {30, 31, "c"},
+                                {40, 41, "d"},    {40, 50, "e"}, {45, 45, "f"}, {60, 61, "g"}};
     std::vector<double> starts;
     for (const auto& q : cues)
         starts.push_back(q.start);
-    EXPECT_EQ(cueAt(cues, starts, 45), nullptr);
-    // Fourth from the end: still found.
-    EXPECT_EQ(cueAt(cues, starts, 35)->text, "long");
-    EXPECT_EQ(cueAt(cues, starts, 40.5)->text, "d");
-    EXPECT_EQ(cueAt({}, {}, 3), nullptr);
+    const CueEnds ends(cues);
+    struct Case {
+        double t;
+        std::vector<std::size_t> on;
+    } cases[] = {
+        {-1, {}},     {0, {0}},          {10.5, {0, 1}},  {11, {0, 1}},
+        {11.01, {0}}, {40.5, {0, 4, 5}}, {45, {0, 5, 6}}, {46, {0, 5}},
+        {100, {0}},   {100.5, {}},       {60, {0, 7}},    {NAN, {}},
+    };
+    std::vector<std::size_t> on;
+    for (const Case& k : cases) {
+        cuesOnAt(cues, starts, ends, k.t, on);
+        EXPECT_EQ(on, k.on) << k.t;
+    }
+    cuesOnAt({}, {}, CueEnds(), 3, on);
+    EXPECT_TRUE(on.empty());
 }
 
 TEST(CueLookup, SearchCountsStartsAtOrBeforeT) {

@@ -53,7 +53,11 @@ TEST(BuildPanel, ViewsSettingsAndStatusLineOnA1440Screen) {
     EXPECT_EQ(w.orderFronts, 1);
     EXPECT_EQ(c.panel->keyHandler.get(), &c);
 
-    ASSERT_EQ(w.views.size(), 3u); // backdrop, band, label: back to front
+    // backdrop, band, label, then the top block's band and label: back to front
+    ASSERT_EQ(w.views.size(), 5u);
+    EXPECT_EQ(w.views[3], c.topBand.get());
+    EXPECT_TRUE(w.views[3]->hidden);
+    EXPECT_EQ(w.views[4], &c.topLabel->view());
     ASSERT_EQ(w.labels.size(), 1u);
     const auto& backdrop = *w.views[0];
     EXPECT_EQ(&backdrop, &c.backdrop->view());

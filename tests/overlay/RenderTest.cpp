@@ -22,6 +22,8 @@ struct Fixture {
     }
     test::FakeView& label() { return *tp.panel().views[2]; }
     test::FakeView& band() { return *tp.panel().views[1]; }
+    test::FakeView& topBand() { return *tp.panel().views[3]; }
+    test::FakeView& topLabel() { return *tp.panel().views[4]; }
 };
 
 TEST(AttributedLayers, LayerTableByStyle) {
@@ -221,6 +223,35 @@ TEST(Render, TopPlacedCuesHangFromThePanelsTopEdge) {
     const std::vector<StyleSpan> italic{{0, 1, kItalic}};
     f.c->render("1\n2\n3\n4", false, italic, true);
     EXPECT_GT(f.label().displayRequests, displays);
+}
+
+TEST(Render, ATopBlockBesideABottomOneHangsFromTheTopEachOnItsBand) {
+    Fixture f(1);
+    ShownCues shown;
+    shown.bottom.text = "Hello";
+    shown.top.text = "SIGN";
+    f.c->render(shown, false);
+    // Two lines of 33.6 points and the room between their bands: the strip
+    // grows from 125 to 130 points for as long as both show.
+    EXPECT_EQ(f.tp.panel().contentBounds().height, 130);
+    EXPECT_EQ(f.label().frame(), (Rect{30, 26, 552, 40}));
+    EXPECT_EQ(f.topLabel().frame(), (Rect{30, 130 - 12 - 40, 552, 40}));
+    EXPECT_FALSE(f.band().hidden);
+    EXPECT_FALSE(f.topBand().hidden);
+    EXPECT_LE(f.band().frame().maxY(), f.topBand().frame().y); // the bands never overlap
+    ASSERT_EQ(f.c->topLabel->layers.size(), 1u);
+    EXPECT_EQ(f.c->topLabel->layers[0].string(), "SIGN");
+    EXPECT_EQ(f.c->label->layers.back().string(), "Hello");
+    EXPECT_EQ(f.c->drawnParts.size(), 2u);
+    // The same blocks again change nothing; the top cue gone clears its block.
+    const int displays = f.topLabel().displayRequests;
+    f.c->render(shown, false);
+    EXPECT_EQ(f.topLabel().displayRequests, displays);
+    f.c->render("Hello", false);
+    EXPECT_TRUE(f.c->topLabel->layers.empty());
+    EXPECT_TRUE(f.topBand().hidden);
+    EXPECT_EQ(f.tp.panel().contentBounds().height, 125);
+    EXPECT_EQ(f.c->drawnParts.size(), 1u);
 }
 
 TEST(Render, BrandPlacesTheLabelAndHidesTheBand) {

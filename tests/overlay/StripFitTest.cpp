@@ -42,9 +42,16 @@ TEST(CueFit, GrowsUpToTheRoomThenSetsTheCueSmaller) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(fitCue(threeLines, 28, k.userHeight, k.room), k.fit);
     }
-    // Thirty lines do not fit 200 points even at 8: the smallest size, all the room.
+    // Thirty lines do not fit 200 points even at 8: below that rather than
+    // cut off, at the largest size that shows them whole (4: 144 + 41).
     const auto thirtyLines = [](double size) { return Size{200, 30 * 1.2 * size}; };
-    EXPECT_EQ(fitCue(thirtyLines, 28, 90, 200), (CueFit{8, 200, {200, 30 * 1.2 * 8}}));
+    EXPECT_EQ(fitCue(thirtyLines, 28, 90, 200), (CueFit{4, 185, {200, 30 * 1.2 * 4}}));
+    const auto sixLines = [](double size) { return Size{200, 6 * 1.2 * size}; };
+    EXPECT_EQ(fitCue(sixLines, 28, 90, 99), (CueFit{8, 99, {200, 6 * 1.2 * 8}})); // 58 + 41
+    EXPECT_EQ(fitCue(sixLines, 28, 90, 98), (CueFit{7, 92, {200, 6 * 1.2 * 7}})); // 51 + 41
+    // Past one point nothing is left to set smaller: the strip's top cuts it.
+    const auto endless = [](double size) { return Size{200, 500 * 1.2 * size}; };
+    EXPECT_EQ(fitCue(endless, 28, 90, 200).fontSize, 1);
     // The height never passes the room, whatever wraps at smaller sizes.
     const auto wraps = [](double size) { return Size{500, std::ceil(size * 20 / 500) * size}; };
     for (double room = 90; room < 400; room += 7) {

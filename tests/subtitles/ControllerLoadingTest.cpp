@@ -163,7 +163,8 @@ TEST(LoadSubtitle, AFileCutWhileItIsReadIsAFailedLoad) {
         auto bytes = readFileBuffer(p);
         EXPECT_TRUE(bytes && !bytes->writable()) << "mapped";
         EXPECT_EQ(::truncate(p.c_str(), 100), 0);
-        return SubtitleRead{SRTParser::parseFile(std::move(bytes).value(), p), {}, std::nullopt};
+        return SubtitleRead{
+            SRTParser::parseFile(std::move(bytes).value(), p), {}, std::nullopt, {}};
     };
     c.loadSubtitle(cut);
     EXPECT_EQ(status(c), "Failed to load: big.srt changed while it was read");
@@ -202,7 +203,7 @@ TEST(LoadSubtitle, AFileWithoutCuesFailsAndKeepsTheWorkingOne) {
         {"broken.srt", noise},
         {"page.srt", "<!DOCTYPE html>\n<html><head><title>Subtitles</title></head>\n"
                      "<body><p>Download 00:00:01</p></body></html>\n"},
-        {"hourless.vtt", "WEBVTT\n\n01:02.000 --> 01:04.000\nno hours\n"},
+        {"notes.vtt", "WEBVTT\n\nNOTE\n01:02.000 --> 01:04.000\nnot for the viewer\n"},
     };
     TestPlatform tp;
     Controller c(tp.platform(), std::nullopt);

@@ -132,7 +132,9 @@ TEST(SRTGrammar, LineEndsAndByteOrderMarkParseLikePlainFile) {
 TEST(SRTGrammar, WebVttThroughTheSameGrammar) {
     EXPECT_EQ(reference::withoutStyle(parseFileOk(fixture("cues.vtt"))),
               (std::vector<Cue>{{1, 2.5, "Bonjour à tous"}, {3, 4, "karaoke bold"}}));
-    EXPECT_EQ(parseFileOk(fixture("hourless.vtt")), std::vector<Cue>{});
+    // WebVTT's own short form, without hours, is read too.
+    EXPECT_EQ(parseFileOk(fixture("hourless.vtt")),
+              (std::vector<Cue>{{62, 64, "short form"}, {65, 67, "again"}}));
 }
 
 TEST(SRTDecoding, LegacyFilesReadInTheirOwnEncoding) {

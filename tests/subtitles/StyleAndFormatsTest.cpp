@@ -4,6 +4,7 @@
 #include "subtitles/SRTParser.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace caplumina {
 namespace {
@@ -64,7 +65,12 @@ TEST(WebVtt, CharacterReferencesAreDecodedAfterTagRemoval) {
         {"&lrm;abc&rlm;", "\u200Eabc\u200F"},
         {"caf&#233; &#x263A; &#X41;", "café ☺ A"},
         {"&#0; &#xD800; &#x110000;", "\uFFFD \uFFFD \uFFFD"},
-        {"&unknown; & alone &amp", "&unknown; & alone &amp"},
+        {"&unknown; & alone &amp", "&unknown; & alone &"},
+        // Every name of HTML's list, and the legacy ones without their ";".
+        {"&eacute;t&eacute; &hellip; &rarr; &euro;", "été … → €"},
+        {"&NotEqualTilde; &CounterClockwiseContourIntegral;", "\u2242\u0338 \u2233"},
+        {"&AMP; &copy &notit; &frac12x", "& © ¬it; ½x"},
+        {"&Eacute &eacutex; &amp;amp;", "É éx; &amp;"},
         {"<i>&amp;</i>", "&"},
         {"&am<b>p;", "&"}, // a tag removed from inside a reference leaves the reference
     };
@@ -83,6 +89,86 @@ TEST(WebVtt, CharacterReferencesAreDecodedAfterTagRemoval) {
     ASSERT_EQ(styled.size(), 1u);
     EXPECT_EQ(styled[0].text, "<< Tom & Jerry");
     EXPECT_EQ(spansOf(styled[0]), (std::vector<StyleSpan>{{3, 14, kItalic}}));
+}
+
+TEST(WebVtt, TimingsWithoutHoursAndTheLineSetting) {
+    struct Case {
+        const char* timing;
+        std::optional<std::pair<double, double>> times; // none: not a timing line
+        bool top = false;
+    } cases[] = {
+        {"00:01.000 --> 00:04.000", {{1, 4}}},
+        {"01:02.500 --> 01:04.000", {{62.5, 64}}},
+        {"00:59.000 --> 01:00:01.000", {{59, 3601}}},
+        {"100:00:00.000 --> 100:00:01.000", {{360000, 360001}}},
+        {"  00:01.000\t-->\t00:02.000 align:start", {{1, 2}}},
+        {"00:01.000-->00:02.000", {{1, 2}}},
+        {"00:01.00 --> 00:02.000", std::nullopt},
+        {"0:1.000 --> 0:02.000", std::nullopt},
+        {"00:01,000 --> 00:02,000", std::nullopt},
+        {"00:01.000 --> 00:02.000x", std::nullopt},
+        // Where the cue settings place it.
+        {"00:01.000 --> 00:02.000 line:0", {{1, 2}}, true},
+        {"00:00:01.000 --> 00:00:02.000 line:0", {{1, 2}}, true},
+        {"00:01.000 --> 00:02.000 line:0%", {{1, 2}}, true},
+        {"00:01.000 --> 00:02.000 align:center line:10%,start", {{1, 2}}, true},
+        {"00:01.000 --> 00:02.000 line:49.5%", {{1, 2}}, true},
+        {"00:01.000 --> 00:02.000 line:50%", {{1, 2}}, false},
+        {"00:01.000 --> 00:02.000 line:90%", {{1, 2}}, false},
+        {"00:01.000 --> 00:02.000 line:9", {{1, 2}}, true},
+        {"00:01.000 --> 00:02.000 line:10", {{1, 2}}, false},
+        {"00:01.000 --> 00:02.000 line:-1", {{1, 2}}, false},
+        {"00:01.000 --> 00:02.000 line:-10", {{1, 2}}, true},
+        {"00:01.000 --> 00:02.000 line:1.5", {{1, 2}}, false},
+        {"00:01.000 --> 00:02.000 position:10% size:50%", {{1, 2}}, false},
+        {"00:01.000 --> 00:02.000 linear:0", {{1, 2}}, false},
+    };
+    for (const Case& c : cases) {
+        const auto cues =
+            parse(std::string("WEBVTT\n\nid\n") + c.timing + "\nHello\n", SubtitleFormat::webvtt);
+        if (!c.times) {
+            EXPECT_TRUE(cues.empty()) << c.timing;
+            continue;
+        }
+        ASSERT_EQ(cues.size(), 1u) << c.timing;
+        EXPECT_DOUBLE_EQ(cues[0].start, c.times->first) << c.timing;
+        EXPECT_DOUBLE_EQ(cues[0].end, c.times->second) << c.timing;
+        EXPECT_EQ(cues[0].style.top(), c.top) << c.timing;
+    }
+    // A whole file written without hours loads; SubRip keeps its own grammar.
+    const std::string file =
+        "WEBVTT\n\n00:01.000 --> 00:04.000\nfirst\n\n00:05.000 --> 00:06.500\n<i>second</i>\n";
+    const auto cues = parse(file, SubtitleFormat::webvtt);
+    const std::vector<Cue> expected = {{1, 4, "first"},
+                                       {5, 6.5, "second", {{{0, 6, kItalic}}, false}}};
+    EXPECT_EQ(cues, expected);
+    EXPECT_TRUE(parse(file, SubtitleFormat::subrip).empty());
+    // An override in the text says where the cue goes over the line setting.
+    const auto over =
+        parse("WEBVTT\n\n00:01.000 --> 00:02.000 line:90%\n{\\an8}x\n", SubtitleFormat::webvtt);
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_TRUE(over[0].style.top());
+}
+
+TEST(WebVtt, TagsWithClassesKeepTheirStyle) {
+    struct Case {
+        const char* input;
+        const char* text;
+        std::vector<StyleSpan> spans;
+    } cases[] = {
+        {"<i.foreign>Bonjour</i> friend", "Bonjour friend", {{0, 7, kItalic}}},
+        {"<b.loud.red>Hey</b>", "Hey", {{0, 3, kBold}}},
+        {"<u.a>under</u>", "under", {{0, 5, kUnderline}}},
+        {"<c.yellow>no style</c>", "no style", {}},
+        {"<v.loud Esme>Hi", "Hi", {}},
+        {"<ib>not a style tag</ib>", "not a style tag", {}},
+    };
+    for (const Case& c : cases) {
+        const auto cues = parse("WEBVTT\n\n" + kTiming + c.input + "\n", SubtitleFormat::webvtt);
+        ASSERT_EQ(cues.size(), 1u) << c.input;
+        EXPECT_EQ(cues[0].text, c.text) << c.input;
+        EXPECT_EQ(spansOf(cues[0]), c.spans) << c.input;
+    }
 }
 
 TEST(WebVtt, NoteStyleAndRegionBlocksNeverShow) {
@@ -141,14 +227,44 @@ TEST(Ass, FormatOrderAndBrokenLines) {
                              "Dialogue: 1:00:00.00,1:00:01.5,{unclosed\n";
     const std::vector<Cue> expected = {
         {1, 2, "first, with a comma"},
-        {2.5, 3, "second"},
-        {3600, 3601.5, "{unclosed"},
+        {2.05, 3, "second"},
+        {3600, 3601.05, "{unclosed"},
     };
     EXPECT_EQ(parse(file, SubtitleFormat::ass), expected);
     EXPECT_EQ(formatOfText(file), SubtitleFormat::ass);
     EXPECT_EQ(formatOfName("Show.S01E01.SSA"), SubtitleFormat::ass);
     // A file without an [Events] section has no cues.
     EXPECT_TRUE(parse("[Script Info]\nTitle: x\n", SubtitleFormat::ass).empty());
+}
+
+TEST(Ass, TheFractionCountsHundredths) {
+    // As the reference renderer reads it: the digits after the point are a
+    // count of hundredths, however many there are.
+    struct Case {
+        const char* time;
+        std::optional<double> seconds; // none: the line is skipped
+    } cases[] = {
+        {"0:00:01.5", 1.05},          {"0:00:01.50", 1.5},        {"0:00:01.05", 1.05},
+        {"0:00:01.123", 2.23},        {"0:00:01.00", 1},          {"0:00:01", 1},
+        {"1:02:03.04", 3723.04},      {"0:00:01.", std::nullopt}, {"0:01.00", std::nullopt},
+        {"0:00:01,50", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string file =
+            "[Events]\nFormat: Start, End, Text\nDialogue: " + std::string(c.time) +
+            ",9:00:00.00,x\n";
+        const auto cues = parse(file, SubtitleFormat::ass);
+        if (!c.seconds) {
+            EXPECT_TRUE(cues.empty()) << c.time;
+            continue;
+        }
+        ASSERT_EQ(cues.size(), 1u) << c.time;
+        EXPECT_DOUBLE_EQ(cues[0].start, *c.seconds) << c.time;
+    }
+}
+
+TEST(Ass, NoEventsNoCues) {
+    EXPECT_TRUE(parse("[Script Info]\n\n[Events]\n", SubtitleFormat::ass).empty());
 }
 
 } // namespace

@@ -387,8 +387,26 @@ void QtCanvas::drawLine(const AttributedText& line) {
         } else {
             const Color c = a.foregroundFromContext ? st_.fill : a.foreground.value_or(Color{});
             fillShape(path, toQColor(c));
+            drawPictures(run, at);
         }
     }
+}
+
+void QtCanvas::drawPictures(const RunOutline& run, const QTransform& at) {
+    if (run.pictures.empty())
+        return;
+    // The layout's origin on the surface, y down, where the images go on
+    // upright (the canvas's own y-up transform would turn them over).
+    const QPointF origin = flip_.map(at.map(QPointF(0, run.pictureOriginY)));
+    QPainter& p = current();
+    p.save();
+    p.setWorldTransform(surfaceToCurrent());
+    p.setCompositionMode(st_.blend == BlendMode::PlusLighter
+                             ? QPainter::CompositionMode_Plus
+                             : QPainter::CompositionMode_SourceOver);
+    for (const QGlyphRun& g : run.pictures)
+        p.drawGlyphRun(origin, g);
+    p.restore();
 }
 
 void QtCanvas::drawText(const AttributedText& text, const Rect& rect) {
@@ -403,8 +421,10 @@ void QtCanvas::drawText(const AttributedText& text, const Rect& rect) {
         if (a.shadow)
             st_.shadow = ShadowSpec{a.shadow->offset, a.shadow->blurRadius, a.shadow->color};
         // A positive stroke width strokes only; a negative one fills and strokes.
-        if (a.strokeWidth <= 0)
+        if (a.strokeWidth <= 0) {
             fillShape(path, toQColor(fg));
+            drawPictures(run, at);
+        }
         if (a.strokeWidth != 0)
             strokeShape(path, strokePen(a.strokeColor.value_or(fg),
                                         std::abs(a.strokeWidth) / 100.0 * size, LineJoin::Miter));

@@ -23,6 +23,7 @@ namespace caplumina {
 
 class TextOutlineCache;
 struct TextOutline;
+struct RunOutline;
 
 /// The glyph coverage of the last text clip a view drew, over all of the
 /// surface the clip touches: a sheen frame clips to the same letters twenty
@@ -30,10 +31,10 @@ struct TextOutline;
 class ClipCoverageCache {
 private:
     friend class QtCanvas;
-    QPainterPath mask;   // points, y up
-    QTransform flip;     // the surface's y-up points to y-down points
+    QPainterPath mask; // points, y up
+    QTransform flip;   // the surface's y-up points to y-down points
     double dpr = 0;
-    QRect pixels;        // the surface pixels `coverage` covers
+    QRect pixels; // the surface pixels `coverage` covers
     QImage coverage;
 };
 
@@ -143,6 +144,9 @@ private:
     QImage blankSurface() const;
     QImage blankImage(const QSize& pixels) const;
     TextOutline outline(const AttributedText& text, std::optional<double> width);
+    /// The glyphs of `run` that are pictures (colour emoji), upright, placed
+    /// as `at` places the run's outline.
+    void drawPictures(const RunOutline& run, const QTransform& at);
 
     QPainter& base_;
     QSizeF size_;

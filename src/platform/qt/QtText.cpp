@@ -2,11 +2,15 @@
 
 #include <QFontDatabase>
 #include <QGlyphRun>
+#include <QPainterPathStroker>
 #include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 namespace caplumina {
 
@@ -26,6 +30,203 @@ QFont::Weight toQtWeight(FontWeight w) {
         return QFont::Black;
     }
     return QFont::Normal;
+}
+
+/// The colour emoji family installed, if any: the first one known.
+const QString& emojiFamily() {
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* name :
+             {"Noto Color Emoji", "Apple Color Emoji", "Twemoji", "JoyPixels", "Segoe UI Emoji"})
+            if (installed.contains(QString::fromLatin1(name)))
+                return QString::fromLatin1(name);
+        return QString();
+    }();
+    return family;
+}
+
+char32_t codePointAt(const QString& s, int i, int& units) {
+    const QChar c = s.at(i);
+    if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+        units = 2;
+        return QChar::surrogateToUcs4(c, s.at(i + 1));
+    }
+    units = 1;
+    return c.unicode();
+}
+
+bool has(char32_t c, UProperty p) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), p);
+}
+
+/// The emoji sequences of `s` (UTF-16 start and length), as Unicode's emoji
+/// rules shape them: a character shown as emoji by default or asked to be
+/// (U+FE0F), a flag's pair of regional indicators, a keycap, with their
+/// skin tones, tags and ZWJ-joined parts. Qt 6.4 leaves them to whichever
+/// face covers them first, often a plain symbol face; in that face a skin
+/// tone or a family does not join its parts.
+std::vector<std::pair<int, int>> emojiSequences(const QString& s) {
+    std::vector<std::pair<int, int>> out;
+    int i = 0;
+    const int n = static_cast<int>(s.size());
+    while (i < n) {
+        int units = 0;
+        const char32_t c = codePointAt(s, i, units);
+        int next = i + units;
+        int nu = 0;
+        const char32_t after = next < n ? codePointAt(s, next, nu) : 0;
+        const bool keycap = (c == '#' || c == '*' || (c >= '0' && c <= '9')) &&
+                            (after == 0x20E3 || (after == 0xFE0F && next + nu < n &&
+                                                 s.at(next + nu).unicode() == 0x20E3));
+        const bool starts = keycap || has(c, UCHAR_REGIONAL_INDICATOR) ||
+                            (has(c, UCHAR_EMOJI_PRESENTATION) && after != 0xFE0E) ||
+                            (has(c, UCHAR_EXTENDED_PICTOGRAPHIC) &&
+                             (after == 0xFE0F || has(after, UCHAR_EMOJI_MODIFIER)));
+        if (!starts) {
+            i = next;
+            continue;
+        }
+        bool flagOpen = has(c, UCHAR_REGIONAL_INDICATOR);
+        while (next < n) {
+            const char32_t d = codePointAt(s, next, nu);
+            if (d == 0xFE0F || d == 0x20E3 || has(d, UCHAR_EMOJI_MODIFIER) ||
+                (d >= 0xE0020 && d <= 0xE007F) || (flagOpen && has(d, UCHAR_REGIONAL_INDICATOR))) {
+                flagOpen = false;
+                next += nu;
+                continue;
+            }
+            if (d == 0x200D && next + 1 < n) {
+                int pu = 0;
+                const char32_t joined = codePointAt(s, next + 1, pu);
+                if (has(joined, UCHAR_EXTENDED_PICTOGRAPHIC)) {
+                    next += 1 + pu;
+                    continue;
+                }
+            }
+            break;
+        }
+        out.emplace_back(i, next - i);
+        i = next;
+    }
+    return out;
+}
+
+/// `s` without the emoji selectors (U+FE0F) inside its emoji sequences,
+/// which go to `sequences` as they lie in the result. The sequences are set
+/// in the colour face already; Qt 6.4 would give the selector a face of its
+/// own and so split the sequence, and a flag or a profession would not join.
+QString withoutEmojiSelectors(const QString& s, std::vector<std::pair<int, int>>& sequences) {
+    sequences.clear();
+    QString out;
+    out.reserve(s.size());
+    int from = 0;
+    for (const auto& [begin, length] : emojiSequences(s)) {
+        out += QStringView(s).mid(from, begin - from);
+        const int start = static_cast<int>(out.size());
+        for (int k = begin; k < begin + length; ++k)
+            if (s.at(k).unicode() != 0xFE0F)
+                out += s.at(k);
+        sequences.emplace_back(start, static_cast<int>(out.size()) - start);
+        from = begin + length;
+    }
+    out += QStringView(s).mid(from);
+    return out;
+}
+
+/// A face that sets marks on Latin, Greek and Cyrillic letters, the first
+/// one installed. The CJK body faces carry those marks but cannot place two
+/// on one letter: the second stands beside it.
+const QString& markFamily() {
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* name : {"Noto Sans", "DejaVu Sans", "Liberation Sans"})
+            if (installed.contains(QString::fromLatin1(name)))
+                return QString::fromLatin1(name);
+        return QString();
+    }();
+    return family;
+}
+
+/// Letters of Latin, Greek or Cyrillic that still carry combining marks
+/// once composed (UTF-16 start and length), outside `skip` (sorted).
+std::vector<std::pair<int, int>> markedLetters(const QString& s,
+                                               const std::vector<std::pair<int, int>>& skip) {
+    std::vector<std::pair<int, int>> out;
+    const int n = static_cast<int>(s.size());
+    std::size_t k = 0;
+    for (int i = 0; i < n;) {
+        while (k < skip.size() && skip[k].first + skip[k].second <= i)
+            ++k;
+        if (k < skip.size() && skip[k].first <= i) {
+            i = skip[k].first + skip[k].second;
+            continue;
+        }
+        int units = 0;
+        const char32_t c = codePointAt(s, i, units);
+        UErrorCode error = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &error);
+        int end = i + units;
+        if (script == USCRIPT_LATIN || script == USCRIPT_GREEK || script == USCRIPT_CYRILLIC) {
+            int mu = 0;
+            while (end < n &&
+                   (U_GET_GC_MASK(static_cast<UChar32>(codePointAt(s, end, mu))) & U_GC_MN_MASK))
+                end += mu;
+        }
+        if (end > i + units)
+            out.emplace_back(i, end - i);
+        i = end;
+    }
+    return out;
+}
+
+/// Whether `font` draws its glyphs as pictures (colour emoji in CBDT or sbix
+/// tables). Such a face must never be asked for outlines: Qt 6.4 then
+/// loses the face's bitmap size, and every later layout in it gets wrong
+/// advances (the emoji of a line overlap the text after them).
+bool drawsPictures(const QRawFont& font) {
+    static std::map<std::pair<QString, QString>, bool> known; // main thread only
+    const auto key = std::make_pair(font.familyName(), font.styleName());
+    if (const auto it = known.find(key); it != known.end())
+        return it->second;
+    const bool pictures = !font.fontTable("CBLC").isEmpty() || !font.fontTable("sbix").isEmpty();
+    known.emplace(key, pictures);
+    return pictures;
+}
+
+/// The weight steps (of 100) that the face drawing a run lacks of the one
+/// asked for, when that face is bold already: the body text is semibold, so
+/// a family whose heaviest face is its bold one (most have only regular and
+/// bold) draws a bold run in the same face as the text around it. A face
+/// lighter than semibold is left to Qt, which thickens it itself from bold on.
+int missingWeightSteps(const QRawFont& font, FontWeight asked) {
+    // The face's own weight class (OS/2 usWeightClass): QRawFont::weight()
+    // answers the weight asked for, whatever face serves it.
+    static std::map<std::pair<QString, QString>, int> known; // main thread only
+    const auto key = std::make_pair(font.familyName(), font.styleName());
+    auto it = known.find(key);
+    if (it == known.end()) {
+        const QByteArray os2 = font.fontTable("OS/2");
+        const int weight = os2.size() >= 6 ? (static_cast<unsigned char>(os2[4]) << 8) |
+                                                 static_cast<unsigned char>(os2[5])
+                                           : static_cast<int>(QFont::Normal);
+        it = known.emplace(key, weight).first;
+    }
+    if (it->second < static_cast<int>(QFont::DemiBold))
+        return 0;
+    const int missing = static_cast<int>(toQtWeight(asked)) - it->second;
+    return std::clamp(missing / 100, 0, 4);
+}
+
+/// `path` thickened by `width` (half on each side), as FreeType emboldens a
+/// face that has no bold of its own: a twenty-fourth of the size a step.
+QPainterPath emboldened(const QPainterPath& path, double width) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    stroker.setCapStyle(Qt::RoundCap);
+    QPainterPath filled = path;
+    filled.setFillRule(Qt::WindingFill);
+    return filled.united(stroker.createStroke(path));
 }
 
 /// One paragraph (a line of the text as written) laid out on its own, in the
@@ -65,7 +266,24 @@ Layout makeLayout(const AttributedText& text, bool aligned) {
     QString all;
     QList<QTextLayout::FormatRange> formats;
     for (const AttributedRun& run : text.runs) {
-        const QString s = layoutText(run.text);
+        // Emoji sequences go to the colour face and marked letters to a face
+        // that places their marks, the run's own behind either.
+        const QString& emoji = emojiFamily();
+        std::vector<std::pair<int, int>> sequences;
+        const QString s = emoji.isEmpty() ? layoutText(run.text)
+                                          : withoutEmojiSelectors(layoutText(run.text), sequences);
+        struct Face {
+            int begin, length;
+            const QString* family;
+        };
+        std::vector<Face> faces;
+        for (const auto& [begin, length] : sequences)
+            faces.push_back({begin, length, &emoji});
+        if (!markFamily().isEmpty())
+            for (const auto& [begin, length] : markedLetters(s, sequences))
+                faces.push_back({begin, length, &markFamily()});
+        std::sort(faces.begin(), faces.end(),
+                  [](const Face& x, const Face& y) { return x.begin < y.begin; });
         QTextLayout::FormatRange fr;
         fr.start = static_cast<int>(all.size());
         fr.length = static_cast<int>(s.size());
@@ -73,7 +291,27 @@ Layout makeLayout(const AttributedText& text, bool aligned) {
         if (run.attributes.kerning)
             f.setLetterSpacing(QFont::AbsoluteSpacing, *run.attributes.kerning);
         fr.format.setFont(f);
-        formats.push_back(fr);
+        int at = 0;
+        for (const Face& face : faces) {
+            QTextLayout::FormatRange plain = fr, own = fr;
+            plain.start = fr.start + at;
+            plain.length = face.begin - at;
+            if (plain.length > 0)
+                formats.push_back(plain);
+            QFont e = f;
+            e.setFamilies({*face.family, f.family()});
+            own.format.setFont(e);
+            own.start = fr.start + face.begin;
+            own.length = face.length;
+            formats.push_back(own);
+            at = face.begin + face.length;
+        }
+        if (at < fr.length) {
+            QTextLayout::FormatRange rest = fr;
+            rest.start = fr.start + at;
+            rest.length = fr.length - at;
+            formats.push_back(rest);
+        }
         out.runRanges.emplace_back(fr.start, fr.length);
         all += s;
     }
@@ -161,8 +399,17 @@ TextOutline outline(const AttributedText& text, std::optional<double> width, boo
                 const QRawFont font = g.rawFont();
                 const auto indexes = g.glyphIndexes();
                 const auto positions = g.positions();
+                if (drawsPictures(font)) {
+                    run.pictures.push_back(g);
+                    continue;
+                }
+                QPainterPath glyphs;
                 for (qsizetype k = 0; k < indexes.size(); ++k)
-                    run.path.addPath(font.pathForGlyph(indexes[k]).translated(positions[k]));
+                    glyphs.addPath(font.pathForGlyph(indexes[k]).translated(positions[k]));
+                const Font asked = text.runs[i].attributes.font.value_or(Font{});
+                if (const int steps = missingWeightSteps(font, asked.weight); steps > 0)
+                    glyphs = emboldened(glyphs, asked.pointSize / 24.0 * steps);
+                run.path.addPath(glyphs);
                 if (text.runs[i].attributes.underline && !positions.isEmpty()) {
                     // The font's own underline, under the run's glyphs on this line.
                     const QRectF box = g.boundingRect();
@@ -173,6 +420,7 @@ TextOutline outline(const AttributedText& text, std::optional<double> width, boo
             }
         }
         run.path = flip.map(run.path);
+        run.pictureOriginY = baseline;
         out.runs.push_back(std::move(run));
     }
     return out;
@@ -195,7 +443,9 @@ QFont toQFont(const Font& font) {
 }
 
 QString layoutText(const std::string& utf8) {
-    QString s = QString::fromStdString(utf8);
+    // Composed where Unicode has the letter whole ("e" + U+0302 + U+0301 is
+    // "ế"): a face draws its own composed letters better than it stacks marks.
+    QString s = QString::fromStdString(utf8).normalized(QString::NormalizationForm_C);
     s.replace(QChar('\n'), QChar::LineSeparator);
     return s;
 }

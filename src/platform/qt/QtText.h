@@ -7,6 +7,7 @@
 #include "platform/Geometry.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QPainterPath>
 #include <QString>
 #include <optional>
@@ -23,9 +24,14 @@ QString layoutText(const std::string& utf8);
 /// One run's glyph outlines with its attributes, in the y-up coordinates of
 /// the layout: a line's origin at (0, 0), or a block's top-left at (0, 0)
 /// with lines going down to negative y.
+/// Glyphs that are pictures rather than outlines (colour emoji) are kept
+/// as glyph runs in the layout's own y-down coordinates: drawn as they are
+/// with the fill, left out of strokes and clips.
 struct RunOutline {
     QPainterPath path;
     const TextAttributes* attributes = nullptr;
+    std::vector<QGlyphRun> pictures; // positions y-down, from the layout's origin
+    double pictureOriginY = 0;       // where the layout's origin lies in `path`'s y-up space
 };
 
 struct TextOutline {

@@ -1,6 +1,7 @@
 #include "subtitles/Decoding.h"
 
 #include "subtitles/Gb18030Fast.h"
+#include "subtitles/ReadingLanguages.h"
 #include "subtitles/TaskCrew.h"
 #include "subtitles/TextJudge.h"
 #include "subtitles/Utf8.h"
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/utf16.h>
 #include <vector>
 
@@ -99,6 +101,60 @@ Converter strictConverter(LegacyEncoding e) {
     return c;
 }
 
+// Shows each sequence the converter cannot read as U+FFFD and counts it in
+// the std::size_t that `context` points to.
+void substituteCounting(const void* context, UConverterToUnicodeArgs* args, const char*, int32_t,
+                        UConverterCallbackReason reason, UErrorCode* err) {
+    if (reason > UCNV_IRREGULAR)
+        return; // reset, close, clone: nothing to read
+    ++*static_cast<std::size_t*>(const_cast<void*>(context));
+    *err = U_ZERO_ERROR;
+    const UChar replacement = 0xFFFD;
+    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
+}
+
+// A converter that reads on past damage, counting it in `*damaged`.
+Converter countingConverter(LegacyEncoding e, std::size_t* damaged) {
+    UErrorCode err = U_ZERO_ERROR;
+    Converter c(ucnv_open(info(e).icuName, &err));
+    if (U_FAILURE(err))
+        return nullptr;
+    ucnv_setToUCallBack(c.get(), substituteCounting, damaged, nullptr, nullptr, &err);
+    if (U_FAILURE(err))
+        return nullptr;
+    return c;
+}
+
+bool isUnicode(LegacyEncoding e) {
+    return e == LegacyEncoding::utf16le || e == LegacyEncoding::utf16be ||
+           e == LegacyEncoding::utf32le || e == LegacyEncoding::utf32be;
+}
+
+// The characters of UTF-8 `text` that are evidence for the encoding it was
+// read in: those beyond ASCII, or for UTF-16 and UTF-32 every one; less the
+// U+FFFD of the `damaged` spots.
+std::size_t goodCharacters(std::string_view text, bool everyCharacter, std::size_t damaged) {
+    std::size_t n = 0;
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        n += everyCharacter ? (b & 0xC0) != 0x80 : b >= 0xC0;
+    }
+    return n > damaged ? n - damaged : 0;
+}
+
+// How much the user's languages favour `e`: a close call between readings
+// of a short file goes to the code page of a language the user reads, the
+// first language's before the next's; a clear lead stands.
+double languageBonus(LegacyEncoding e, std::span<const std::string> languages) {
+    constexpr double kFirstLanguage = 12, kStepDown = 1;
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        const auto encodings = encodingsOf(languages[i]);
+        if (std::find(encodings.begin(), encodings.end(), e) != encodings.end())
+            return std::max(kFirstLanguage - kStepDown * static_cast<double>(i), kStepDown);
+    }
+    return 0;
+}
+
 // No byte below 0x30 is part of a multi-byte character in any of the legacy
 // encodings (their trail bytes start at 0x30 in GB 18030, 0x40 elsewhere),
 // so a cut just after one keeps every character whole.
@@ -157,18 +213,24 @@ std::vector<std::string_view> samplePieces(std::string_view bytes, std::size_t k
     return pieces;
 }
 
-// The sample read in `e` as code points, pieces separated by line feeds;
-// none when the converter rejects a byte. A character cut at a piece's end
-// is left out.
-std::optional<std::u32string> readSample(const std::vector<std::string_view>& pieces,
-                                         LegacyEncoding e) {
-    Converter cnv = strictConverter(e);
+// The sample read in `e` as code points, pieces separated by line feeds,
+// with its damage. A character cut at a piece's end is left out.
+struct SampleReading {
+    std::u32string text;
+    Damage damage;
+};
+
+std::optional<SampleReading> readSample(const std::vector<std::string_view>& pieces,
+                                        LegacyEncoding e) {
+    SampleReading r;
+    Converter cnv = countingConverter(e, &r.damage.damaged);
     if (!cnv)
         return std::nullopt;
-    std::u32string out;
     std::vector<UChar> buf;
+    std::size_t beyondAscii = 0;
     for (std::string_view piece : pieces) {
-        buf.resize(piece.size() + 8);
+        // Each byte gives at most one code unit, or two as U+FFFD and its neighbour.
+        buf.resize(piece.size() * 2 + 8);
         ucnv_reset(cnv.get());
         UChar* t = buf.data();
         const char* s = piece.data();
@@ -181,11 +243,13 @@ std::optional<std::u32string> readSample(const std::vector<std::string_view>& pi
         for (int32_t k = 0; k < len;) {
             UChar32 c;
             U16_NEXT(buf.data(), k, len, c);
-            out.push_back(static_cast<char32_t>(c));
+            r.text.push_back(static_cast<char32_t>(c));
+            beyondAscii += c >= 0x80;
         }
-        out.push_back(U'\n');
+        r.text.push_back(U'\n');
     }
-    return out;
+    r.damage.good = beyondAscii > r.damage.damaged ? beyondAscii - r.damage.damaged : 0;
+    return r;
 }
 
 // The Unicode encoding a byte-order mark names, and the mark's length.
@@ -203,6 +267,34 @@ std::optional<LegacyEncoding> byteOrderMark(std::string_view b, std::size_t& len
         return LegacyEncoding::utf16le;
     if (b.substr(0, 2) == "\xFE\xFF")
         return LegacyEncoding::utf16be;
+    return std::nullopt;
+}
+
+// UTF-32 without a mark: every code unit of text is a code point, and the
+// top byte of each is NUL (the two top bytes, but for characters beyond the
+// first plane), which no text in another encoding keeps up for long.
+std::optional<LegacyEncoding> markLessUtf32(std::string_view b) {
+    const std::size_t len = std::min<std::size_t>(b.size(), 1024) & ~std::size_t{3};
+    if (len < 8)
+        return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data());
+    const auto fits = [&](bool bigEndian) {
+        std::size_t ascii = 0;
+        for (std::size_t i = 0; i < len; i += 4) {
+            const char32_t v = bigEndian ? char32_t(p[i]) << 24 | char32_t(p[i + 1]) << 16 |
+                                               char32_t(p[i + 2]) << 8 | p[i + 3]
+                                         : char32_t(p[i + 3]) << 24 | char32_t(p[i + 2]) << 16 |
+                                               char32_t(p[i + 1]) << 8 | p[i];
+            if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+                return false;
+            ascii += v < 0x80;
+        }
+        return ascii * 2 >= len / 4;
+    };
+    if (fits(false))
+        return LegacyEncoding::utf32le;
+    if (fits(true))
+        return LegacyEncoding::utf32be;
     return std::nullopt;
 }
 
@@ -239,18 +331,16 @@ const char* encodingName(LegacyEncoding encoding) {
     return info(encoding).name;
 }
 
-std::optional<ByteBuffer> convertToUtf8Buffer(std::string_view bytes, LegacyEncoding encoding) {
-    if (encoding == LegacyEncoding::gb18030)
-        if (auto fast = decodeGb18030TwoByte(bytes))
-            return fast;
-    Converter source = strictConverter(encoding);
+namespace {
+
+// `bytes` through `source` into UTF-8; none when the converter stops.
+std::optional<ByteBuffer> convertWith(UConverter* source, std::string_view bytes, bool atEnd) {
     UErrorCode err = U_ZERO_ERROR;
     Converter target(ucnv_open("UTF-8", &err));
     if (!source || U_FAILURE(err))
         return std::nullopt;
-
     // A two-byte character becomes at most three UTF-8 bytes, a single byte
-    // (Latin-1 punctuation) at most three, a four-byte one four.
+    // (Latin-1 punctuation, or U+FFFD for damage) at most three, a four-byte one four.
     const std::size_t capacity = bytes.size() * 3 + 16;
     ByteBuffer out = ByteBuffer::uninitialized(capacity);
     char* t = out.data.get();
@@ -258,13 +348,23 @@ std::optional<ByteBuffer> convertToUtf8Buffer(std::string_view bytes, LegacyEnco
     UChar pivot[16384];
     UChar* pivotSource = pivot;
     UChar* pivotTarget = pivot;
-    ucnv_convertEx(target.get(), source.get(), &t, out.data.get() + capacity, &s,
+    ucnv_convertEx(target.get(), source, &t, out.data.get() + capacity, &s,
                    bytes.data() + bytes.size(), pivot, &pivotSource, &pivotTarget,
-                   pivot + std::size(pivot), true, true, &err);
+                   pivot + std::size(pivot), true, atEnd, &err);
     if (U_FAILURE(err))
         return std::nullopt;
     out.size = static_cast<std::size_t>(t - out.data.get());
     return out;
+}
+
+} // namespace
+
+std::optional<ByteBuffer> convertToUtf8Buffer(std::string_view bytes, LegacyEncoding encoding) {
+    if (encoding == LegacyEncoding::gb18030)
+        if (auto fast = decodeGb18030TwoByte(bytes))
+            return fast;
+    Converter source = strictConverter(encoding);
+    return convertWith(source.get(), bytes, true);
 }
 
 std::optional<std::string> convertToUtf8(std::string_view bytes, LegacyEncoding encoding) {
@@ -274,12 +374,31 @@ std::optional<std::string> convertToUtf8(std::string_view bytes, LegacyEncoding 
     return std::string(buf->view());
 }
 
-std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes) {
-    TaskCrew alone(1);
-    return rankLegacyEncodings(bytes, alone);
+std::optional<DamagedConversion> convertCountingDamage(std::string_view bytes,
+                                                       LegacyEncoding encoding, bool atEnd) {
+    if (encoding == LegacyEncoding::gb18030)
+        if (auto fast = decodeGb18030TwoByte(bytes))
+            return DamagedConversion{std::move(*fast), {}};
+    std::size_t damaged = 0;
+    Converter source = countingConverter(encoding, &damaged);
+    auto text = convertWith(source.get(), bytes, atEnd);
+    if (!text)
+        return std::nullopt;
+    DamagedConversion c{std::move(*text), {damaged, 0}};
+    // Only damage needs the evidence against it counted.
+    if (damaged > 0)
+        c.damage.good = goodCharacters(c.text.view(), isUnicode(encoding), damaged);
+    return c;
 }
 
-std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew& crew) {
+std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes,
+                                                std::span<const std::string> languages) {
+    TaskCrew alone(1);
+    return rankLegacyEncodings(bytes, alone, languages);
+}
+
+std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew& crew,
+                                                std::span<const std::string> languages) {
     // A short sample settles most files; a close call reads a longer one.
     constexpr std::size_t kFirstSample = 2 * 1024, kFullSample = 8 * 1024;
     constexpr double kClearLead = 40;
@@ -296,8 +415,11 @@ std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew
                     decodeGb18030TwoByte({});
                 return;
             }
-            if (auto text = readSample(pieces, kLegacy[i]))
-                scores[i] = judgeText(*text, info(kLegacy[i]).profile);
+            // A reading past the damage limit is not that encoding's text;
+            // one within it pays for its U+FFFD in the judging.
+            if (auto reading = readSample(pieces, kLegacy[i]); reading && reading->damage.withinLimit())
+                scores[i] = judgeText(reading->text, info(kLegacy[i]).profile) +
+                            languageBonus(kLegacy[i], languages);
         });
         ranked.clear();
         for (std::size_t i = 0; i < kLegacy.size(); ++i)
@@ -316,34 +438,38 @@ std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew
     return ranked;
 }
 
-std::optional<DecodedText> decodeSubtitleBytes(std::string_view bytes) {
+std::optional<DecodedText> decodeSubtitleBytes(std::string_view bytes,
+                                               std::span<const std::string> languages) {
     const std::size_t whole[] = {0};
     TaskCrew alone(1);
-    auto pieces = decodeSubtitlePieces(bytes, whole, alone);
+    auto pieces = decodeSubtitlePieces(bytes, whole, alone, languages);
     if (!pieces)
         return std::nullopt;
     DecodedText t;
     if (!pieces->converted.empty())
         t.converted = std::move(pieces->converted.front());
     t.skip = pieces->skip;
+    t.padding = pieces->padding;
     t.encoding = pieces->encoding;
+    t.damaged = pieces->damaged;
     return t;
 }
 
-std::optional<DecodedPieces>
-decodeSubtitlePieces(std::string_view bytes, std::span<const std::size_t> starts, TaskCrew& crew) {
-    const auto piece = [&](std::size_t i) {
-        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
-        return bytes.substr(starts[i], end - starts[i]);
-    };
-    const auto wholeText = [&](std::string_view from,
-                               LegacyEncoding e) -> std::optional<DecodedPieces> {
-        auto text = convertToUtf8Buffer(from, e);
-        if (!text)
+namespace {
+
+// A UTF-16 or UTF-32 file, known by its mark or its NULs, read whole.
+std::optional<DecodedPieces> unicodeText(std::string_view bytes) {
+    const auto read = [&](std::size_t from, LegacyEncoding e) -> std::optional<DecodedPieces> {
+        const std::size_t unit =
+            e == LegacyEncoding::utf32le || e == LegacyEncoding::utf32be ? 4 : 2;
+        const std::size_t end = std::max(from, lengthWithoutPadding(bytes, unit));
+        auto text = convertCountingDamage(bytes.substr(from, end - from), e);
+        if (!text || !text->damage.withinLimit())
             return std::nullopt;
         DecodedPieces t;
-        t.converted.push_back(std::move(*text));
+        t.converted.push_back(std::move(text->text));
         t.encoding = e;
+        t.damaged = text->damage.damaged;
         return t;
     };
     // A mark counts when NULs follow, as the ASCII of any UTF-16 or UTF-32
@@ -351,38 +477,81 @@ decodeSubtitlePieces(std::string_view bytes, std::span<const std::size_t> starts
     std::size_t markLength = 0;
     if (auto unicode = byteOrderMark(bytes, markLength))
         if (std::memchr(bytes.data(), 0, std::min<std::size_t>(bytes.size(), 1024)))
-            if (auto t = wholeText(bytes.substr(markLength), *unicode))
+            if (auto t = read(markLength, *unicode))
                 return t;
-    if (auto unicode = markLessUtf16(bytes))
-        if (auto t = wholeText(bytes, *unicode))
-            return t;
+    const std::string_view unpadded = bytes.substr(0, lengthWithoutPadding(bytes));
+    for (auto unicode : {markLessUtf32(unpadded), markLessUtf16(unpadded)})
+        if (unicode)
+            if (auto t = read(0, *unicode))
+                return t;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<DecodedPieces> decodeSubtitlePieces(std::string_view file,
+                                                  std::span<const std::size_t> starts,
+                                                  TaskCrew& crew,
+                                                  std::span<const std::string> languages) {
+    if (auto t = unicodeText(file))
+        return t;
+    // The NUL padding some tools leave at the end is no text.
+    const std::string_view bytes = file.substr(0, lengthWithoutPadding(file));
+    const std::size_t padding = file.size() - bytes.size();
+    const std::size_t bom = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    const auto piece = [&](std::size_t i) {
+        const std::size_t begin = std::min(std::max(starts[i], i == 0 ? bom : 0), bytes.size());
+        const std::size_t end =
+            std::min(i + 1 < starts.size() ? starts[i + 1] : bytes.size(), bytes.size());
+        return bytes.substr(begin, std::max(begin, end) - begin);
+    };
+    const auto isLast = [&](std::size_t i) { return i + 1 == starts.size(); };
 
     // Each task writes only its own element (no vector<bool>: its bits share bytes).
     std::vector<unsigned char> valid(starts.size(), 0);
     crew.run(starts.size(), [&](std::size_t i) { valid[i] = utf8::isValid(piece(i)); });
     if (std::find(valid.begin(), valid.end(), 0) == valid.end()) {
         DecodedPieces t;
-        if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-            t.skip = 3; // exactly one byte-order mark
+        t.skip = bom; // exactly one byte-order mark
+        t.padding = padding;
         return t;
     }
-    for (const JudgedEncoding& j : rankLegacyEncodings(bytes, crew)) {
-        std::vector<std::optional<ByteBuffer>> texts(starts.size());
+    // UTF-8 with a little damage stays UTF-8.
+    if (const Damage d = utf8::damage(bytes.substr(bom)); d.good > 0 && d.withinLimit()) {
+        DecodedPieces t;
+        t.converted.resize(starts.size());
+        crew.run(starts.size(),
+                 [&](std::size_t i) { t.converted[i] = utf8::repaired(piece(i), isLast(i)); });
+        t.damaged = d.damaged;
+        return t;
+    }
+    for (const JudgedEncoding& j : rankLegacyEncodings(bytes, crew, languages)) {
+        std::vector<std::optional<DamagedConversion>> texts(starts.size());
         std::atomic<bool> refused{false};
         crew.run(starts.size(), [&](std::size_t i) {
             if (refused.load(std::memory_order_relaxed))
                 return; // the encoding has lost already
-            texts[i] = convertToUtf8Buffer(piece(i), j.encoding);
+            texts[i] = convertCountingDamage(piece(i), j.encoding, isLast(i));
             if (!texts[i])
                 refused.store(true, std::memory_order_relaxed);
         });
         if (refused.load())
             continue;
+        Damage damage;
+        for (const std::optional<DamagedConversion>& text : texts)
+            damage += text->damage;
+        if (damage.damaged > 0) // the good characters of the undamaged pieces count too
+            for (const std::optional<DamagedConversion>& text : texts)
+                if (text->damage.damaged == 0)
+                    damage.good += goodCharacters(text->text.view(), isUnicode(j.encoding), 0);
+        if (!damage.withinLimit())
+            continue; // the sample was good, the rest of the file is not
         DecodedPieces t;
         t.converted.reserve(texts.size());
-        for (std::optional<ByteBuffer>& text : texts)
-            t.converted.push_back(std::move(*text));
+        for (std::optional<DamagedConversion>& text : texts)
+            t.converted.push_back(std::move(text->text));
         t.encoding = j.encoding;
+        t.damaged = damage.damaged;
         return t;
     }
     return std::nullopt;

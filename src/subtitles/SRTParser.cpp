@@ -107,12 +107,13 @@ ParseResult parseWhole(ByteBuffer bytes, std::optional<SubtitleFormat> format) {
         return changedWhileRead();
     if (!decoded)
         return unexpected(ParseFailure{SRTParseError::unreadable});
-    std::size_t skip = decoded->skip;
+    std::size_t skip = decoded->skip, padding = decoded->padding;
     if (decoded->converted) {
         bytes = std::move(*decoded->converted); // the file's bytes are done with
-        skip = 0;
+        skip = padding = 0;
     }
     std::string_view text = bytes.view().substr(skip);
+    text.remove_suffix(std::min(padding, text.size()));
     const SubtitleFormat f = format.value_or(formatOfText(text));
     if (f == SubtitleFormat::ass && std::memchr(text.data(), '\r', text.size())) {
         // The ASS reader takes line feeds only.

@@ -66,8 +66,9 @@ Damage damage(std::string_view bytes) {
             continue;
         }
         ++d.damaged;
-        // No more good characters than two bytes each can follow.
-        if (d.damaged * kGoodPerDamaged > d.good + static_cast<std::size_t>(n - i) / 2)
+        // No more good characters than two bytes each can follow: once
+        // they could not even match the damage, the count is done.
+        if (d.damaged > d.good + static_cast<std::size_t>(n - i) / 2)
             return d;
     }
     return d;

@@ -41,9 +41,9 @@ struct Damage {
 namespace utf8 {
 
 /// The damage of `bytes` read as UTF-8: each maximal ill-formed subsequence
-/// is one spot; good characters are the valid multi-byte ones. Stops early,
-/// with a result past the limit, once the rest of the text cannot bring it
-/// back within.
+/// is one spot; good characters are the valid multi-byte ones. Exact while
+/// good characters are at least as many as damaged spots; stops early, with
+/// fewer good ones, once the rest of the text could not make up for that.
 Damage damage(std::string_view bytes);
 
 /// `bytes` as well-formed UTF-8. A single byte that neither starts nor

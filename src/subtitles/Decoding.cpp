@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <unicode/ucnv.h>
@@ -35,7 +36,7 @@ constexpr std::string_view kWestern =
 constexpr std::string_view kCentral =
     "íáěéýčřžšůúňťďó|áíéýčžšôúľňťďäĺŕó|ęąóśłżćńź|éáőöóüíűú|čšžćđ|ăîâșțşţ|ëç|üäöß";
 constexpr std::string_view kBaltic = "ėšąųūįčžę|āēīūšņčžļķģ|äõüöšž";
-constexpr std::string_view kTurkish = "ıüşçğöâîû";
+constexpr std::string_view kTurkish = "ıİüşçğöâîû";
 constexpr std::string_view kVietnamese =
     "ếạảấầẩẫậắằẳẵặẹẻẽềểễệỉịọỏốồổỗộớờởỡợụủứừửữựỳỵỷỹàáâãèéêìíòóôõùúýăđĩũơư";
 
@@ -252,6 +253,9 @@ std::optional<SampleReading> readSample(const std::vector<std::string_view>& pie
     return r;
 }
 
+// A short sample settles most files; a close call reads a longer one.
+constexpr std::size_t kFirstSample = 2 * 1024, kFullSample = 8 * 1024;
+
 // The Unicode encoding a byte-order mark names, and the mark's length.
 std::optional<LegacyEncoding> byteOrderMark(std::string_view b, std::size_t& length) {
     if (b.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4)) {
@@ -399,8 +403,6 @@ std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes,
 
 std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew& crew,
                                                 std::span<const std::string> languages) {
-    // A short sample settles most files; a close call reads a longer one.
-    constexpr std::size_t kFirstSample = 2 * 1024, kFullSample = 8 * 1024;
     constexpr double kClearLead = 40;
     std::vector<JudgedEncoding> ranked;
     for (std::size_t sampleBytes : {kFirstSample, kFullSample}) {
@@ -457,6 +459,38 @@ std::optional<DecodedText> decodeSubtitleBytes(std::string_view bytes,
 
 namespace {
 
+// Whether UTF-8 with more damage than the limit allows, though no more
+// damaged spots than good characters, still reads better than `best`, the
+// likeliest legacy reading: a short file with a stray byte or two has too
+// few good characters to clear the limit on their own. The UTF-8 reading is
+// judged as `best` is, without its U+FFFD.
+bool utf8ReadsBetter(std::string_view bytes, const JudgedEncoding& best,
+                     std::span<const std::string> languages) {
+    std::u32string text;
+    for (std::string_view piece : samplePieces(bytes, kFullSample)) {
+        const ByteBuffer reading = utf8::repaired(piece, false);
+        const std::string_view v = reading.view();
+        for (std::size_t i = 0; i < v.size();)
+            if (const char32_t c = utf8::next(v, i); c != 0xFFFD)
+                text.push_back(c);
+        text.push_back(U'\n');
+    }
+    return judgeText(text, info(best.encoding).profile) + languageBonus(best.encoding, languages) >=
+           best.score;
+}
+
+// UTF-8 with its damage repaired, piece by piece.
+DecodedPieces repairedUtf8(const Damage& d, std::size_t pieces, TaskCrew& crew,
+                           const std::function<std::string_view(std::size_t)>& piece) {
+    DecodedPieces t;
+    t.converted.resize(pieces);
+    crew.run(pieces, [&](std::size_t i) {
+        t.converted[i] = utf8::repaired(piece(i), i + 1 == pieces);
+    });
+    t.damaged = d.damaged;
+    return t;
+}
+
 // A UTF-16 or UTF-32 file, known by its mark or its NULs, read whole.
 std::optional<DecodedPieces> unicodeText(std::string_view bytes) {
     const auto read = [&](std::size_t from, LegacyEncoding e) -> std::optional<DecodedPieces> {
@@ -505,7 +539,6 @@ std::optional<DecodedPieces> decodeSubtitlePieces(std::string_view file,
             std::min(i + 1 < starts.size() ? starts[i + 1] : bytes.size(), bytes.size());
         return bytes.substr(begin, std::max(begin, end) - begin);
     };
-    const auto isLast = [&](std::size_t i) { return i + 1 == starts.size(); };
 
     // Each task writes only its own element (no vector<bool>: its bits share bytes).
     std::vector<unsigned char> valid(starts.size(), 0);
@@ -516,22 +549,22 @@ std::optional<DecodedPieces> decodeSubtitlePieces(std::string_view file,
         t.padding = padding;
         return t;
     }
-    // UTF-8 with a little damage stays UTF-8.
-    if (const Damage d = utf8::damage(bytes.substr(bom)); d.good > 0 && d.withinLimit()) {
-        DecodedPieces t;
-        t.converted.resize(starts.size());
-        crew.run(starts.size(),
-                 [&](std::size_t i) { t.converted[i] = utf8::repaired(piece(i), isLast(i)); });
-        t.damaged = d.damaged;
-        return t;
-    }
-    for (const JudgedEncoding& j : rankLegacyEncodings(bytes, crew, languages)) {
+    // UTF-8 with a little damage stays UTF-8; with more, while the damage
+    // does not outnumber the good characters, when it reads better.
+    const Damage d = utf8::damage(bytes.substr(bom));
+    if (d.good > 0 && d.withinLimit())
+        return repairedUtf8(d, starts.size(), crew, piece);
+    const std::vector<JudgedEncoding> ranked = rankLegacyEncodings(bytes, crew, languages);
+    if (d.good > 0 && d.good >= d.damaged &&
+        (ranked.empty() || utf8ReadsBetter(bytes, ranked.front(), languages)))
+        return repairedUtf8(d, starts.size(), crew, piece);
+    for (const JudgedEncoding& j : ranked) {
         std::vector<std::optional<DamagedConversion>> texts(starts.size());
         std::atomic<bool> refused{false};
         crew.run(starts.size(), [&](std::size_t i) {
             if (refused.load(std::memory_order_relaxed))
                 return; // the encoding has lost already
-            texts[i] = convertCountingDamage(piece(i), j.encoding, isLast(i));
+            texts[i] = convertCountingDamage(piece(i), j.encoding, i + 1 == starts.size());
             if (!texts[i])
                 refused.store(true, std::memory_order_relaxed);
         });

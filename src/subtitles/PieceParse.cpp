@@ -93,7 +93,7 @@ std::vector<std::size_t> pieceStarts(std::string_view text, std::size_t pieceByt
 }
 
 std::optional<ParseResult> parseInPieces(ByteBuffer& bytes, std::optional<SubtitleFormat> format,
-                                         const PiecePlan& plan) {
+                                         const PiecePlan& plan, std::span<const std::string> languages) {
     if (format == SubtitleFormat::ass || plan.maxPieces < 2)
         return std::nullopt;
     const std::string_view raw = bytes.view();
@@ -101,7 +101,7 @@ std::optional<ParseResult> parseInPieces(ByteBuffer& bytes, std::optional<Subtit
     if (starts.size() < 2)
         return std::nullopt;
     TaskCrew crew(plan.threads);
-    auto decoded = decodeSubtitlePieces(raw, starts, crew);
+    auto decoded = decodeSubtitlePieces(raw, starts, crew, languages);
     if (bytes.changed())
         return changedWhileRead();
     if (!decoded)

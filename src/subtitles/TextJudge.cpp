@@ -480,7 +480,8 @@ double judgeText(std::u32string_view text, const WritingProfile& profile) {
         if (group == native && group != LetterGroup::latin && group != LetterGroup::cjk)
             ++nativeLetters;
         if (group == LetterGroup::latin) {
-            latin.add(static_cast<char32_t>(u_tolower(ch)));
+            // "İ" lowers to an ASCII "i" and a dot: it keeps its own place.
+            latin.add(c == 0x130 ? c : static_cast<char32_t>(u_tolower(ch)));
             ++nonAsciiLatinRun;
         } else if (group == LetterGroup::cjk) {
             enterCjk();

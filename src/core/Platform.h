@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace caplumina {
 
@@ -54,6 +56,9 @@ struct Platform {
     std::function<std::unique_ptr<SyncSource>()> makeSync;
     /// Hearing the followed player for sync to audio; none where it cannot.
     AudioListening* audio = nullptr;
+    /// The languages of the user's locale, most preferred first, as the
+    /// system names them ("lv-LV", "en_GB.UTF-8"); empty where none is set.
+    std::function<std::vector<std::string>()> systemLanguages = {};
 };
 
 } // namespace caplumina

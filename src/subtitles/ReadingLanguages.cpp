@@ -184,6 +184,25 @@ std::span<const LegacyEncoding> encodingsOf(std::string_view code) {
     return l ? l->encodings : std::span<const LegacyEncoding>();
 }
 
+ReadingLanguages storedLanguages(std::string_view stored) {
+    ReadingLanguages codes;
+    while (!stored.empty()) {
+        const std::size_t comma = stored.find(',');
+        const std::string code = lower(trimmed(stored.substr(0, comma)));
+        if (find(code))
+            codes.push_back(code);
+        stored = comma == std::string_view::npos ? std::string_view() : stored.substr(comma + 1);
+    }
+    return joinedLanguages(codes, {});
+}
+
+std::string storedForm(const ReadingLanguages& codes) {
+    std::string out;
+    for (const std::string& code : codes)
+        out += (out.empty() ? "" : ",") + code;
+    return out;
+}
+
 ReadingLanguages joinedLanguages(const ReadingLanguages& first, const ReadingLanguages& then) {
     ReadingLanguages out;
     for (const ReadingLanguages* list : {&first, &then})

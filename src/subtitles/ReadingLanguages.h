@@ -31,6 +31,15 @@ std::string_view languageName(std::string_view code);
 /// commonest first; empty for an unknown code.
 std::span<const LegacyEncoding> encodingsOf(std::string_view code);
 
+/// Where the preference "Subtitle languages" is stored: the codes, most
+/// read first, joined by commas ("lv,ru").
+inline constexpr const char* kSubtitleLanguagesKey = "SubtitleLanguages";
+
+/// The codes of a stored preference, unknown and repeated ones left out.
+ReadingLanguages storedLanguages(std::string_view stored);
+/// `codes` as the preference stores them.
+std::string storedForm(const ReadingLanguages& codes);
+
 /// `first`, then the languages of `then` not in it yet, each once.
 ReadingLanguages joinedLanguages(const ReadingLanguages& first, const ReadingLanguages& then);
 

@@ -143,11 +143,16 @@ std::size_t goodCharacters(std::string_view text, bool everyCharacter, std::size
     return n > damaged ? n - damaged : 0;
 }
 
+// The judge takes U+FFFD for a wrong reading's mark and charges it
+// heavily (20 points); a damaged spot within the limit costs as much as a
+// rare symbol (3 points) instead.
+constexpr double kDamageRefund = 17;
+
 // How much the user's languages favour `e`: a close call between readings
 // of a short file goes to the code page of a language the user reads, the
 // first language's before the next's; a clear lead stands.
 double languageBonus(LegacyEncoding e, std::span<const std::string> languages) {
-    constexpr double kFirstLanguage = 12, kStepDown = 1;
+    constexpr double kFirstLanguage = 6, kStepDown = 0.5;
     for (std::size_t i = 0; i < languages.size(); ++i) {
         const auto encodings = encodingsOf(languages[i]);
         if (std::find(encodings.begin(), encodings.end(), e) != encodings.end())
@@ -419,8 +424,10 @@ std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew
             }
             // A reading past the damage limit is not that encoding's text;
             // one within it pays for its U+FFFD in the judging.
-            if (auto reading = readSample(pieces, kLegacy[i]); reading && reading->damage.withinLimit())
+            if (auto reading = readSample(pieces, kLegacy[i]);
+                reading && reading->damage.withinLimit())
                 scores[i] = judgeText(reading->text, info(kLegacy[i]).profile) +
+                            kDamageRefund * static_cast<double>(reading->damage.damaged) +
                             languageBonus(kLegacy[i], languages);
         });
         ranked.clear();

@@ -143,6 +143,31 @@ TEST(DamagedFiles, NulPaddingIsNoText) {
     EXPECT_EQ(lengthWithoutPadding(std::string("\0\0\0a\0\0\0\0", 8), 4), 4u);
 }
 
+TEST(DamagedFiles, ControlCharactersAreNeverShown) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {"a NUL inside a line", std::string("Hel\0lo", 6), "Hello"},
+        {"escape, bell, DEL", "\x1B[0mHi\x07 there\x7F!", "[0mHi there!"},
+        {"C1 controls (NEL, a line end of the grammar, stays)",
+         "caf\xC2\x80"
+         "e \xC2\x9Bok\xC2\x85!",
+         "cafe ok\u0085!"},
+        {"tabs, line breaks and Latin-1 letters stay", "a\tb\nc\xC2\xA0\xC2\xBF",
+         "a\tb\nc\u00A0\u00BF"},
+        {"with a carriage return too", "one\r\ntwo\x01", "one\ntwo"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(texts(kTiming + c.text + "\n"), std::vector<std::string>{c.expected}) << c.what;
+        const std::string vtt = "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n" + c.text + "\n";
+        ParseResult r = SRTParser::parseBytes(vtt, SubtitleFormat::webvtt);
+        ASSERT_TRUE(r && r->size() == 1) << c.what;
+        EXPECT_EQ(r->front().text.str(), c.expected) << c.what << " (WebVTT)";
+    }
+}
+
 TEST(DamagedFiles, Utf32WithoutAMarkIsKnownLikeUtf16) {
     const std::u32string text = U"1\n00:00:01,000 --> 00:00:02,000\nHello 你好 🎬\n";
     for (const bool bigEndian : {false, true}) {

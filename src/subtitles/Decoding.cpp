@@ -340,6 +340,10 @@ const char* encodingName(LegacyEncoding encoding) {
     return info(encoding).name;
 }
 
+const WritingProfile& writingProfile(LegacyEncoding encoding) {
+    return info(encoding).profile;
+}
+
 namespace {
 
 // `bytes` through `source` into UTF-8; none when the converter stops.

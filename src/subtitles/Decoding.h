@@ -17,6 +17,7 @@
 
 #include "subtitles/DamagedText.h"
 #include "subtitles/FileBytes.h"
+#include "subtitles/TextJudge.h"
 
 #include <optional>
 #include <span>
@@ -64,6 +65,9 @@ std::span<const LegacyEncoding> legacyCandidates();
 
 /// A short name of `encoding` ("GB18030", "windows-1251", "UTF-16LE").
 const char* encodingName(LegacyEncoding encoding);
+
+/// What a reading in `encoding` is judged against (TextJudge.h).
+const WritingProfile& writingProfile(LegacyEncoding encoding);
 
 /// Strictly converts `bytes` from `encoding` to UTF-8; none when a byte
 /// sequence is invalid or unmapped. Latin-1 reads 0x80-0x9F as Windows-1252

@@ -150,6 +150,11 @@ public:
     /// unless a newer load has started meanwhile. Everything loaded before
     /// stays when it fails, and a file without cues fails too.
     void loadSubtitle(const std::string& path, LoadOrigin origin = {});
+    /// The languages the user reads, for telling a short file's encoding:
+    /// the preference "Subtitle languages", then the system locale's.
+    ReadingLanguages readingLanguages() const;
+    /// The system locale's languages that the decoding knows.
+    ReadingLanguages localeLanguages() const;
     /// Installs (or reports) what the read of `path` found, in one step.
     void finishLoad(const std::string& path, SubtitleRead read);
     /// The "Loading NAME…" hint of a load that takes longer than a moment.
@@ -320,7 +325,9 @@ public:
     std::vector<std::size_t> cuesOn; // the tick's, kept for its capacity
     ShownCuesBuilder shownCues;      // the tick's blocks of text
     std::optional<std::string> subPath;
-    SubtitleReader subtitleReader = readSubtitle; // runs on the worker
+    SubtitleReader subtitleReader = [](const std::string& path, const ReadingLanguages& languages) {
+        return readSubtitle(path, languages);
+    }; // runs on the worker
     std::optional<PendingLoad> loading;
     std::uint64_t loadTickets = 0;
     bool autoPick = false;

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace caplumina {
 
@@ -64,6 +66,9 @@ struct Platform {
     Clipboard* clipboard = nullptr;
     /// Builds the window with the list of lines; empty where there is none.
     std::function<std::unique_ptr<LinesView>()> makeLinesView = nullptr;
+    /// The languages of the user's locale, most preferred first, as the
+    /// system names them ("lv-LV", "en_GB.UTF-8"); empty where none is set.
+    std::function<std::vector<std::string>()> systemLanguages = {};
 };
 
 } // namespace caplumina

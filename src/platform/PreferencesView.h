@@ -46,6 +46,14 @@ struct SecondTrackRowSetup {
     double fileMaxWidth = 150;
 };
 
+/// The "Subtitle languages" row, last: a text field and a note under it.
+struct LanguagesRowSetup {
+    std::string label;
+    std::string placeholder;   // shown while the field is empty
+    double fieldWidth = 220;
+    double noteMaxWidth = 276; // the note truncates in the middle beyond this
+};
+
 /// Everything the view is built from.
 struct PreferencesContent {
     std::string title;
@@ -62,6 +70,7 @@ struct PreferencesContent {
     std::optional<PlayerRowSetup> playerRow;      // none: the window has no player row
     std::optional<std::string> startAtLoginTitle; // the check box's title; none: no box
     SecondTrackRowSetup secondRow;
+    LanguagesRowSetup languagesRow;
 };
 
 /// What the user did; each handler reads the control's new value back from the view.
@@ -79,6 +88,8 @@ struct PreferencesViewActions {
     std::function<void()> chooseSecondFile;
     std::function<void()> secondSizeChanged;
     std::function<void()> secondShownChanged;
+    /// The languages field's text was committed (Return or leaving the field).
+    std::function<void()> languagesChanged;
 };
 
 class PreferencesView {
@@ -121,6 +132,12 @@ public:
     virtual bool secondShown() const = 0;
     /// Sets the check box without reporting a change.
     virtual void setSecondShown(bool shown) = 0;
+
+    // The "Subtitle languages" row.
+    /// Puts `text` into the field without reporting a change.
+    virtual void setLanguagesText(const std::string& text) = 0;
+    virtual std::string languagesText() const = 0;
+    virtual void setLanguagesNote(const std::string& text) = 0;
 
     /// Centres the window on the screen.
     virtual void center() = 0;

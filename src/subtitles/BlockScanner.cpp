@@ -130,9 +130,17 @@ private:
         if (blockEnd_ <= textBegin_ || metadata_)
             return;
         std::string_view raw = text_.substr(textBegin_, blockEnd_ - textBegin_);
-        if (lines_.hasCarriageReturn(textBegin_, blockEnd_)) {
+        const bool cr = lines_.hasCarriageReturn(textBegin_, blockEnd_);
+        const bool control = lines_.hasControl(textBegin_, blockEnd_);
+        if (cr || control) {
             lineFeeds_.assign(raw);
-            lineFeeds_.resize(rules::normalizeLineEnds(lineFeeds_.data(), lineFeeds_.size()));
+            std::size_t size = lineFeeds_.size();
+            if (cr)
+                size = rules::normalizeLineEnds(lineFeeds_.data(), size);
+            // A stray NUL or escape byte would be drawn as a box.
+            if (control)
+                size = rules::dropControlCharacters(lineFeeds_.data(), size);
+            lineFeeds_.resize(size);
             raw = lineFeeds_;
         }
         const std::string_view text = rules::trimSpaceAndNewlines(raw);

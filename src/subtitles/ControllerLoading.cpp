@@ -8,6 +8,7 @@
 #include "platform/Views.h"
 #include "subtitles/FileBytes.h"
 #include "subtitles/PathRules.h"
+#include "subtitles/ReadingLanguages.h"
 #include "subtitles/SRTParser.h"
 #include "subtitles/Sidecar.h"
 
@@ -46,10 +47,10 @@ void Controller::loadSubtitle(const std::string& path, LoadOrigin origin) {
     auto result = std::make_shared<std::optional<SubtitleRead>>();
     WeakRef<Controller> self = weak();
     platform_.background.run(
-        [reader = subtitleReader, path, superseded, result] {
+        [reader = subtitleReader, path, languages = readingLanguages(), superseded, result] {
             if (superseded->load(std::memory_order_relaxed))
                 return;
-            SubtitleRead read = readSubtitleGuarded(reader, path);
+            SubtitleRead read = readSubtitleGuarded(reader, path, languages);
             if (!superseded->load(std::memory_order_relaxed))
                 *result = std::move(read); // else it is freed here, on the worker
         },
@@ -71,6 +72,17 @@ void Controller::loadSubtitle(const std::string& path, LoadOrigin origin) {
             if (Controller* c = self.get())
                 c->showLoadingHint();
         });
+}
+
+ReadingLanguages Controller::readingLanguages() const {
+    const ReadingLanguages chosen =
+        storedLanguages(defaults.stringForKey(kSubtitleLanguagesKey).value_or(""));
+    return joinedLanguages(chosen, localeLanguages());
+}
+
+ReadingLanguages Controller::localeLanguages() const {
+    return platform_.systemLanguages ? languagesOfLocales(platform_.systemLanguages())
+                                     : ReadingLanguages();
 }
 
 void Controller::showLoadingHint() {

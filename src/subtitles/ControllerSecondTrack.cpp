@@ -22,8 +22,8 @@ namespace {
 constexpr const char* kPathKey = "SecondSubtitlePath";
 
 /// The second track's file and its own timing file (only the extra offset counts).
-SubtitleRead readSecondTrack(const std::string& path) {
-    return readSubtitleWithTiming(path, secondtrack::sidecarPathFor(path));
+SubtitleRead readSecondTrack(const std::string& path, const ReadingLanguages& languages) {
+    return readSubtitleWithTiming(path, secondtrack::sidecarPathFor(path), languages);
 }
 
 constexpr const char* kTagKey = "SecondSubtitleTag";
@@ -39,7 +39,9 @@ void Controller::loadSecondSubtitle(const std::string& path, SecondLoad how) {
     auto result = std::make_shared<std::optional<SubtitleRead>>();
     const WeakRef<Controller> self = weak();
     platform_.background.run(
-        [path, result] { *result = readSubtitleGuarded(readSecondTrack, path); },
+        [path, languages = readingLanguages(), result] {
+            *result = readSubtitleGuarded(readSecondTrack, path, languages);
+        },
         [self, ticket, path, how, result] {
             Controller* c = self.get();
             if (c && c->secondLoadTicket == ticket && *result)

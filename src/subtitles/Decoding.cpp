@@ -1,6 +1,7 @@
 #include "subtitles/Decoding.h"
 
 #include "subtitles/Gb18030Fast.h"
+#include "subtitles/ReadingLanguages.h"
 #include "subtitles/TaskCrew.h"
 #include "subtitles/TextJudge.h"
 #include "subtitles/Utf8.h"
@@ -9,9 +10,11 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/utf16.h>
 #include <vector>
 
@@ -33,7 +36,7 @@ constexpr std::string_view kWestern =
 constexpr std::string_view kCentral =
     "íáěéýčřžšůúňťďó|áíéýčžšôúľňťďäĺŕó|ęąóśłżćńź|éáőöóüíűú|čšžćđ|ăîâșțşţ|ëç|üäöß";
 constexpr std::string_view kBaltic = "ėšąųūįčžę|āēīūšņčžļķģ|äõüöšž";
-constexpr std::string_view kTurkish = "ıüşçğöâîû";
+constexpr std::string_view kTurkish = "ıİüşçğöâîû";
 constexpr std::string_view kVietnamese =
     "ếạảấầẩẫậắằẳẵặẹẻẽềểễệỉịọỏốồổỗộớờởỡợụủứừửữựỳỵỷỹàáâãèéêìíòóôõùúýăđĩũơư";
 
@@ -99,6 +102,65 @@ Converter strictConverter(LegacyEncoding e) {
     return c;
 }
 
+// Shows each sequence the converter cannot read as U+FFFD and counts it in
+// the std::size_t that `context` points to.
+void substituteCounting(const void* context, UConverterToUnicodeArgs* args, const char*, int32_t,
+                        UConverterCallbackReason reason, UErrorCode* err) {
+    if (reason > UCNV_IRREGULAR)
+        return; // reset, close, clone: nothing to read
+    ++*static_cast<std::size_t*>(const_cast<void*>(context));
+    *err = U_ZERO_ERROR;
+    const UChar replacement = 0xFFFD;
+    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
+}
+
+// A converter that reads on past damage, counting it in `*damaged`.
+Converter countingConverter(LegacyEncoding e, std::size_t* damaged) {
+    UErrorCode err = U_ZERO_ERROR;
+    Converter c(ucnv_open(info(e).icuName, &err));
+    if (U_FAILURE(err))
+        return nullptr;
+    ucnv_setToUCallBack(c.get(), substituteCounting, damaged, nullptr, nullptr, &err);
+    if (U_FAILURE(err))
+        return nullptr;
+    return c;
+}
+
+bool isUnicode(LegacyEncoding e) {
+    return e == LegacyEncoding::utf16le || e == LegacyEncoding::utf16be ||
+           e == LegacyEncoding::utf32le || e == LegacyEncoding::utf32be;
+}
+
+// The characters of UTF-8 `text` that are evidence for the encoding it was
+// read in: those beyond ASCII, or for UTF-16 and UTF-32 every one; less the
+// U+FFFD of the `damaged` spots.
+std::size_t goodCharacters(std::string_view text, bool everyCharacter, std::size_t damaged) {
+    std::size_t n = 0;
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        n += everyCharacter ? (b & 0xC0) != 0x80 : b >= 0xC0;
+    }
+    return n > damaged ? n - damaged : 0;
+}
+
+// The judge takes U+FFFD for a wrong reading's mark and charges it
+// heavily (20 points); a damaged spot within the limit costs as much as a
+// rare symbol (3 points) instead.
+constexpr double kDamageRefund = 17;
+
+// How much the user's languages favour `e`: a close call between readings
+// of a short file goes to the code page of a language the user reads, the
+// first language's before the next's; a clear lead stands.
+double languageBonus(LegacyEncoding e, std::span<const std::string> languages) {
+    constexpr double kFirstLanguage = 6, kStepDown = 0.5;
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        const auto encodings = encodingsOf(languages[i]);
+        if (std::find(encodings.begin(), encodings.end(), e) != encodings.end())
+            return std::max(kFirstLanguage - kStepDown * static_cast<double>(i), kStepDown);
+    }
+    return 0;
+}
+
 // No byte below 0x30 is part of a multi-byte character in any of the legacy
 // encodings (their trail bytes start at 0x30 in GB 18030, 0x40 elsewhere),
 // so a cut just after one keeps every character whole.
@@ -157,18 +219,24 @@ std::vector<std::string_view> samplePieces(std::string_view bytes, std::size_t k
     return pieces;
 }
 
-// The sample read in `e` as code points, pieces separated by line feeds;
-// none when the converter rejects a byte. A character cut at a piece's end
-// is left out.
-std::optional<std::u32string> readSample(const std::vector<std::string_view>& pieces,
-                                         LegacyEncoding e) {
-    Converter cnv = strictConverter(e);
+// The sample read in `e` as code points, pieces separated by line feeds,
+// with its damage. A character cut at a piece's end is left out.
+struct SampleReading {
+    std::u32string text;
+    Damage damage;
+};
+
+std::optional<SampleReading> readSample(const std::vector<std::string_view>& pieces,
+                                        LegacyEncoding e) {
+    SampleReading r;
+    Converter cnv = countingConverter(e, &r.damage.damaged);
     if (!cnv)
         return std::nullopt;
-    std::u32string out;
     std::vector<UChar> buf;
+    std::size_t beyondAscii = 0;
     for (std::string_view piece : pieces) {
-        buf.resize(piece.size() + 8);
+        // Each byte gives at most one code unit, or two as U+FFFD and its neighbour.
+        buf.resize(piece.size() * 2 + 8);
         ucnv_reset(cnv.get());
         UChar* t = buf.data();
         const char* s = piece.data();
@@ -181,12 +249,17 @@ std::optional<std::u32string> readSample(const std::vector<std::string_view>& pi
         for (int32_t k = 0; k < len;) {
             UChar32 c;
             U16_NEXT(buf.data(), k, len, c);
-            out.push_back(static_cast<char32_t>(c));
+            r.text.push_back(static_cast<char32_t>(c));
+            beyondAscii += c >= 0x80;
         }
-        out.push_back(U'\n');
+        r.text.push_back(U'\n');
     }
-    return out;
+    r.damage.good = beyondAscii > r.damage.damaged ? beyondAscii - r.damage.damaged : 0;
+    return r;
 }
+
+// A short sample settles most files; a close call reads a longer one.
+constexpr std::size_t kFirstSample = 2 * 1024, kFullSample = 8 * 1024;
 
 // The Unicode encoding a byte-order mark names, and the mark's length.
 std::optional<LegacyEncoding> byteOrderMark(std::string_view b, std::size_t& length) {
@@ -203,6 +276,34 @@ std::optional<LegacyEncoding> byteOrderMark(std::string_view b, std::size_t& len
         return LegacyEncoding::utf16le;
     if (b.substr(0, 2) == "\xFE\xFF")
         return LegacyEncoding::utf16be;
+    return std::nullopt;
+}
+
+// UTF-32 without a mark: every code unit of text is a code point, and the
+// top byte of each is NUL (the two top bytes, but for characters beyond the
+// first plane), which no text in another encoding keeps up for long.
+std::optional<LegacyEncoding> markLessUtf32(std::string_view b) {
+    const std::size_t len = std::min<std::size_t>(b.size(), 1024) & ~std::size_t{3};
+    if (len < 8)
+        return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data());
+    const auto fits = [&](bool bigEndian) {
+        std::size_t ascii = 0;
+        for (std::size_t i = 0; i < len; i += 4) {
+            const char32_t v = bigEndian ? char32_t(p[i]) << 24 | char32_t(p[i + 1]) << 16 |
+                                               char32_t(p[i + 2]) << 8 | p[i + 3]
+                                         : char32_t(p[i + 3]) << 24 | char32_t(p[i + 2]) << 16 |
+                                               char32_t(p[i + 1]) << 8 | p[i];
+            if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+                return false;
+            ascii += v < 0x80;
+        }
+        return ascii * 2 >= len / 4;
+    };
+    if (fits(false))
+        return LegacyEncoding::utf32le;
+    if (fits(true))
+        return LegacyEncoding::utf32be;
     return std::nullopt;
 }
 
@@ -239,18 +340,20 @@ const char* encodingName(LegacyEncoding encoding) {
     return info(encoding).name;
 }
 
-std::optional<ByteBuffer> convertToUtf8Buffer(std::string_view bytes, LegacyEncoding encoding) {
-    if (encoding == LegacyEncoding::gb18030)
-        if (auto fast = decodeGb18030TwoByte(bytes))
-            return fast;
-    Converter source = strictConverter(encoding);
+const WritingProfile& writingProfile(LegacyEncoding encoding) {
+    return info(encoding).profile;
+}
+
+namespace {
+
+// `bytes` through `source` into UTF-8; none when the converter stops.
+std::optional<ByteBuffer> convertWith(UConverter* source, std::string_view bytes, bool atEnd) {
     UErrorCode err = U_ZERO_ERROR;
     Converter target(ucnv_open("UTF-8", &err));
     if (!source || U_FAILURE(err))
         return std::nullopt;
-
     // A two-byte character becomes at most three UTF-8 bytes, a single byte
-    // (Latin-1 punctuation) at most three, a four-byte one four.
+    // (Latin-1 punctuation, or U+FFFD for damage) at most three, a four-byte one four.
     const std::size_t capacity = bytes.size() * 3 + 16;
     ByteBuffer out = ByteBuffer::uninitialized(capacity);
     char* t = out.data.get();
@@ -258,13 +361,23 @@ std::optional<ByteBuffer> convertToUtf8Buffer(std::string_view bytes, LegacyEnco
     UChar pivot[16384];
     UChar* pivotSource = pivot;
     UChar* pivotTarget = pivot;
-    ucnv_convertEx(target.get(), source.get(), &t, out.data.get() + capacity, &s,
+    ucnv_convertEx(target.get(), source, &t, out.data.get() + capacity, &s,
                    bytes.data() + bytes.size(), pivot, &pivotSource, &pivotTarget,
-                   pivot + std::size(pivot), true, true, &err);
+                   pivot + std::size(pivot), true, atEnd, &err);
     if (U_FAILURE(err))
         return std::nullopt;
     out.size = static_cast<std::size_t>(t - out.data.get());
     return out;
+}
+
+} // namespace
+
+std::optional<ByteBuffer> convertToUtf8Buffer(std::string_view bytes, LegacyEncoding encoding) {
+    if (encoding == LegacyEncoding::gb18030)
+        if (auto fast = decodeGb18030TwoByte(bytes))
+            return fast;
+    Converter source = strictConverter(encoding);
+    return convertWith(source.get(), bytes, true);
 }
 
 std::optional<std::string> convertToUtf8(std::string_view bytes, LegacyEncoding encoding) {
@@ -274,14 +387,31 @@ std::optional<std::string> convertToUtf8(std::string_view bytes, LegacyEncoding 
     return std::string(buf->view());
 }
 
-std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes) {
-    TaskCrew alone(1);
-    return rankLegacyEncodings(bytes, alone);
+std::optional<DamagedConversion> convertCountingDamage(std::string_view bytes,
+                                                       LegacyEncoding encoding, bool atEnd) {
+    if (encoding == LegacyEncoding::gb18030)
+        if (auto fast = decodeGb18030TwoByte(bytes))
+            return DamagedConversion{std::move(*fast), {}};
+    std::size_t damaged = 0;
+    Converter source = countingConverter(encoding, &damaged);
+    auto text = convertWith(source.get(), bytes, atEnd);
+    if (!text)
+        return std::nullopt;
+    DamagedConversion c{std::move(*text), {damaged, 0}};
+    // Only damage needs the evidence against it counted.
+    if (damaged > 0)
+        c.damage.good = goodCharacters(c.text.view(), isUnicode(encoding), damaged);
+    return c;
 }
 
-std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew& crew) {
-    // A short sample settles most files; a close call reads a longer one.
-    constexpr std::size_t kFirstSample = 2 * 1024, kFullSample = 8 * 1024;
+std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes,
+                                                std::span<const std::string> languages) {
+    TaskCrew alone(1);
+    return rankLegacyEncodings(bytes, alone, languages);
+}
+
+std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew& crew,
+                                                std::span<const std::string> languages) {
     constexpr double kClearLead = 40;
     std::vector<JudgedEncoding> ranked;
     for (std::size_t sampleBytes : {kFirstSample, kFullSample}) {
@@ -296,8 +426,13 @@ std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew
                     decodeGb18030TwoByte({});
                 return;
             }
-            if (auto text = readSample(pieces, kLegacy[i]))
-                scores[i] = judgeText(*text, info(kLegacy[i]).profile);
+            // A reading past the damage limit is not that encoding's text;
+            // one within it pays for its U+FFFD in the judging.
+            if (auto reading = readSample(pieces, kLegacy[i]);
+                reading && reading->damage.withinLimit())
+                scores[i] = judgeText(reading->text, info(kLegacy[i]).profile) +
+                            kDamageRefund * static_cast<double>(reading->damage.damaged) +
+                            languageBonus(kLegacy[i], languages);
         });
         ranked.clear();
         for (std::size_t i = 0; i < kLegacy.size(); ++i)
@@ -316,34 +451,70 @@ std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew
     return ranked;
 }
 
-std::optional<DecodedText> decodeSubtitleBytes(std::string_view bytes) {
+std::optional<DecodedText> decodeSubtitleBytes(std::string_view bytes,
+                                               std::span<const std::string> languages) {
     const std::size_t whole[] = {0};
     TaskCrew alone(1);
-    auto pieces = decodeSubtitlePieces(bytes, whole, alone);
+    auto pieces = decodeSubtitlePieces(bytes, whole, alone, languages);
     if (!pieces)
         return std::nullopt;
     DecodedText t;
     if (!pieces->converted.empty())
         t.converted = std::move(pieces->converted.front());
     t.skip = pieces->skip;
+    t.padding = pieces->padding;
     t.encoding = pieces->encoding;
+    t.damaged = pieces->damaged;
     return t;
 }
 
-std::optional<DecodedPieces>
-decodeSubtitlePieces(std::string_view bytes, std::span<const std::size_t> starts, TaskCrew& crew) {
-    const auto piece = [&](std::size_t i) {
-        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
-        return bytes.substr(starts[i], end - starts[i]);
-    };
-    const auto wholeText = [&](std::string_view from,
-                               LegacyEncoding e) -> std::optional<DecodedPieces> {
-        auto text = convertToUtf8Buffer(from, e);
-        if (!text)
+namespace {
+
+// Whether UTF-8 with more damage than the limit allows, though no more
+// damaged spots than good characters, still reads better than `best`, the
+// likeliest legacy reading: a short file with a stray byte or two has too
+// few good characters to clear the limit on their own. The UTF-8 reading is
+// judged as `best` is, without its U+FFFD.
+bool utf8ReadsBetter(std::string_view bytes, const JudgedEncoding& best,
+                     std::span<const std::string> languages) {
+    std::u32string text;
+    for (std::string_view piece : samplePieces(bytes, kFullSample)) {
+        const ByteBuffer reading = utf8::repaired(piece, false);
+        const std::string_view v = reading.view();
+        for (std::size_t i = 0; i < v.size();)
+            if (const char32_t c = utf8::next(v, i); c != 0xFFFD)
+                text.push_back(c);
+        text.push_back(U'\n');
+    }
+    return judgeText(text, info(best.encoding).profile) + languageBonus(best.encoding, languages) >=
+           best.score;
+}
+
+// UTF-8 with its damage repaired, piece by piece.
+DecodedPieces repairedUtf8(const Damage& d, std::size_t pieces, TaskCrew& crew,
+                           const std::function<std::string_view(std::size_t)>& piece) {
+    DecodedPieces t;
+    t.converted.resize(pieces);
+    crew.run(pieces, [&](std::size_t i) {
+        t.converted[i] = utf8::repaired(piece(i), i + 1 == pieces);
+    });
+    t.damaged = d.damaged;
+    return t;
+}
+
+// A UTF-16 or UTF-32 file, known by its mark or its NULs, read whole.
+std::optional<DecodedPieces> unicodeText(std::string_view bytes) {
+    const auto read = [&](std::size_t from, LegacyEncoding e) -> std::optional<DecodedPieces> {
+        const std::size_t unit =
+            e == LegacyEncoding::utf32le || e == LegacyEncoding::utf32be ? 4 : 2;
+        const std::size_t end = std::max(from, lengthWithoutPadding(bytes, unit));
+        auto text = convertCountingDamage(bytes.substr(from, end - from), e);
+        if (!text || !text->damage.withinLimit())
             return std::nullopt;
         DecodedPieces t;
-        t.converted.push_back(std::move(*text));
+        t.converted.push_back(std::move(text->text));
         t.encoding = e;
+        t.damaged = text->damage.damaged;
         return t;
     };
     // A mark counts when NULs follow, as the ASCII of any UTF-16 or UTF-32
@@ -351,38 +522,80 @@ decodeSubtitlePieces(std::string_view bytes, std::span<const std::size_t> starts
     std::size_t markLength = 0;
     if (auto unicode = byteOrderMark(bytes, markLength))
         if (std::memchr(bytes.data(), 0, std::min<std::size_t>(bytes.size(), 1024)))
-            if (auto t = wholeText(bytes.substr(markLength), *unicode))
+            if (auto t = read(markLength, *unicode))
                 return t;
-    if (auto unicode = markLessUtf16(bytes))
-        if (auto t = wholeText(bytes, *unicode))
-            return t;
+    const std::string_view unpadded = bytes.substr(0, lengthWithoutPadding(bytes));
+    for (auto unicode : {markLessUtf32(unpadded), markLessUtf16(unpadded)})
+        if (unicode)
+            if (auto t = read(0, *unicode))
+                return t;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<DecodedPieces> decodeSubtitlePieces(std::string_view file,
+                                                  std::span<const std::size_t> starts,
+                                                  TaskCrew& crew,
+                                                  std::span<const std::string> languages) {
+    if (auto t = unicodeText(file))
+        return t;
+    // The NUL padding some tools leave at the end is no text.
+    const std::string_view bytes = file.substr(0, lengthWithoutPadding(file));
+    const std::size_t padding = file.size() - bytes.size();
+    const std::size_t bom = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    const auto piece = [&](std::size_t i) {
+        const std::size_t begin = std::min(std::max(starts[i], i == 0 ? bom : 0), bytes.size());
+        const std::size_t end =
+            std::min(i + 1 < starts.size() ? starts[i + 1] : bytes.size(), bytes.size());
+        return bytes.substr(begin, std::max(begin, end) - begin);
+    };
 
     // Each task writes only its own element (no vector<bool>: its bits share bytes).
     std::vector<unsigned char> valid(starts.size(), 0);
     crew.run(starts.size(), [&](std::size_t i) { valid[i] = utf8::isValid(piece(i)); });
     if (std::find(valid.begin(), valid.end(), 0) == valid.end()) {
         DecodedPieces t;
-        if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-            t.skip = 3; // exactly one byte-order mark
+        t.skip = bom; // exactly one byte-order mark
+        t.padding = padding;
         return t;
     }
-    for (const JudgedEncoding& j : rankLegacyEncodings(bytes, crew)) {
-        std::vector<std::optional<ByteBuffer>> texts(starts.size());
+    // UTF-8 with a little damage stays UTF-8; with more, while the damage
+    // does not outnumber the good characters, when it reads better.
+    const Damage d = utf8::damage(bytes.substr(bom));
+    if (d.good > 0 && d.withinLimit())
+        return repairedUtf8(d, starts.size(), crew, piece);
+    const std::vector<JudgedEncoding> ranked = rankLegacyEncodings(bytes, crew, languages);
+    if (d.good > 0 && d.good >= d.damaged &&
+        (ranked.empty() || utf8ReadsBetter(bytes, ranked.front(), languages)))
+        return repairedUtf8(d, starts.size(), crew, piece);
+    for (const JudgedEncoding& j : ranked) {
+        std::vector<std::optional<DamagedConversion>> texts(starts.size());
         std::atomic<bool> refused{false};
         crew.run(starts.size(), [&](std::size_t i) {
             if (refused.load(std::memory_order_relaxed))
                 return; // the encoding has lost already
-            texts[i] = convertToUtf8Buffer(piece(i), j.encoding);
+            texts[i] = convertCountingDamage(piece(i), j.encoding, i + 1 == starts.size());
             if (!texts[i])
                 refused.store(true, std::memory_order_relaxed);
         });
         if (refused.load())
             continue;
+        Damage damage;
+        for (const std::optional<DamagedConversion>& text : texts)
+            damage += text->damage;
+        if (damage.damaged > 0) // the good characters of the undamaged pieces count too
+            for (const std::optional<DamagedConversion>& text : texts)
+                if (text->damage.damaged == 0)
+                    damage.good += goodCharacters(text->text.view(), isUnicode(j.encoding), 0);
+        if (!damage.withinLimit())
+            continue; // the sample was good, the rest of the file is not
         DecodedPieces t;
         t.converted.reserve(texts.size());
-        for (std::optional<ByteBuffer>& text : texts)
-            t.converted.push_back(std::move(*text));
+        for (std::optional<DamagedConversion>& text : texts)
+            t.converted.push_back(std::move(text->text));
         t.encoding = j.encoding;
+        t.damaged = damage.damaged;
         return t;
     }
     return std::nullopt;

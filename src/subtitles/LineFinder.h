@@ -5,8 +5,9 @@
 // to forty bytes), so a memchr call per line spends most of its time starting
 // up; this looks at 64 bytes at a time and keeps the positions of their line
 // ends as a bit mask, so most lines cost a bit scan. The same pass notes the
-// carriage returns and the bytes that start markup ('<', '{', '&'), so that
-// a cue's text is searched for them only when it has them.
+// carriage returns, the bytes that start markup ('<', '{', '&') and those
+// that may be control characters no text shows, so that a cue's text is
+// searched for them only when it has them.
 
 #include <bit>
 #include <cstdint>
@@ -52,12 +53,17 @@ public:
     bool hasMarkup(std::size_t begin, std::size_t end) const {
         return holds(markup_, lastMarkup_, begin, end);
     }
+    /// Whether [begin, end) may hold a control character other than tab, VT,
+    /// FF and the line ends: a C0 control, DEL, or 0xC2 (which leads the C1 controls).
+    bool hasControl(std::size_t begin, std::size_t end) const {
+        return holds(control_, lastControl_, begin, end);
+    }
 
 private:
     static constexpr std::size_t kBlock = 64;
 
     struct Masks {
-        std::uint64_t lf = 0, cr = 0, markup = 0;
+        std::uint64_t lf = 0, cr = 0, markup = 0, control = 0;
     };
 
     // Blocks load one after the other from the first, so the last CR and
@@ -68,6 +74,8 @@ private:
                 lastCr_ = base_ + 64 - static_cast<std::size_t>(std::countl_zero(cr_));
             if (markup_)
                 lastMarkup_ = base_ + 64 - static_cast<std::size_t>(std::countl_zero(markup_));
+            if (control_)
+                lastControl_ = base_ + 64 - static_cast<std::size_t>(std::countl_zero(control_));
         }
         base_ = base;
         Masks m = n_ - base >= kBlock ? fullBlock(p_ + base) : partialBlock(p_ + base, n_ - base);
@@ -76,6 +84,7 @@ private:
         ends_ = m.lf | (m.cr & ~lfNext);
         cr_ = m.cr;
         markup_ = m.markup;
+        control_ = m.control;
     }
 
     // `last` is one past the last such byte before the current block, or 0.
@@ -98,6 +107,8 @@ private:
             m.lf |= s[i] == '\n' ? bit : 0;
             m.cr |= s[i] == '\r' ? bit : 0;
             m.markup |= s[i] == '<' || s[i] == '{' || s[i] == '&' ? bit : 0;
+            const auto b = static_cast<unsigned char>(s[i]);
+            m.control |= (b < 0x20 && (b < '\t' || b > '\r')) || b == 0x7F || b == 0xC2 ? bit : 0;
         }
         return m;
     }
@@ -106,6 +117,9 @@ private:
 #if defined(__SSE2__)
         const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
         const __m128i lt = _mm_set1_epi8('<'), brace = _mm_set1_epi8('{'), amp = _mm_set1_epi8('&');
+        const __m128i lastControl = _mm_set1_epi8(0x1F), beforeTab = _mm_set1_epi8('\t' - 1);
+        const __m128i lastSpace = _mm_set1_epi8('\r');
+        const __m128i del = _mm_set1_epi8(0x7F), c1Lead = _mm_set1_epi8(static_cast<char>(0xC2));
         Masks m;
         for (int k = 0; k < 4; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
@@ -118,6 +132,14 @@ private:
                 bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, brace)),
                                   _mm_cmpeq_epi8(v, amp)))
                 << (16 * k);
+            // Bytes up to 0x1F (unsigned) but tab to CR, DEL, 0xC2.
+            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
+            const __m128i allowed = _mm_andnot_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, beforeTab), v),
+                                                     _mm_cmpeq_epi8(_mm_min_epu8(v, lastSpace), v));
+            m.control |= bits(_mm_or_si128(_mm_andnot_si128(allowed, low),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, del),
+                                                        _mm_cmpeq_epi8(v, c1Lead))))
+                         << (16 * k);
         }
         return m;
 #else
@@ -128,8 +150,8 @@ private:
     const char* p_;
     std::size_t n_;
     std::size_t base_ = 0;
-    std::uint64_t ends_ = 0, cr_ = 0, markup_ = 0;
-    std::size_t lastCr_ = 0, lastMarkup_ = 0;
+    std::uint64_t ends_ = 0, cr_ = 0, markup_ = 0, control_ = 0;
+    std::size_t lastCr_ = 0, lastMarkup_ = 0, lastControl_ = 0;
 };
 
 } // namespace caplumina

@@ -93,7 +93,7 @@ std::vector<std::size_t> pieceStarts(std::string_view text, std::size_t pieceByt
 }
 
 std::optional<ParseResult> parseInPieces(ByteBuffer& bytes, std::optional<SubtitleFormat> format,
-                                         const PiecePlan& plan) {
+                                         const PiecePlan& plan, std::span<const std::string> languages) {
     if (format == SubtitleFormat::ass || plan.maxPieces < 2)
         return std::nullopt;
     const std::string_view raw = bytes.view();
@@ -101,7 +101,7 @@ std::optional<ParseResult> parseInPieces(ByteBuffer& bytes, std::optional<Subtit
     if (starts.size() < 2)
         return std::nullopt;
     TaskCrew crew(plan.threads);
-    auto decoded = decodeSubtitlePieces(raw, starts, crew);
+    auto decoded = decodeSubtitlePieces(raw, starts, crew, languages);
     if (bytes.changed())
         return changedWhileRead();
     if (!decoded)
@@ -112,8 +112,10 @@ std::optional<ParseResult> parseInPieces(ByteBuffer& bytes, std::optional<Subtit
         pieces.resize(starts.size());
         for (std::size_t i = 0; i < starts.size(); ++i) {
             const std::size_t begin = i == 0 ? decoded->skip : starts[i];
-            const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : raw.size();
-            pieces[i].text = raw.substr(begin, end - begin);
+            const std::size_t textEnd = raw.size() - decoded->padding;
+            const std::size_t end =
+                std::min(i + 1 < starts.size() ? starts[i + 1] : textEnd, textEnd);
+            pieces[i].text = raw.substr(std::min(begin, end), end - std::min(begin, end));
         }
     } else {
         pieces.resize(decoded->converted.size());

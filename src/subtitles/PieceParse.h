@@ -38,12 +38,12 @@ std::vector<std::size_t> pieceStarts(std::string_view text, std::size_t pieceByt
 /// SRTParser::parseBuffer with the file cut as `plan` says; ASS files, and
 /// files that the plan leaves whole, in one piece.
 ParseResult parseBufferWithPlan(ByteBuffer bytes, std::optional<SubtitleFormat> format,
-                                const PiecePlan& plan);
+                                const PiecePlan& plan, std::span<const std::string> languages = {});
 
 /// The parse in pieces, or none (`bytes` then untouched) when the file is
 /// not cut: ASS, or a single piece. UTF-16 and UTF-32 text, decoded whole,
 /// is parsed as one piece.
 std::optional<ParseResult> parseInPieces(ByteBuffer& bytes, std::optional<SubtitleFormat> format,
-                                         const PiecePlan& plan);
+                                         const PiecePlan& plan, std::span<const std::string> languages = {});
 
 } // namespace caplumina

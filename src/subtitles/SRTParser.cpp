@@ -44,16 +44,17 @@ SubtitleFormat formatOfText(std::string_view text) {
     return SubtitleFormat::subrip;
 }
 
-ParseResult SRTParser::parse(const std::string& path) {
+ParseResult SRTParser::parse(const std::string& path, std::span<const std::string> languages) {
     auto bytes = readFileBuffer(path);
     if (!bytes)
         return unexpected(ParseFailure{bytes.error()});
-    return parseFile(std::move(bytes).value(), path);
+    return parseFile(std::move(bytes).value(), path, languages);
 }
 
-ParseResult SRTParser::parseFile(ByteBuffer bytes, const std::string& path) {
+ParseResult SRTParser::parseFile(ByteBuffer bytes, const std::string& path,
+                                 std::span<const std::string> languages) {
     try {
-        ParseResult parsed = parseBuffer(std::move(bytes), formatOfName(path));
+        ParseResult parsed = parseBuffer(std::move(bytes), formatOfName(path), languages);
         using Refusal = FileReadError::Refusal;
         if (!parsed && parsed.error() == ParseFailure{FileReadError(Refusal::changedWhileRead, {})})
             return unexpected(
@@ -65,11 +66,12 @@ ParseResult SRTParser::parseFile(ByteBuffer bytes, const std::string& path) {
     }
 }
 
-ParseResult SRTParser::parseBytes(std::string bytes, std::optional<SubtitleFormat> format) {
+ParseResult SRTParser::parseBytes(std::string bytes, std::optional<SubtitleFormat> format,
+                                  std::span<const std::string> languages) {
     ByteBuffer buf = ByteBuffer::uninitialized(bytes.size());
     std::memcpy(buf.data.get(), bytes.data(), bytes.size());
     buf.size = bytes.size();
-    return parseBuffer(std::move(buf), format);
+    return parseBuffer(std::move(buf), format, languages);
 }
 
 namespace {
@@ -101,18 +103,20 @@ std::vector<Cue> parseLines(std::string_view text, SubtitleFormat format, CueTex
 }
 
 // The file's bytes decoded and parsed in one pass.
-ParseResult parseWhole(ByteBuffer bytes, std::optional<SubtitleFormat> format) {
-    auto decoded = decodeSubtitleBytes(bytes.view());
+ParseResult parseWhole(ByteBuffer bytes, std::optional<SubtitleFormat> format,
+                       std::span<const std::string> languages) {
+    auto decoded = decodeSubtitleBytes(bytes.view(), languages);
     if (bytes.changed())
         return changedWhileRead();
     if (!decoded)
         return unexpected(ParseFailure{SRTParseError::unreadable});
-    std::size_t skip = decoded->skip;
+    std::size_t skip = decoded->skip, padding = decoded->padding;
     if (decoded->converted) {
         bytes = std::move(*decoded->converted); // the file's bytes are done with
-        skip = 0;
+        skip = padding = 0;
     }
     std::string_view text = bytes.view().substr(skip);
+    text.remove_suffix(std::min(padding, text.size()));
     const SubtitleFormat f = format.value_or(formatOfText(text));
     if (f == SubtitleFormat::ass && std::memchr(text.data(), '\r', text.size())) {
         // The ASS reader takes line feeds only.
@@ -147,15 +151,16 @@ ParseResult parseWhole(ByteBuffer bytes, std::optional<SubtitleFormat> format) {
 } // namespace
 
 ParseResult parseBufferWithPlan(ByteBuffer bytes, std::optional<SubtitleFormat> format,
-                                const PiecePlan& plan) {
-    if (auto inPieces = parseInPieces(bytes, format, plan))
+                                const PiecePlan& plan, std::span<const std::string> languages) {
+    if (auto inPieces = parseInPieces(bytes, format, plan, languages))
         return std::move(*inPieces);
-    return parseWhole(std::move(bytes), format);
+    return parseWhole(std::move(bytes), format, languages);
 }
 
-ParseResult SRTParser::parseBuffer(ByteBuffer bytes, std::optional<SubtitleFormat> format) {
+ParseResult SRTParser::parseBuffer(ByteBuffer bytes, std::optional<SubtitleFormat> format,
+                                   std::span<const std::string> languages) {
     const PiecePlan plan = piecePlanFor(bytes.size);
-    return parseBufferWithPlan(std::move(bytes), format, plan);
+    return parseBufferWithPlan(std::move(bytes), format, plan, languages);
 }
 
 std::vector<Cue> SRTParser::parseText(std::string text, SubtitleFormat format) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,24 +40,28 @@ public:
     /// Reads the file at `path` whole and parses it in the format its name
     /// says, else the one its text begins with. Fails with the read's error
     /// (see readFileBuffer; running out of memory is ENOMEM), or with
-    /// SRTParseError::unreadable when no encoding fits.
-    static ParseResult parse(const std::string& path);
+    /// SRTParseError::unreadable when no encoding fits. The encodings of
+    /// `languages` (ReadingLanguages.h) are favoured on close calls.
+    static ParseResult parse(const std::string& path, std::span<const std::string> languages = {});
 
     /// Parses the bytes read from the file at `path` (see readFileBuffer), as
     /// `parse` does after reading them: a mapped file that changed while it
     /// was read fails with FileReadError::Refusal::changedWhileRead.
-    static ParseResult parseFile(ByteBuffer bytes, const std::string& path);
+    static ParseResult parseFile(ByteBuffer bytes, const std::string& path,
+                                 std::span<const std::string> languages = {});
 
     /// Parses a file's bytes, as `parse` does after reading them; without a
     /// format, the text's beginning decides.
     static ParseResult parseBytes(std::string bytes,
-                                  std::optional<SubtitleFormat> format = std::nullopt);
+                                  std::optional<SubtitleFormat> format = std::nullopt,
+                                  std::span<const std::string> languages = {});
 
     /// Parses a file's bytes held in a buffer (reused in place). A file of a
     /// few MiB or more is decoded and parsed in pieces on a few threads
     /// (PieceParse.h), which end before this returns.
     static ParseResult parseBuffer(ByteBuffer bytes,
-                                   std::optional<SubtitleFormat> format = std::nullopt);
+                                   std::optional<SubtitleFormat> format = std::nullopt,
+                                   std::span<const std::string> languages = {});
 
     /// Parses text already decoded to UTF-8 (no byte-order mark).
     static std::vector<Cue> parseText(std::string text,

@@ -7,12 +7,13 @@
 
 namespace caplumina {
 
-SubtitleRead readSubtitle(const std::string& path) {
-    return readSubtitleWithTiming(path, sidecar::pathFor(path));
+SubtitleRead readSubtitle(const std::string& path, const ReadingLanguages& languages) {
+    return readSubtitleWithTiming(path, sidecar::pathFor(path), languages);
 }
 
-SubtitleRead readSubtitleWithTiming(const std::string& path, const std::string& timingPath) {
-    SubtitleRead read{SRTParser::parse(path), {}, std::nullopt, {}};
+SubtitleRead readSubtitleWithTiming(const std::string& path, const std::string& timingPath,
+                                    const ReadingLanguages& languages) {
+    SubtitleRead read{SRTParser::parse(path, languages), {}, std::nullopt, {}};
     if (!read.parsed)
         return read;
     read.starts.reserve(read.parsed->size());
@@ -28,9 +29,10 @@ SubtitleRead readSubtitleWithTiming(const std::string& path, const std::string& 
     return read;
 }
 
-SubtitleRead readSubtitleGuarded(const SubtitleReader& reader, const std::string& path) {
+SubtitleRead readSubtitleGuarded(const SubtitleReader& reader, const std::string& path,
+                                 const ReadingLanguages& languages) {
     try {
-        return reader(path);
+        return reader(path, languages);
     } catch (const std::bad_alloc&) {
         return {unexpected(ParseFailure{FileReadError{ENOMEM}}), {}, std::nullopt, {}};
     }

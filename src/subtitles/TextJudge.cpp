@@ -323,229 +323,271 @@ private:
     std::vector<std::pair<char32_t, int>> counts_;
 };
 
-} // namespace
+// Reads a text one character at a time and scores it as `profile` says:
+// one method per kind of character, the word being read as state.
+class TextReader {
+public:
+    explicit TextReader(const WritingProfile& profile)
+        : profile_(profile), w_(profile.writing), native_(nativeGroup(w_)) {}
 
-double judgeText(std::u32string_view text, const WritingProfile& profile) {
-    const Writing w = profile.writing;
-    const LetterGroup native = nativeGroup(w);
-    double score = 0;
-    LatinLetters latin;
-
-    // The word being read: its last letter's group and case, and its Latin letters.
-    LetterGroup prevGroup = LetterGroup::none;
-    bool prevAscii = false, prevLower = false, prevLetterOrMark = false;
-    char32_t prevLetter = 0;
-    bool prevMark = false;
-    int thaiConsonants = 0; // in a row, without a vowel
-    int asciiLetters = 0, nativeLetters = 0;
-    int cjkLetters = 0, cjkRun = 0, cjkBesideAscii = 0;
-    bool asciiBeforeCjkRun = false;
-    int nonAsciiLatinRun = 0;
-    bool wordHasAsciiLetter = false;
-    bool wordStart = true;
-    int cyrillicInWord = 0, cyrillicVowels = 0;
-    auto endWord = [&] {
-        // Russian words mix vowels and consonants: none has two letters or
-        // more without a vowel, few three or more with vowels alone.
-        if ((cyrillicInWord >= 2 && cyrillicVowels == 0) ||
-            (cyrillicInWord >= 3 && cyrillicVowels == cyrillicInWord))
-            score += kRareSymbol;
-        cyrillicInWord = cyrillicVowels = 0;
-        if (!wordHasAsciiLetter && nonAsciiLatinRun >= 3)
-            score += kLatinWordWithoutAscii * nonAsciiLatinRun;
-        prevGroup = LetterGroup::none;
-        nonAsciiLatinRun = 0;
-        wordHasAsciiLetter = false;
-        wordStart = true;
-    };
-
-    // A CJK letter: counts its run and whether it touches a Latin word.
-    auto enterCjk = [&] {
-        if (prevGroup == LetterGroup::latin && prevAscii) {
-            ++cjkBesideAscii;
-            asciiBeforeCjkRun = true;
-            cjkRun = 0;
-        } else if (prevGroup != LetterGroup::cjk) {
-            asciiBeforeCjkRun = false;
-            cjkRun = 0;
-        }
-        ++cjkRun;
-        ++cjkLetters;
-    };
-
-    for (char32_t c : text) {
-        const bool afterMark = prevMark;
-        prevMark = false;
-        if (c < 0x80) {
-            const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-            if (!letter) {
-                endWord();
-                prevLetterOrMark = false;
-                continue;
-            }
-            if (prevGroup != LetterGroup::none && prevGroup != LetterGroup::latin &&
-                prevGroup != LetterGroup::cjk)
-                score += kScriptInsideWord;
-            if (prevGroup == LetterGroup::cjk) {
-                ++cjkBesideAscii;
-                // One CJK character inside a Latin word is a misread accent.
-                if (asciiBeforeCjkRun && cjkRun == 1)
-                    score += kScriptInsideWord;
-            }
-            prevGroup = LetterGroup::latin;
-            prevAscii = true;
-            prevLower = c >= 'a';
-            wordHasAsciiLetter = true;
-            ++asciiLetters;
-            wordStart = false;
-            prevLetterOrMark = true;
-            continue;
-        }
-
+    void read(char32_t c) {
+        const bool afterMark = prevMark_;
+        prevMark_ = false;
+        if (c < 0x80)
+            return ascii(c);
         // The bulk of CJK text, without the property lookups.
-        if (c >= 0x4E00 && c <= 0x9FFF && isCjk(w)) {
-            if (prevGroup != LetterGroup::none && prevGroup != LetterGroup::cjk && !prevAscii)
-                score += kScriptInsideWord;
-            enterCjk();
-            score += hanPoints(c, w);
-            prevGroup = LetterGroup::cjk;
-            prevLetter = c;
-            prevAscii = prevLower = false;
-            wordStart = false;
-            prevLetterOrMark = true;
-            continue;
-        }
+        if (c >= 0x4E00 && c <= 0x9FFF && isCjk(w_))
+            return commonHan(c);
         const auto type = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)));
         if ((c >= 0x80 && c <= 0x9F) || type == U_PRIVATE_USE_CHAR || type == U_UNASSIGNED ||
-            type == U_SURROGATE || c == 0xFFFD) {
-            score += kImpossible;
-            endWord();
-            prevLetterOrMark = false;
-            continue;
-        }
+            type == U_SURROGATE || c == 0xFFFD)
+            return impossible();
         if (type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK ||
-            type == U_ENCLOSING_MARK) {
-            // Vowel signs, points and tone marks sit on letters, never alone;
-            // on Thai consonants they are as telling as the letters.
-            if (!prevLetterOrMark)
-                score += kRareSymbol;
-            else if (w == Writing::thai && prevGroup == LetterGroup::thai && !afterMark)
-                score += 1;
-            thaiConsonants = 0;
-            prevMark = true;
-            continue;
-        }
+            type == U_ENCLOSING_MARK)
+            return mark(afterMark);
+        const bool isLetter = u_isalpha(static_cast<UChar32>(c)) && type != U_MODIFIER_LETTER &&
+                              c != 0xAA && c != 0xBA;
+        if (!isLetter)
+            return symbol(c, type);
+        letter(c);
+    }
 
-        UErrorCode err = U_ZERO_ERROR;
-        const UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &err);
-        const bool letter = u_isalpha(static_cast<UChar32>(c)) && type != U_MODIFIER_LETTER &&
-                            c != 0xAA && c != 0xBA;
-        if (!letter) {
+    double score() {
+        endWord();
+        // A letter or two of another alphabet among Latin words is how an
+        // accented Latin letter looks when misread, not how such text is written.
+        if (nativeLetters_ > 0 && nativeLetters_ <= 2 && asciiLetters_ >= 10)
+            score_ += 3.0 * kUpperAfterLower * nativeLetters_;
+        // Chinese text writes Latin words beside its own, but a file whose only
+        // CJK characters touch Latin letters is Latin text with accents misread.
+        if (cjkLetters_ <= 3)
+            score_ += kRareSymbol * cjkBesideAscii_;
+        return score_ + latin_.score(profile_.alphabets, w_);
+    }
+
+private:
+    void ascii(char32_t c) {
+        const bool isLetter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+        if (!isLetter) {
             endWord();
-            prevLetterOrMark = false;
-            if (isCommonSymbol(c))
-                continue;
-            if (c >= 0x3000 && c <= 0x303F) // CJK punctuation
-                score += isCjk(w) ? 1 : -2;
-            else if (c >= 0xFF01 && c <= 0xFF60) // full-width forms
-                score += isCjk(w) ? 1 : -2;
-            else if (c >= 0x2500 && c <= 0x259F) // box drawing, blocks
-                score += -5;
-            else if (c >= 0x1F000 && c <= 0x1FAFF) // emoji
-                score += 0;
-            else if (c <= 0xFF || type == U_MODIFIER_LETTER || type == U_MODIFIER_SYMBOL ||
-                     (c >= 0x2000 && c <= 0x206F))
-                score += kRareSymbol;
-            else
-                score += -1;
-            continue;
+            prevLetterOrMark_ = false;
+            return;
         }
+        if (prevGroup_ != LetterGroup::none && prevGroup_ != LetterGroup::latin &&
+            prevGroup_ != LetterGroup::cjk)
+            score_ += kScriptInsideWord;
+        if (prevGroup_ == LetterGroup::cjk) {
+            ++cjkBesideAscii_;
+            // One CJK character inside a Latin word is a misread accent.
+            if (asciiBeforeCjkRun_ && cjkRun_ == 1)
+                score_ += kScriptInsideWord;
+        }
+        prevGroup_ = LetterGroup::latin;
+        prevAscii_ = true;
+        prevLower_ = c >= 'a';
+        wordHasAsciiLetter_ = true;
+        ++asciiLetters_;
+        wordStart_ = false;
+        prevLetterOrMark_ = true;
+    }
 
-        const LetterGroup group = groupOf(script);
+    void commonHan(char32_t c) {
+        if (prevGroup_ != LetterGroup::none && prevGroup_ != LetterGroup::cjk && !prevAscii_)
+            score_ += kScriptInsideWord;
+        enterCjk();
+        score_ += hanPoints(c, w_);
+        prevGroup_ = LetterGroup::cjk;
+        prevLetter_ = c;
+        prevAscii_ = prevLower_ = false;
+        wordStart_ = false;
+        prevLetterOrMark_ = true;
+    }
+
+    void impossible() {
+        score_ += kImpossible;
+        endWord();
+        prevLetterOrMark_ = false;
+    }
+
+    // Vowel signs, points and tone marks sit on letters, never alone; on
+    // Thai consonants they are as telling as the letters.
+    void mark(bool afterMark) {
+        if (!prevLetterOrMark_)
+            score_ += kRareSymbol;
+        else if (w_ == Writing::thai && prevGroup_ == LetterGroup::thai && !afterMark)
+            score_ += 1;
+        thaiConsonants_ = 0;
+        prevMark_ = true;
+    }
+
+    void symbol(char32_t c, UCharCategory type) {
+        endWord();
+        prevLetterOrMark_ = false;
+        if (isCommonSymbol(c))
+            return;
+        if (c >= 0x3000 && c <= 0x303F) // CJK punctuation
+            score_ += isCjk(w_) ? 1 : -2;
+        else if (c >= 0xFF01 && c <= 0xFF60) // full-width forms
+            score_ += isCjk(w_) ? 1 : -2;
+        else if (c >= 0x2500 && c <= 0x259F) // box drawing, blocks
+            score_ += -5;
+        else if (c >= 0x1F000 && c <= 0x1FAFF) // emoji
+            score_ += 0;
+        else if (c <= 0xFF || type == U_MODIFIER_LETTER || type == U_MODIFIER_SYMBOL ||
+                 (c >= 0x2000 && c <= 0x206F))
+            score_ += kRareSymbol;
+        else
+            score_ += -1;
+    }
+
+    void letter(char32_t c) {
+        UErrorCode err = U_ZERO_ERROR;
         const auto ch = static_cast<UChar32>(c);
+        const UScriptCode script = uscript_getScript(ch, &err);
+        const LetterGroup group = groupOf(script);
         const bool lower = u_isULowercase(ch);
         const bool upper = u_isUUppercase(ch);
 
-        if (prevGroup != LetterGroup::none && prevGroup != group &&
-            !(prevAscii && group == LetterGroup::cjk) &&
-            !(prevGroup == LetterGroup::cjk && group == LetterGroup::latin))
-            score += kScriptInsideWord;
-        if (prevGroup != LetterGroup::none && isFinalForm(prevLetter))
-            score += kRareSymbol;
-        if (upper && prevGroup != LetterGroup::none && prevLower)
-            score += kUpperAfterLower;
-        else if (upper && !wordStart)
-            score += -0.3; // readings that invert case turn text upper case
+        if (prevGroup_ != LetterGroup::none && prevGroup_ != group &&
+            !(prevAscii_ && group == LetterGroup::cjk) &&
+            !(prevGroup_ == LetterGroup::cjk && group == LetterGroup::latin))
+            score_ += kScriptInsideWord;
+        if (prevGroup_ != LetterGroup::none && isFinalForm(prevLetter_))
+            score_ += kRareSymbol;
+        if (upper && prevGroup_ != LetterGroup::none && prevLower_)
+            score_ += kUpperAfterLower;
+        else if (upper && !wordStart_)
+            score_ += -0.3; // readings that invert case turn text upper case
 
-        if (group == native && group != LetterGroup::latin && group != LetterGroup::cjk)
-            ++nativeLetters;
+        if (group == native_ && group != LetterGroup::latin && group != LetterGroup::cjk)
+            ++nativeLetters_;
         if (group == LetterGroup::latin) {
-            latin.add(static_cast<char32_t>(u_tolower(ch)));
-            ++nonAsciiLatinRun;
+            // "İ" lowers to an ASCII "i" and a dot: it keeps its own place.
+            latin_.add(c == 0x130 ? c : static_cast<char32_t>(u_tolower(ch)));
+            ++nonAsciiLatinRun_;
         } else if (group == LetterGroup::cjk) {
-            enterCjk();
-            if (script == USCRIPT_HAN)
-                score += hanPoints(c, w);
-            else if (script == USCRIPT_HANGUL) {
-                if (w != Writing::korean) {
-                    score += -2;
-                } else {
-                    switch (cjk::hangulSyllable(c)) {
-                    case cjk::Commonness::frequent:
-                        score += 3;
-                        break;
-                    case cjk::Commonness::everyday:
-                        score += 1;
-                        break;
-                    case cjk::Commonness::rare:
-                        score += -2;
-                        break;
-                    }
-                }
-            } else if (c >= 0xFF61 && c <= 0xFF9F) {
-                score += kRareSymbol; // half-width kana: the single bytes of Shift_JIS
-            } else {                  // kana
-                score += w == Writing::japanese ? 2 : -1;
-            }
-        } else if (group != native) {
-            score += -1;
-        } else if (group == LetterGroup::cyrillic) {
-            const auto l = static_cast<char32_t>(u_tolower(ch));
-            ++cyrillicInWord;
-            cyrillicVowels += isCyrillicVowel(l);
-            score += cyrillicLetter(l) +
-                     cyrillicPlacement(
-                         l, static_cast<char32_t>(u_tolower(static_cast<UChar32>(prevLetter))),
-                         prevGroup != LetterGroup::cyrillic);
-        } else if (group == LetterGroup::greek) {
-            score += greekLetter(static_cast<char32_t>(u_tolower(ch)));
-        } else if (group == LetterGroup::hebrew) {
-            score += hebrewLetter(c);
-        } else if (group == LetterGroup::arabic) {
-            score += arabicLetter(c);
-        } else if (group == LetterGroup::thai) {
-            score += thaiLetter(c, thaiConsonants);
+            cjkLetter(c, script);
+        } else if (group != native_) {
+            score_ += -1;
         } else {
-            score += 1;
+            score_ += nativeLetter(c, group);
         }
 
-        prevGroup = group;
-        prevLetter = c;
-        prevAscii = false;
-        prevLower = lower;
-        wordStart = false;
-        prevLetterOrMark = true;
+        prevGroup_ = group;
+        prevLetter_ = c;
+        prevAscii_ = false;
+        prevLower_ = lower;
+        wordStart_ = false;
+        prevLetterOrMark_ = true;
     }
-    endWord();
-    // A letter or two of another alphabet among Latin words is how an
-    // accented Latin letter looks when misread, not how such text is written.
-    if (nativeLetters > 0 && nativeLetters <= 2 && asciiLetters >= 10)
-        score += 3.0 * kUpperAfterLower * nativeLetters;
-    // Chinese text writes Latin words beside its own, but a file whose only
-    // CJK characters touch Latin letters is Latin text with accents misread.
-    if (cjkLetters <= 3)
-        score += kRareSymbol * cjkBesideAscii;
-    return score + latin.score(profile.alphabets, w);
+
+    void cjkLetter(char32_t c, UScriptCode script) {
+        enterCjk();
+        if (script == USCRIPT_HAN) {
+            score_ += hanPoints(c, w_);
+        } else if (script == USCRIPT_HANGUL) {
+            score_ += w_ != Writing::korean ? -2 : commonnessPoints(cjk::hangulSyllable(c));
+        } else if (c >= 0xFF61 && c <= 0xFF9F) {
+            score_ += kRareSymbol; // half-width kana: the single bytes of Shift_JIS
+        } else {                   // kana
+            score_ += w_ == Writing::japanese ? 2 : -1;
+        }
+    }
+
+    // A letter of the encoding's own script other than Latin and CJK.
+    double nativeLetter(char32_t c, LetterGroup group) {
+        const auto ch = static_cast<UChar32>(c);
+        switch (group) {
+        case LetterGroup::cyrillic: {
+            const auto l = static_cast<char32_t>(u_tolower(ch));
+            ++cyrillicInWord_;
+            cyrillicVowels_ += isCyrillicVowel(l);
+            return cyrillicLetter(l) +
+                   cyrillicPlacement(
+                       l, static_cast<char32_t>(u_tolower(static_cast<UChar32>(prevLetter_))),
+                       prevGroup_ != LetterGroup::cyrillic);
+        }
+        case LetterGroup::greek:
+            return greekLetter(static_cast<char32_t>(u_tolower(ch)));
+        case LetterGroup::hebrew:
+            return hebrewLetter(c);
+        case LetterGroup::arabic:
+            return arabicLetter(c);
+        case LetterGroup::thai:
+            return thaiLetter(c, thaiConsonants_);
+        default:
+            return 1;
+        }
+    }
+
+    static double commonnessPoints(cjk::Commonness level) {
+        switch (level) {
+        case cjk::Commonness::frequent:
+            return 3;
+        case cjk::Commonness::everyday:
+            return 1;
+        case cjk::Commonness::rare:
+            return -2;
+        }
+        return 0;
+    }
+
+    void endWord() {
+        // Russian words mix vowels and consonants: none has two letters or
+        // more without a vowel, few three or more with vowels alone.
+        if ((cyrillicInWord_ >= 2 && cyrillicVowels_ == 0) ||
+            (cyrillicInWord_ >= 3 && cyrillicVowels_ == cyrillicInWord_))
+            score_ += kRareSymbol;
+        cyrillicInWord_ = cyrillicVowels_ = 0;
+        if (!wordHasAsciiLetter_ && nonAsciiLatinRun_ >= 3)
+            score_ += kLatinWordWithoutAscii * nonAsciiLatinRun_;
+        prevGroup_ = LetterGroup::none;
+        nonAsciiLatinRun_ = 0;
+        wordHasAsciiLetter_ = false;
+        wordStart_ = true;
+    }
+
+    // A CJK letter: counts its run and whether it touches a Latin word.
+    void enterCjk() {
+        if (prevGroup_ == LetterGroup::latin && prevAscii_) {
+            ++cjkBesideAscii_;
+            asciiBeforeCjkRun_ = true;
+            cjkRun_ = 0;
+        } else if (prevGroup_ != LetterGroup::cjk) {
+            asciiBeforeCjkRun_ = false;
+            cjkRun_ = 0;
+        }
+        ++cjkRun_;
+        ++cjkLetters_;
+    }
+
+    const WritingProfile& profile_;
+    const Writing w_;
+    const LetterGroup native_;
+    double score_ = 0;
+    LatinLetters latin_;
+
+    // The word being read: its last letter's group and case, and its Latin letters.
+    LetterGroup prevGroup_ = LetterGroup::none;
+    bool prevAscii_ = false, prevLower_ = false, prevLetterOrMark_ = false, prevMark_ = false;
+    char32_t prevLetter_ = 0;
+    int thaiConsonants_ = 0; // in a row, without a vowel
+    int asciiLetters_ = 0, nativeLetters_ = 0;
+    int cjkLetters_ = 0, cjkRun_ = 0, cjkBesideAscii_ = 0;
+    bool asciiBeforeCjkRun_ = false;
+    int nonAsciiLatinRun_ = 0;
+    bool wordHasAsciiLetter_ = false;
+    bool wordStart_ = true;
+    int cyrillicInWord_ = 0, cyrillicVowels_ = 0;
+};
+
+} // namespace
+
+double judgeText(std::u32string_view text, const WritingProfile& profile) {
+    TextReader reader(profile);
+    for (char32_t c : text)
+        reader.read(c);
+    return reader.score();
 }
 
 } // namespace caplumina

@@ -45,6 +45,31 @@ bool isSpaceOrNewline(char32_t c) {
     return c == 0x85 || c == 0x2028 || c == 0x2029 || isBlankSpace(c);
 }
 
+namespace {
+// The controls the grammar reads as white space or line ends: they stay.
+bool isControlSpace(unsigned char b) {
+    return b == '\t' || b == '\n' || b == '\v' || b == '\f';
+}
+} // namespace
+
+std::size_t dropControlCharacters(char* text, std::size_t n) {
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < n; ++r) {
+        const auto b = static_cast<unsigned char>(text[r]);
+        if ((b < 0x20 && !isControlSpace(b)) || b == 0x7F)
+            continue;
+        if (b == 0xC2 && r + 1 < n) {
+            const auto next = static_cast<unsigned char>(text[r + 1]);
+            if (next <= 0x9F && next != 0x85) {
+                ++r; // the second byte of a C1 control
+                continue;
+            }
+        }
+        text[w++] = text[r];
+    }
+    return w;
+}
+
 std::size_t normalizeLineEnds(char* text, std::size_t n) {
     const void* first = std::memchr(text, '\r', n);
     if (!first)

@@ -35,6 +35,13 @@ bool isSpaceOrNewline(char32_t c);
 /// CR LF pairs become LF, then every other CR becomes LF, in place; returns the new size.
 std::size_t normalizeLineEnds(char* text, std::size_t size);
 
+/// Removes, in place, the control characters no text shows: C0 controls but
+/// those the grammar reads as white space (tab, LF, VT, FF), DEL, and the C1
+/// controls but NEL (a NUL or an escape byte left in a file, a Latin-1
+/// reading of a byte Windows-1252 leaves undefined); returns the new size.
+/// `text` is UTF-8 with LF line ends.
+std::size_t dropControlCharacters(char* text, std::size_t size);
+
 /// True when `line` is empty or holds only isRegexSpace characters.
 bool isRegexSpaceLine(std::string_view line);
 

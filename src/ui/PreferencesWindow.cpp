@@ -10,6 +10,7 @@
 #include "platform/PlayerDirectory.h"
 #include "platform/SystemLog.h"
 #include "platform/Views.h"
+#include "ui/LanguagesRow.h"
 #include "ui/PlayerRow.h"
 
 #include <cmath>
@@ -29,7 +30,8 @@ PreferencesContent PreferencesWindow::viewContent(bool playerChoice, bool startA
     s.title = "Caplumina Preferences";
     // The player row and its two-line note take the extra height, and so
     // does the check box; the second subtitle's two rows come last.
-    s.contentSize = {460, (playerChoice ? 400.0 : 320.0) + (startAtLogin ? 36.0 : 0.0)};
+    // The languages row and its note close the window.
+    s.contentSize = {460, (playerChoice ? 456.0 : 376.0) + (startAtLogin ? 36.0 : 0.0)};
     s.rowLabels = {"Text size", "Outline", "Opacity", "Background", "Subtitle folder"};
     s.sliders = {SliderSetup{12, 60, 28, 220, true}, SliderSetup{0, 12, 7, 220, true},
                  SliderSetup{0.2, 1.0, 0.92, 220, true}};
@@ -50,6 +52,7 @@ PreferencesContent PreferencesWindow::viewContent(bool playerChoice, bool startA
                                       "Show",
                                       SliderSetup{0.4, 1.2, 0.8, 220, true},
                                       110};
+    s.languagesRow = LanguagesRowSetup{LanguagesRow::kLabel, LanguagesRow::kPlaceholder, 220, 276};
     return s;
 }
 
@@ -67,6 +70,7 @@ PreferencesWindow::PreferencesWindow(Controller& c)
     actions.chooseSecondFile = [this] { chooseSecondFile(); };
     actions.secondSizeChanged = [this] { secondSizeChanged(); };
     actions.secondShownChanged = [this] { secondShownChanged(); };
+    actions.languagesChanged = [this] { languagesChanged(); };
     view_ = c.platform().dialogs.createPreferencesView(
         viewContent(players_.hasPlayerChoice(), loginItem_.isAvailable()), std::move(actions));
     syncFromController();
@@ -91,7 +95,28 @@ void PreferencesWindow::syncFromController() {
     view_->setSecondFileText(c->secondPath ? lastPathComponent(*c->secondPath) : kNoSecondText);
     view_->setSecondSize(c->secondSizeRatio);
     view_->setSecondShown(c->secondShown);
+    const ReadingLanguages chosen =
+        storedLanguages(c->defaults.stringForKey(kSubtitleLanguagesKey).value_or(""));
+    view_->setLanguagesText(LanguagesRow::text(chosen));
+    showLanguagesNote({}, chosen);
     refreshValueLabels();
+}
+
+void PreferencesWindow::languagesChanged() {
+    const LanguagesRow::Parsed typed = LanguagesRow::parse(view_->languagesText());
+    if (Controller* c = controller.get())
+        c->defaults.setString(kSubtitleLanguagesKey, storedForm(typed.codes));
+    // What was not understood stays in the field to be put right.
+    if (typed.unknown.empty())
+        view_->setLanguagesText(LanguagesRow::text(typed.codes));
+    showLanguagesNote(typed.unknown, typed.codes);
+}
+
+void PreferencesWindow::showLanguagesNote(const std::vector<std::string>& unknown,
+                                          const ReadingLanguages& chosen) {
+    const Controller* c = controller.get();
+    view_->setLanguagesNote(
+        LanguagesRow::note(unknown, chosen, c ? c->localeLanguages() : ReadingLanguages()));
 }
 
 void PreferencesWindow::syncPlayerRow(const Controller& c) {

@@ -7,6 +7,7 @@
 
 #include "core/WeakRef.h"
 #include "platform/PreferencesView.h"
+#include "subtitles/ReadingLanguages.h"
 
 #include <memory>
 #include <string>
@@ -55,6 +56,9 @@ public:
     void secondShownChanged();
     /// The second subtitle's file row: its name, or how to open one.
     static constexpr const char* kNoSecondText = "none \u2014 Shift+O opens one";
+    /// Stores the languages the field names under "SubtitleLanguages"; the
+    /// field then shows them by name, or as typed while some are not known.
+    void languagesChanged();
 
     PreferencesView& view() const { return *view_; }
 
@@ -66,6 +70,7 @@ private:
     /// Shows `setting` in the field: its item when listed, else as typed.
     void showPlayerSetting(const std::string& setting);
     void showPlayerNote(const std::string& stored);
+    void showLanguagesNote(const std::vector<std::string>& unknown, const ReadingLanguages& chosen);
 
     FileChooser& fileChooser_;
     PlayerDirectory& players_;

@@ -358,7 +358,7 @@ TEST_F(UiWidgets, SymbolsDrawnForTheWelcomeNamesOnly) {
 TEST_F(UiWidgets, PreferencesWindowControlsAndLayout) {
     QtPreferencesView v(PreferencesWindow::viewContent(false), {});
     EXPECT_EQ(v.windowTitle(), "Caplumina Preferences");
-    EXPECT_EQ(v.size(), QSize(460, 320));
+    EXPECT_EQ(v.size(), QSize(460, 376));
     EXPECT_EQ(v.minimumSize(), v.maximumSize()); // not resizable
     EXPECT_FALSE(v.windowFlags() & Qt::WindowMinimizeButtonHint);
     const int ranges[3][2] = {{12000, 60000}, {0, 12000}, {200, 1000}};
@@ -552,8 +552,13 @@ TEST_F(UiWidgets, PlayerRowSitsBelowTheFolderRowInATallerWindow) {
     EXPECT_GT(v.secondChooseButton()->y(), v.playerNote()->geometry().bottom());
     EXPECT_GT(v.secondSizeSlider()->y(), v.secondChooseButton()->geometry().bottom());
     EXPECT_EQ(v.secondSizeSlider()->x(), v.slider(PreferenceSlider::Font)->x());
+    // Then the languages field, its note under it.
+    EXPECT_GT(v.languagesField()->y(), v.secondSizeSlider()->geometry().bottom());
+    EXPECT_EQ(v.languagesField()->x(), v.slider(PreferenceSlider::Font)->x());
+    EXPECT_GT(v.languagesNote()->y(), v.languagesField()->geometry().bottom());
     QRect all = v.secondSizeSlider()->geometry() | label("Second subtitle size")->geometry() |
-                v.secondShownBox()->geometry();
+                v.secondShownBox()->geometry() | v.languagesNote()->geometry() |
+                label("Subtitle languages")->geometry();
     for (std::size_t i = 0; i < 3; ++i)
         all |= v.valueLabel(PreferenceSlider(i))->geometry();
     EXPECT_TRUE(v.rect().contains(all));

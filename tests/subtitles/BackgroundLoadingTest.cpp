@@ -73,10 +73,10 @@ struct Gate {
 };
 
 SubtitleReader slowReader(Gate& gate) {
-    return [&gate](const std::string& path) {
+    return [&gate](const std::string& path, const ReadingLanguages& languages) {
         gate.entered.set_value();
         gate.released.wait();
-        return readSubtitle(path);
+        return readSubtitle(path, languages);
     };
 }
 
@@ -141,7 +141,9 @@ TEST(BackgroundLoading, ANewerLoadWinsOverAnOlderOne) {
         f.c.subtitleReader = slowReader(gate);
         f.c.loadSubtitle(a);
         ASSERT_EQ(gate.entered.get_future().wait_for(10s), std::future_status::ready);
-        f.c.subtitleReader = readSubtitle;
+        f.c.subtitleReader = [](const std::string& path, const ReadingLanguages& languages) {
+            return readSubtitle(path, languages);
+        };
         f.c.loadSubtitle(b);
         gate.release.set_value();
         while (f.c.loading)

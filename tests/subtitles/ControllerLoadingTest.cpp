@@ -159,7 +159,7 @@ TEST(LoadSubtitle, AFileCutWhileItIsReadIsAFailedLoad) {
     Controller c(tp.platform(), std::nullopt);
     c.loadSubtitle(path);
     // The load's own steps, with the cut between the read and the parse.
-    c.subtitleReader = [](const std::string& p) {
+    c.subtitleReader = [](const std::string& p, const ReadingLanguages&) {
         auto bytes = readFileBuffer(p);
         EXPECT_TRUE(bytes && !bytes->writable()) << "mapped";
         EXPECT_EQ(::truncate(p.c_str(), 100), 0);
@@ -172,13 +172,44 @@ TEST(LoadSubtitle, AFileCutWhileItIsReadIsAFailedLoad) {
     EXPECT_EQ(c.cues.size(), 2u);
 }
 
+// A one-line Latvian file in Windows-1257 reads as Latvian for a user who
+// reads Latvian, by the preference or by the locale; the load hands the
+// reader the preference's languages first, then the locale's.
+TEST(LoadSubtitle, TheUsersLanguagesReachTheReader) {
+    TempDir dir;
+    const std::string path = dir.write("lv.srt", "1\n00:00:01,000 --> 00:00:02,000\n"
+                                                 "\xD0odien ir auksts.\n"); // "Šodien"
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    c.loadSubtitle(path);
+    ASSERT_EQ(c.cues.size(), 1u);
+    EXPECT_NE(c.cues[0].text.str(), "\u0160odien ir auksts."); // "Ðodien": a Western reading
+
+    tp.platform().systemLanguages = [] { return std::vector<std::string>{"lv_LV.UTF-8"}; };
+    c.loadSubtitle(path);
+    EXPECT_EQ(c.cues[0].text.str(), "\u0160odien ir auksts.");
+
+    tp.defaults.setString("SubtitleLanguages", "ru,xx,lv");
+    tp.platform().systemLanguages = [] { return std::vector<std::string>{"de-DE", "lv"}; };
+    ReadingLanguages handed;
+    c.subtitleReader = [&handed](const std::string& p, const ReadingLanguages& languages) {
+        handed = languages;
+        return readSubtitle(p, languages);
+    };
+    c.loadSubtitle(path);
+    EXPECT_EQ(handed, (ReadingLanguages{"ru", "lv", "de"}));
+    EXPECT_EQ(c.cues[0].text.str(), "\u0160odien ir auksts.");
+}
+
 TEST(LoadSubtitle, RunningOutOfMemoryIsAFailedLoad) {
     TempDir dir;
     std::string path = dir.write("a.srt", kTwoCues);
     TestPlatform tp;
     Controller c(tp.platform(), std::nullopt);
     c.loadSubtitle(path);
-    c.subtitleReader = [](const std::string&) -> SubtitleRead { throw std::bad_alloc(); };
+    c.subtitleReader = [](const std::string&, const ReadingLanguages&) -> SubtitleRead {
+        throw std::bad_alloc();
+    };
     c.loadSubtitle(dir.file("huge.srt"));
     EXPECT_EQ(status(c), std::string("Failed to load: ") + std::strerror(ENOMEM));
     EXPECT_EQ(c.subPath, path);

@@ -195,7 +195,7 @@ TEST(SRTDecoding, UndecodableBytesNeverFailBecauseLatin1TakesEveryByte) {
     std::string everyByte;
     for (int b = 0; b < 256; ++b)
         everyByte += static_cast<char>(b);
-    ParseResult r = SRTParser::parseBytes("00:00:01,000 --> 00:00:02,000\n" + everyByte);
+    ParseResult r = SRTParser::parseBytes("00:00:01,000 --> 00:00:02,000\nx" + everyByte);
     ASSERT_TRUE(r.hasValue());
     ASSERT_EQ(r->size(), 1u);
     EXPECT_EQ(localizedDescription(SRTParseError::unreadable),

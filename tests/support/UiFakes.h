@@ -49,6 +49,15 @@ public:
     void setSecondSizeText(const std::string& t) override { secondSizeText = t; }
     bool secondShown() const override { return secondShownValue; }
     void setSecondShown(bool shown) override { secondShownValue = shown; }
+    void setLanguagesText(const std::string& t) override { languages = t; }
+    std::string languagesText() const override { return languages; }
+    void setLanguagesNote(const std::string& t) override { languagesNote = t; }
+    /// The user types `text` into the languages field and commits it.
+    void typeLanguages(const std::string& text) {
+        languages = text;
+        if (actions.languagesChanged)
+            actions.languagesChanged();
+    }
     void center() override { ++centers; }
     void makeKeyAndOrderFront() override {
         visible = true;
@@ -76,6 +85,7 @@ public:
     std::array<std::string, 3> values;
     long background = 0;
     std::string folder;
+    std::string languages, languagesNote;
     std::vector<std::string> playerItems;
     long playerSelected = -1; // the selected player item, -1 while typed
     std::string player;       // the player field's text

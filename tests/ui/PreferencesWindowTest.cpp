@@ -5,6 +5,7 @@
 
 #include "core/Controller.h"
 #include "support/Fakes.h"
+#include "support/UiFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,39 @@ struct PrefsFixture : ::testing::Test {
     }
 };
 
+TEST_F(PrefsFixture, SubtitleLanguagesAreStoredByCodeAndShownByName) {
+    tp.platform().systemLanguages = [] { return std::vector<std::string>{"lv-LV", "C"}; };
+    FakePreferencesView& v = open();
+    EXPECT_EQ(v.content.languagesRow.label, "Subtitle languages");
+    EXPECT_EQ(v.languages, "");
+    EXPECT_EQ(v.languagesNote, "From the system: Latvian");
+
+    v.typeLanguages(" turkish; RU , tr,Latvian");
+    EXPECT_EQ(tp.defaults.stringForKey("SubtitleLanguages"), "tr,ru,lv");
+    EXPECT_EQ(v.languages, "Turkish, Russian, Latvian");
+    EXPECT_EQ(v.languagesNote, "Tells short files\u2019 code pages apart");
+    EXPECT_EQ(c->readingLanguages(), (ReadingLanguages{"tr", "ru", "lv"}));
+
+    // What is not understood stays as typed, and the rest is stored.
+    v.typeLanguages("zh-TW, Klingon");
+    EXPECT_EQ(tp.defaults.stringForKey("SubtitleLanguages"), "zh-hant");
+    EXPECT_EQ(v.languages, "zh-TW, Klingon");
+    EXPECT_EQ(v.languagesNote, "Not known: Klingon");
+    EXPECT_EQ(c->readingLanguages(), (ReadingLanguages{"zh-hant", "lv"}));
+
+    // Shown again, the stored languages come back by name.
+    c->menuPrefs();
+    EXPECT_EQ(v.languages, "Chinese (Traditional)");
+    EXPECT_EQ(v.languagesNote, "From the system: Latvian");
+    v.typeLanguages("");
+    EXPECT_EQ(tp.defaults.stringForKey("SubtitleLanguages"), "");
+    EXPECT_EQ(c->readingLanguages(), (ReadingLanguages{"lv"}));
+}
+
 TEST_F(PrefsFixture, ViewIsBuiltFromTheWindowsTextsAndRanges) {
     const PreferencesContent& s = open().content;
     EXPECT_EQ(s.title, "Caplumina Preferences");
-    EXPECT_EQ(s.contentSize, (Size{460, 320}));
+    EXPECT_EQ(s.contentSize, (Size{460, 376}));
     EXPECT_EQ(s.rowLabels, (std::array<std::string, 5>{"Text size", "Outline", "Opacity",
                                                        "Background", "Subtitle folder"}));
     const double ranges[3][3] = {{12, 60, 28}, {0, 12, 7}, {0.2, 1.0, 0.92}};
@@ -316,7 +346,7 @@ TEST(StartAtLogin, TheBoxShowsAndSetsTheLoginItem) {
     c.menuPrefs();
     FakePreferencesView& v = *tp.dialogs.preferencesViews.back();
     EXPECT_EQ(v.content.startAtLoginTitle, std::optional<std::string>("Start at Login"));
-    EXPECT_EQ(v.content.contentSize, (Size{460, 356}));
+    EXPECT_EQ(v.content.contentSize, (Size{460, 412}));
     EXPECT_TRUE(v.loginBox);
 
     v.clickStartAtLogin();

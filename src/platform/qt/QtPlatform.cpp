@@ -1,5 +1,7 @@
 #include "platform/qt/QtPlatform.h"
 
+#include <QLocale>
+
 #include "platform/Updater.h"
 #include "platform/posix/StderrLog.h"
 #include "platform/posix/SystemClock.h"
@@ -64,6 +66,12 @@ QtPlatform::QtPlatform(QApplication& app, SyncFactory makeSync, PlayerDirectory&
                                               : makeQtUpdater(i.dialogs);
                      },
                      std::move(makeSync)});
+    platform_->systemLanguages = [] {
+        std::vector<std::string> names;
+        for (const QString& name : QLocale::system().uiLanguages())
+            names.push_back(name.toStdString());
+        return names;
+    };
 }
 
 QtPlatform::~QtPlatform() = default;

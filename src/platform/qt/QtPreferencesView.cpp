@@ -100,6 +100,8 @@ QtPreferencesView::QtPreferencesView(const PreferencesContent& content,
     int row = content_.playerRow ? 6 : 5;
     buildSecondRows(*grid, row, content_.secondRow);
     row += 2;
+    buildLanguagesRow(*grid, row, content_.languagesRow);
+    ++row;
     if (content_.startAtLoginTitle) {
         startAtLogin_ = new QCheckBox(QString::fromStdString(*content_.startAtLoginTitle), this);
         connect(startAtLogin_, &QCheckBox::clicked, this, [this] {
@@ -146,6 +148,52 @@ void QtPreferencesView::buildPlayerRow(QGridLayout& grid, int row, const PlayerR
     column->addWidget(player_, 0, Qt::AlignLeft);
     column->addWidget(playerNote_, 0, Qt::AlignLeft);
     grid.addLayout(column, row, 1, 1, 2);
+}
+
+void QtPreferencesView::buildLanguagesRow(QGridLayout& grid, int row,
+                                          const LanguagesRowSetup& setup) {
+    languages_ = new QLineEdit(this);
+    languages_->setPlaceholderText(QString::fromStdString(setup.placeholder));
+    languages_->setFixedWidth(int(setup.fieldWidth));
+    // Return, or leaving the field, commits what was typed; leaving it
+    // unchanged reports nothing.
+    connect(languages_, &QLineEdit::editingFinished, this, [this] {
+        if (languages_->text() == languagesSettled_)
+            return;
+        languagesSettled_ = languages_->text();
+        if (actions_.languagesChanged)
+            actions_.languagesChanged();
+    });
+    languagesNote_ = new QLabel(this);
+    makeSecondary(*languagesNote_);
+    QFont small = languagesNote_->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    languagesNote_->setFont(small);
+    languagesNote_->setMaximumWidth(int(setup.noteMaxWidth));
+
+    auto* label = new QLabel(QString::fromStdString(setup.label), this);
+    label->setFixedHeight(languages_->sizeHint().height());
+    grid.addWidget(label, row, 0, Qt::AlignRight | Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addWidget(languages_, 0, Qt::AlignLeft);
+    column->addWidget(languagesNote_, 0, Qt::AlignLeft);
+    grid.addLayout(column, row, 1, 1, 2);
+}
+
+void QtPreferencesView::setLanguagesText(const std::string& text) {
+    languagesSettled_ = QString::fromStdString(text);
+    languages_->setText(languagesSettled_);
+}
+
+std::string QtPreferencesView::languagesText() const {
+    return languages_->text().toStdString();
+}
+
+void QtPreferencesView::setLanguagesNote(const std::string& text) {
+    languagesNoteText_ = QString::fromStdString(text);
+    languagesNote_->setText(languagesNote_->fontMetrics().elidedText(
+        languagesNoteText_, Qt::ElideMiddle, int(content_.languagesRow.noteMaxWidth)));
 }
 
 void QtPreferencesView::buildSecondRows(QGridLayout& grid, int row,

@@ -15,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSlider;
 
@@ -48,6 +49,9 @@ public:
     void setSecondSizeText(const std::string& text) override;
     bool secondShown() const override;
     void setSecondShown(bool shown) override;
+    void setLanguagesText(const std::string& text) override;
+    std::string languagesText() const override;
+    void setLanguagesNote(const std::string& text) override;
     void center() override;
     void makeKeyAndOrderFront() override;
     bool isVisible() const override { return QWidget::isVisible(); }
@@ -71,6 +75,11 @@ public:
     QPushButton* secondChooseButton() const { return secondChoose_; }
     QCheckBox* secondShownBox() const { return secondShown_; }
     QSlider* secondSizeSlider() const { return secondSize_; }
+    /// The "Subtitle languages" field and its note.
+    QLineEdit* languagesField() const { return languages_; }
+    QLabel* languagesNote() const { return languagesNote_; }
+    /// The note's whole text (it is shown truncated in the middle).
+    QString languagesNoteText() const { return languagesNoteText_; }
     QLabel* secondSizeLabel() const { return secondSizeValue_; }
 
     static int toPosition(double value) { return int(std::lround(value * kStepsPerUnit)); }
@@ -82,6 +91,7 @@ private:
     void buildPlayerRow(QGridLayout& grid, int row, const PlayerRowSetup& setup);
     void playerCommitted();
     void buildSecondRows(QGridLayout& grid, int row, const SecondTrackRowSetup& setup);
+    void buildLanguagesRow(QGridLayout& grid, int row, const LanguagesRowSetup& setup);
 
     PreferencesContent content_;
     PreferencesViewActions actions_;
@@ -103,6 +113,10 @@ private:
     QSlider* secondSize_ = nullptr;
     QLabel* secondSizeValue_ = nullptr;
     double secondExact_ = 0;
+    QLineEdit* languages_ = nullptr;
+    QLabel* languagesNote_ = nullptr;
+    QString languagesNoteText_;
+    QString languagesSettled_; // the field's text when last set or reported
 };
 
 } // namespace caplumina

@@ -1,0 +1,223 @@
+#include "subtitles/ReadingLanguages.h"
+
+#include <algorithm>
+#include <array>
+
+namespace caplumina {
+
+namespace {
+
+using E = LegacyEncoding;
+
+constexpr E kGb[] = {E::gb18030, E::big5};
+constexpr E kBig5[] = {E::big5, E::gb18030};
+constexpr E kJapanese[] = {E::shiftJis, E::eucJp};
+constexpr E kKorean[] = {E::cp949};
+constexpr E kCentral[] = {E::windows1250, E::iso8859_2};
+constexpr E kCyrillic[] = {E::windows1251, E::koi8r};
+constexpr E kUkrainian[] = {E::windows1251, E::koi8u};
+constexpr E kGreek[] = {E::windows1253, E::iso8859_7};
+constexpr E kTurkish[] = {E::windows1254};
+constexpr E kHebrew[] = {E::windows1255, E::iso8859_8};
+constexpr E kArabic[] = {E::windows1256};
+constexpr E kBaltic[] = {E::windows1257};
+constexpr E kVietnamese[] = {E::windows1258};
+constexpr E kThai[] = {E::windows874};
+constexpr E kWestern[] = {E::latin1, E::iso8859_15};
+
+struct Language {
+    std::string_view code;
+    std::string_view name; // English, as the preference shows it
+    std::span<const E> encodings;
+};
+
+// English and the languages written in ASCII alone have no code page to
+// favour: they are known so that the preference takes them, and break no tie.
+constexpr Language kLanguages[] = {
+    {"zh-hans", "Chinese (Simplified)", kGb},
+    {"zh-hant", "Chinese (Traditional)", kBig5},
+    {"ja", "Japanese", kJapanese},
+    {"ko", "Korean", kKorean},
+    {"cs", "Czech", kCentral},
+    {"sk", "Slovak", kCentral},
+    {"pl", "Polish", kCentral},
+    {"hu", "Hungarian", kCentral},
+    {"sl", "Slovenian", kCentral},
+    {"hr", "Croatian", kCentral},
+    {"bs", "Bosnian", kCentral},
+    {"sr-latn", "Serbian (Latin)", kCentral},
+    {"ro", "Romanian", kCentral},
+    {"sq", "Albanian", kCentral},
+    {"ru", "Russian", kCyrillic},
+    {"uk", "Ukrainian", kUkrainian},
+    {"be", "Belarusian", kCyrillic},
+    {"bg", "Bulgarian", kCyrillic},
+    {"sr", "Serbian", kCyrillic},
+    {"mk", "Macedonian", kCyrillic},
+    {"el", "Greek", kGreek},
+    {"tr", "Turkish", kTurkish},
+    {"az", "Azerbaijani", kTurkish},
+    {"he", "Hebrew", kHebrew},
+    {"yi", "Yiddish", kHebrew},
+    {"ar", "Arabic", kArabic},
+    {"fa", "Persian", kArabic},
+    {"ur", "Urdu", kArabic},
+    {"lt", "Lithuanian", kBaltic},
+    {"lv", "Latvian", kBaltic},
+    {"et", "Estonian", kBaltic},
+    {"vi", "Vietnamese", kVietnamese},
+    {"th", "Thai", kThai},
+    {"de", "German", kWestern},
+    {"fr", "French", kWestern},
+    {"es", "Spanish", kWestern},
+    {"it", "Italian", kWestern},
+    {"pt", "Portuguese", kWestern},
+    {"nl", "Dutch", kWestern},
+    {"da", "Danish", kWestern},
+    {"sv", "Swedish", kWestern},
+    {"no", "Norwegian", kWestern},
+    {"fi", "Finnish", kWestern},
+    {"is", "Icelandic", kWestern},
+    {"ca", "Catalan", kWestern},
+    {"eu", "Basque", kWestern},
+    {"gl", "Galician", kWestern},
+    {"ga", "Irish", kWestern},
+    {"af", "Afrikaans", kWestern},
+    {"en", "English", {}},
+    {"id", "Indonesian", {}},
+    {"ms", "Malay", {}},
+};
+
+// Other names of the same languages: codes and names people type.
+constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
+    {"zh", "zh-hans"},
+    {"chinese", "zh-hans"},
+    {"simplified chinese", "zh-hans"},
+    {"traditional chinese", "zh-hant"},
+    {"nb", "no"},
+    {"nn", "no"},
+    {"bokmål", "no"},
+    {"nynorsk", "no"},
+    {"farsi", "fa"},
+    {"iw", "he"}, // the code Java and old systems use
+    {"in", "id"},
+    {"serbian latin", "sr-latn"},
+};
+
+const Language* find(std::string_view code) {
+    for (const Language& l : kLanguages)
+        if (l.code == code)
+            return &l;
+    return nullptr;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return out;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// "zh_TW.UTF-8", "zh-Hant-HK", "sr@latin": the language and what follows it.
+std::optional<std::string> codeOfLocale(const std::string& text) {
+    std::string s = text.substr(0, text.find('.'));
+    std::string modifier;
+    if (const std::size_t at = s.find('@'); at != std::string::npos) {
+        modifier = s.substr(at + 1);
+        s.resize(at);
+    }
+    std::replace(s.begin(), s.end(), '_', '-');
+    const std::size_t dash = s.find('-');
+    const std::string language = s.substr(0, dash);
+    const std::string rest = dash == std::string::npos ? "" : s.substr(dash);
+    if (language.size() < 2 || language.size() > 3 ||
+        !std::all_of(language.begin(), language.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        return std::nullopt;
+    if (language == "zh") {
+        const bool traditional = rest.find("-hant") != std::string::npos ||
+                                 rest.find("-tw") != std::string::npos ||
+                                 rest.find("-hk") != std::string::npos ||
+                                 rest.find("-mo") != std::string::npos;
+        return traditional && rest.find("-hans") == std::string::npos ? "zh-hant" : "zh-hans";
+    }
+    if (language == "sr" && (modifier == "latin" || rest.find("-latn") != std::string::npos))
+        return "sr-latn";
+    for (const auto& [alias, code] : kAliases)
+        if (alias == language)
+            return std::string(code);
+    if (find(language))
+        return language;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> languageCode(std::string_view text) {
+    const std::string s = lower(trimmed(text));
+    if (s.empty())
+        return std::nullopt;
+    for (const Language& l : kLanguages)
+        if (l.code == s || lower(l.name) == s)
+            return std::string(l.code);
+    for (const auto& [alias, code] : kAliases)
+        if (alias == s)
+            return std::string(code);
+    return codeOfLocale(s);
+}
+
+std::string_view languageName(std::string_view code) {
+    const Language* l = find(code);
+    return l ? l->name : std::string_view();
+}
+
+std::span<const LegacyEncoding> encodingsOf(std::string_view code) {
+    const Language* l = find(code);
+    return l ? l->encodings : std::span<const LegacyEncoding>();
+}
+
+ReadingLanguages storedLanguages(std::string_view stored) {
+    ReadingLanguages codes;
+    while (!stored.empty()) {
+        const std::size_t comma = stored.find(',');
+        const std::string code = lower(trimmed(stored.substr(0, comma)));
+        if (find(code))
+            codes.push_back(code);
+        stored = comma == std::string_view::npos ? std::string_view() : stored.substr(comma + 1);
+    }
+    return joinedLanguages(codes, {});
+}
+
+std::string storedForm(const ReadingLanguages& codes) {
+    std::string out;
+    for (const std::string& code : codes)
+        out += (out.empty() ? "" : ",") + code;
+    return out;
+}
+
+ReadingLanguages joinedLanguages(const ReadingLanguages& first, const ReadingLanguages& then) {
+    ReadingLanguages out;
+    for (const ReadingLanguages* list : {&first, &then})
+        for (const std::string& code : *list)
+            if (std::find(out.begin(), out.end(), code) == out.end())
+                out.push_back(code);
+    return out;
+}
+
+ReadingLanguages languagesOfLocales(const std::vector<std::string>& locales) {
+    ReadingLanguages codes;
+    for (const std::string& locale : locales)
+        if (auto code = codeOfLocale(lower(trimmed(locale))))
+            codes.push_back(*code);
+    return joinedLanguages(codes, {});
+}
+
+} // namespace caplumina

@@ -36,6 +36,21 @@ inline void cuesOnAt(const std::vector<Cue>& cues, const std::vector<double>& st
     ends.forEachEndingFrom(cuesStartedBy(starts, t), t, [&](std::size_t i) { on.push_back(i); });
 }
 
+/// The one line a command means at subtitle time `t` (replay it, copy it):
+/// of the cues on, the one that began last, looking back over the four
+/// latest-starting cues; null for none. What shows is cuesOnAt()'s answer.
+inline const Cue* cueAt(const std::vector<Cue>& cues, const std::vector<double>& starts, double t) {
+    assert(cues.size() == starts.size());
+    const std::size_t lo = cuesStartedBy(starts, t);
+    const std::size_t stop = lo > 4 ? lo - 4 : 0;
+    for (std::size_t i = lo; i > stop; --i) {
+        const Cue& c = cues[i - 1];
+        if (c.start <= t && t <= c.end)
+            return &c;
+    }
+    return nullptr;
+}
+
 /// The first subtitle time after `t` at which cuesOnAt() may answer
 /// otherwise: the next cue's start, or the end of a cue on now (it still
 /// shows at its end, and is gone just after); none when no cue starts or

@@ -22,8 +22,7 @@ class QuietCalls final : public TickCalls {
 public:
     void presentPermissionAlert() override {}
     void maybeAutoPick(const std::string&) override {}
-    void render(std::string_view, bool, std::span<const StyleSpan>, bool,
-                std::string_view) override {}
+    void render(const ShownCues&, bool) override {}
 };
 
 class StudyTest : public ::testing::Test {

@@ -49,13 +49,12 @@ FusedSync::FusedSync(const FusedSyncServices& s, TVSyncConfig tvConfig,
       mr_(s.clock, s.appPaths, s.processLauncher, std::move(mrConfig)),
       watch_(
           [&apps = s.runningApps, &windows = s.windowList, &screens = s.screens, log = s.log,
-           identity = tv_.config().tvIdentity, name = tv_.config().texts.unnamedPlayer,
-           told = std::optional<FullscreenEvidence>()]() mutable {
+           identity = tv_.config().tvIdentity, told = std::optional<FullscreenEvidence>()]() mutable {
               const FullscreenDecision d = decideFullscreen(apps, windows, screens, identity);
               // Said once, and again when the way of telling changes (the
               // player went, or came back as another kind of window).
               if (log && d.by != told)
-                  log->log(fullscreenEvidenceLine(d.by, identity.empty() ? name : identity));
+                  log->log(fullscreenEvidenceLine(d.by, identity));
               told = d.by;
               return d.fullscreen;
           },
@@ -145,14 +144,13 @@ FullscreenDecision FusedSync::decideFullscreen(const RunningApps& runningApps,
 std::string fullscreenEvidenceLine(FullscreenEvidence by, const std::string& name) {
     switch (by) {
     case FullscreenEvidence::NotRunning:
-        return "Full screen: " + name + " is not running";
+        return "Full screen of " + name + ": not running";
     case FullscreenEvidence::PlayerSays:
-        return "Full screen: " + name + " says so itself (MPRIS Fullscreen)";
+        return "Full screen of " + name + ": the player's own word (MPRIS Fullscreen)";
     case FullscreenEvidence::Window:
-        return "Full screen: told by the size of " + name + "'s windows";
+        return "Full screen of " + name + ": the size of its windows";
     case FullscreenEvidence::NoWindow:
-        return "Full screen: " + name +
-               " says nothing of it and shows no window here; counted as windowed";
+        return "Full screen of " + name + ": no word from it and no window seen, so windowed";
     }
     return {};
 }

@@ -255,8 +255,8 @@ TEST(FusedSync, SaysOnceHowFullScreenIsTold) {
     fused.fullscreenWatch().checkOnce();
     EXPECT_TRUE(fused.fullscreenWatch().fullscreen());
     EXPECT_EQ(s.log.lines, (std::vector<std::string>{
-                               "Full screen: told by the size of mpv's windows",
-                               "Full screen: mpv says so itself (MPRIS Fullscreen)"}));
+                               "Full screen of mpv: the size of its windows",
+                               "Full screen of mpv: the player's own word (MPRIS Fullscreen)"}));
 }
 
 TEST(FusedSync, BeforeStartShowsTheAdaptersConnectingStatus) {

@@ -2,6 +2,7 @@
 
 #include "platform/linux/LinuxAudioListening.h"
 #include "platform/linux/LinuxPlayerServices.h"
+#include "platform/posix/StderrLog.h"
 #include "sync/FusedSync.h"
 #include "sync/PlayerSteering.h"
 
@@ -12,6 +13,7 @@ struct PlaybackSource::Services {
         : players(defaults), audio(clock, players.runningApps(), players.identity()) {}
     LinuxPlayerServices players;
     LinuxAudioListening audio;
+    StderrLog log; // how the full-screen test tells, said once
 };
 
 PlaybackSource::PlaybackSource(Clock& clock, const Defaults& defaults)
@@ -50,7 +52,7 @@ std::unique_ptr<SyncSource> PlaybackSource::makeSource() {
     return std::make_unique<FusedSync>(
         FusedSyncServices{clock_, players.scriptRunner(), players.runningApps(),
                           players.automationConsent(), players.appPaths(), launcher_,
-                          players.windowList(), players.screens()},
+                          players.windowList(), players.screens(), &services_->log},
         tv, mr);
 }
 

@@ -1,6 +1,7 @@
 #include "sync/FusedSync.h"
 
 #include "platform/RunningApps.h"
+#include "platform/SystemLog.h"
 #include "platform/Screens.h"
 #include "platform/WindowList.h"
 
@@ -51,9 +52,15 @@ FusedSync::FusedSync(const FusedSyncServices& s, TVSyncConfig tvConfig,
       tv_(s.clock, s.scriptRunner, s.runningApps, s.automationConsent, std::move(tvConfig)),
       mr_(s.clock, s.appPaths, s.processLauncher, std::move(mrConfig)),
       watch_(
-          [&apps = s.runningApps, &windows = s.windowList, &screens = s.screens,
-           identity = tv_.config().tvIdentity] {
-              return detectFullscreen(apps, windows, screens, identity);
+          [&apps = s.runningApps, &windows = s.windowList, &screens = s.screens, log = s.log,
+           identity = tv_.config().tvIdentity, told = std::optional<FullscreenEvidence>()]() mutable {
+              const FullscreenDecision d = decideFullscreen(apps, windows, screens, identity);
+              // Said once, and again when the way of telling changes (the
+              // player went, or came back as another kind of window).
+              if (log && d.by != told)
+                  log->log(fullscreenEvidenceLine(d.by, identity));
+              told = d.by;
+              return d.fullscreen;
           },
           kFullscreenCheckInterval) {}
 
@@ -92,26 +99,64 @@ bool FusedSync::permissionIssue() {
     return tv_.permissionIssue();
 }
 
-bool FusedSync::detectFullscreen(const RunningApps& runningApps, const WindowList& windowList,
-                                 const Screens& screens, const std::string& identity) {
-    const auto pidList = runningApps.processIdentifiers(identity);
+namespace {
+// The window test: none when the application runs no window the list shows.
+std::optional<bool> windowsSayFullscreen(const std::vector<int>& pidList,
+                                         const WindowList& windowList, const Screens& screens) {
     const std::unordered_set<int> pids(pidList.begin(), pidList.end());
     if (pids.empty())
-        return false;
+        return std::nullopt;
     const auto windows = windowList.onScreenWindows();
     if (!windows)
-        return false;
+        return std::nullopt;
     const auto frames = screens.screenFrames();
+    bool any = false;
     for (const auto& w : *windows) {
         if (!w.ownerPID || !pids.contains(*w.ownerPID) || !w.bounds)
             continue;
+        any = true;
         for (const auto& screen : frames) {
             if (std::abs(w.bounds->width - screen.width) < kScreenSizeTolerance &&
                 std::abs(w.bounds->height - screen.height) < kScreenSizeTolerance)
                 return true;
         }
     }
-    return false;
+    return any ? std::optional<bool>(false) : std::nullopt;
+}
+} // namespace
+
+bool FusedSync::detectFullscreen(const RunningApps& runningApps, const WindowList& windowList,
+                                 const Screens& screens, const std::string& identity) {
+    return windowsSayFullscreen(runningApps.processIdentifiers(identity), windowList, screens)
+        .value_or(false);
+}
+
+FullscreenDecision FusedSync::decideFullscreen(const RunningApps& runningApps,
+                                               const WindowList& windowList,
+                                               const Screens& screens,
+                                               const std::string& identity) {
+    if (const auto says = runningApps.saysFullscreen(identity))
+        return {*says, FullscreenEvidence::PlayerSays};
+    const auto pids = runningApps.processIdentifiers(identity);
+    if (pids.empty())
+        return {false, FullscreenEvidence::NotRunning};
+    if (const auto windows = windowsSayFullscreen(pids, windowList, screens))
+        return {*windows, FullscreenEvidence::Window};
+    return {false, FullscreenEvidence::NoWindow};
+}
+
+std::string fullscreenEvidenceLine(FullscreenEvidence by, const std::string& name) {
+    switch (by) {
+    case FullscreenEvidence::NotRunning:
+        return "Full screen of " + name + ": not running";
+    case FullscreenEvidence::PlayerSays:
+        return "Full screen of " + name + ": the player's own word (MPRIS Fullscreen)";
+    case FullscreenEvidence::Window:
+        return "Full screen of " + name + ": the size of its windows";
+    case FullscreenEvidence::NoWindow:
+        return "Full screen of " + name + ": no word from it and no window seen, so windowed";
+    }
+    return {};
 }
 
 } // namespace caplumina

@@ -19,6 +19,7 @@ namespace caplumina {
 class AppPaths;
 class AutomationConsent;
 class Clock;
+class SystemLog;
 class ProcessLauncher;
 class RunningApps;
 class Screens;
@@ -36,7 +37,25 @@ struct FusedSyncServices {
     ProcessLauncher& processLauncher;     // launches the adapter
     const WindowList& windowList;         // on-screen windows, for the full-screen test
     const Screens& screens;               // screen sizes, for the full-screen test
+    SystemLog* log = nullptr;             // told once how full screen is told, and on each change
 };
+
+/// How the full-screen test decided.
+enum class FullscreenEvidence {
+    NotRunning,  // no such application
+    PlayerSays,  // its own word (an MPRIS player's Fullscreen)
+    Window,      // the size of its windows
+    NoWindow,    // it says nothing and shows no window the test can see
+};
+
+struct FullscreenDecision {
+    bool fullscreen = false;
+    FullscreenEvidence by = FullscreenEvidence::NotRunning;
+    bool operator==(const FullscreenDecision&) const = default;
+};
+
+/// The line that says how full screen is told for the application `name`.
+std::string fullscreenEvidenceLine(FullscreenEvidence by, const std::string& name);
 
 /// Chooses between the poller's snapshot `t` and the reader's `m`, and, when
 /// `learnBias`, learns `mrBias` (poller minus reader) from windowed samples
@@ -76,6 +95,13 @@ public:
     /// lie within 2 points of some screen's.
     static bool detectFullscreen(const RunningApps& runningApps, const WindowList& windowList,
                                  const Screens& screens, const std::string& identity);
+    /// The application's own word where it gives one (RunningApps::saysFullscreen(),
+    /// which the windows of a native Wayland player or of any player under a
+    /// compositor that lists none cannot tell), else detectFullscreen().
+    static FullscreenDecision decideFullscreen(const RunningApps& runningApps,
+                                               const WindowList& windowList,
+                                               const Screens& screens,
+                                               const std::string& identity);
 
     /// The learned bias, poller minus reader, none until a sample qualified.
     std::optional<double> bias() const { return mrBias_; }

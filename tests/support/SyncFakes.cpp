@@ -60,6 +60,20 @@ std::vector<int> FakeRunningApps::processIdentifiers(const std::string& identity
     return it == apps_.end() ? std::vector<int>{} : it->second;
 }
 
+std::optional<bool> FakeRunningApps::saysFullscreen(const std::string& identity) const {
+    std::lock_guard lock(mutex_);
+    const auto it = says_.find(identity);
+    return it == says_.end() ? std::nullopt : std::optional<bool>(it->second);
+}
+
+void FakeRunningApps::setSaysFullscreen(const std::string& identity, std::optional<bool> says) {
+    std::lock_guard lock(mutex_);
+    if (says)
+        says_[identity] = *says;
+    else
+        says_.erase(identity);
+}
+
 void FakeRunningApps::set(const std::string& identity, std::vector<int> pids) {
     std::lock_guard lock(mutex_);
     apps_[identity] = std::move(pids);

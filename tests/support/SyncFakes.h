@@ -69,12 +69,16 @@ private:
 class FakeRunningApps final : public RunningApps {
 public:
     std::vector<int> processIdentifiers(const std::string& identity) const override;
+    std::optional<bool> saysFullscreen(const std::string& identity) const override;
     void set(const std::string& identity, std::vector<int> pids);
+    /// What the application says of full screen (none: nothing).
+    void setSaysFullscreen(const std::string& identity, std::optional<bool> says);
     int queries() const;
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::vector<int>> apps_;
+    std::map<std::string, bool> says_;
     mutable int queries_ = 0;
 };
 

@@ -139,8 +139,10 @@ struct Services {
         LaunchResult launch(const LaunchRequest&) override { return {nullptr, "unused"}; }
     } launcher;
 
+    test::FakeLog log;
+
     FusedSyncServices services() {
-        return {clock, runner, apps, consent, paths, launcher, windows, screens};
+        return {clock, runner, apps, consent, paths, launcher, windows, screens, &log};
     }
 };
 
@@ -206,6 +208,61 @@ TEST(DetectFullscreen, WindowsOfTheTVApp) {
     test::FakeScreens screens;
     EXPECT_FALSE(FusedSync::detectFullscreen(none, windows, screens, "com.apple.TV"));
     EXPECT_EQ(windows.queries(), 0); // no TV app: the list is not even copied
+}
+
+// The player's own word (MPRIS Fullscreen) decides where it gives one: a
+// native Wayland player has no window to measure, nor has any player under
+// a compositor that lists none; else its windows; else windowed.
+TEST(DecideFullscreen, ThePlayersWordThenItsWindows) {
+    using E = FullscreenEvidence;
+    struct Case {
+        const char* what;
+        std::vector<int> pids;
+        std::optional<bool> says;
+        std::optional<std::vector<WindowInfo>> windows;
+        FullscreenDecision expected;
+    };
+    const std::vector<WindowInfo> screenSized{{7, Rect{0, 0, 1440, 900}}};
+    const std::vector<WindowInfo> small{{7, Rect{0, 0, 800, 450}}};
+    const Case cases[] = {
+        {"says full screen, no window", {7}, true, std::vector<WindowInfo>{}, {true, E::PlayerSays}},
+        {"says windowed over a screen-sized window", {7}, false, screenSized,
+         {false, E::PlayerSays}},
+        {"says nothing: its window", {7}, std::nullopt, screenSized, {true, E::Window}},
+        {"says nothing: a small window", {7}, std::nullopt, small, {false, E::Window}},
+        {"says nothing, no window seen", {7}, std::nullopt, std::nullopt, {false, E::NoWindow}},
+        {"not running", {}, std::nullopt, screenSized, {false, E::NotRunning}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakeRunningApps apps;
+        apps.set("mpv", c.pids);
+        apps.setSaysFullscreen("mpv", c.says);
+        test::FakeWindowList windows;
+        windows.set(c.windows);
+        test::FakeScreens screens;
+        screens.all = {Rect{0, 0, 1440, 900}};
+        EXPECT_EQ(FusedSync::decideFullscreen(apps, windows, screens, "mpv"), c.expected);
+    }
+}
+
+// How full screen is told is logged once, and again only when it changes.
+TEST(FusedSync, SaysOnceHowFullScreenIsTold) {
+    Services s;
+    TVSyncConfig config;
+    config.tvIdentity = "mpv";
+    FusedSync fused(s.services(), config);
+    s.apps.set("mpv", {7});
+    s.windows.set(std::vector<WindowInfo>{{7, Rect{0, 0, 800, 450}}});
+    fused.fullscreenWatch().checkOnce();
+    fused.fullscreenWatch().checkOnce();
+    s.apps.setSaysFullscreen("mpv", true);
+    fused.fullscreenWatch().checkOnce();
+    fused.fullscreenWatch().checkOnce();
+    EXPECT_TRUE(fused.fullscreenWatch().fullscreen());
+    EXPECT_EQ(s.log.lines, (std::vector<std::string>{
+                               "Full screen of mpv: the size of its windows",
+                               "Full screen of mpv: the player's own word (MPRIS Fullscreen)"}));
 }
 
 TEST(FusedSync, BeforeStartShowsTheAdaptersConnectingStatus) {

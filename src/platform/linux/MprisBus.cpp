@@ -368,6 +368,20 @@ std::optional<std::pair<double, double>> MprisBus::readPosition(const std::strin
     return std::pair{*us / 1e6, (before + after) / 2};
 }
 
+std::optional<bool> MprisBus::readFullscreen(const std::string& busName, int timeoutMs) {
+    const Reply reply = call(busName.c_str(), ObjectPath, Properties, "Get",
+                             {"org.mpris.MediaPlayer2", "Fullscreen"}, timeoutMs);
+    DBusMessageIter it;
+    if (!reply.message || !firstArgument(reply.message.get(), it))
+        return std::nullopt;
+    it = unwrapped(it);
+    if (dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_BOOLEAN)
+        return std::nullopt;
+    dbus_bool_t value = FALSE;
+    dbus_message_iter_get_basic(&it, &value);
+    return value != FALSE;
+}
+
 std::optional<int> MprisBus::processIdentifier(const std::string& busName, int timeoutMs) {
     const Reply reply = call(DBusName, DBusPath, DBusName, "GetConnectionUnixProcessID",
                              {busName.c_str()}, timeoutMs);

@@ -107,6 +107,9 @@ public:
     /// read, for reading it often; none when the player does not answer with one.
     std::optional<std::pair<double, double>> readPosition(const std::string& busName,
                                                           int timeoutMs);
+    /// The player's Fullscreen (org.mpris.MediaPlayer2), none when it
+    /// publishes none or does not answer.
+    std::optional<bool> readFullscreen(const std::string& busName, int timeoutMs);
     /// The process id of the connection that owns `busName`.
     std::optional<int> processIdentifier(const std::string& busName, int timeoutMs);
     /// Applies choosePlayer() to the players now on the bus and remembers the result.

@@ -20,4 +20,11 @@ std::vector<int> MprisRunningApps::processIdentifiers(const std::string& identit
     return {};
 }
 
+std::optional<bool> MprisRunningApps::saysFullscreen(const std::string& identity) const {
+    const mpris::Choice choice = bus_.choose(identity, TimeoutMs);
+    if (choice.outcome != mpris::Outcome::Ok || !choice.busName)
+        return std::nullopt;
+    return bus_.readFullscreen(*choice.busName, TimeoutMs);
+}
+
 } // namespace caplumina

@@ -19,6 +19,8 @@ public:
     /// The process id of the player that counts for `identity` (at most one),
     /// or none when no such player is on the bus.
     std::vector<int> processIdentifiers(const std::string& identity) const override;
+    /// The Fullscreen property of the player that counts, where it publishes one.
+    std::optional<bool> saysFullscreen(const std::string& identity) const override;
 
 private:
     mpris::MprisBus& bus_;

@@ -7,6 +7,7 @@
 #include "platform/linux/X11WindowShaper.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
@@ -31,11 +32,15 @@ public:
     explicit X11WindowShaper(xcb_connection_t* c) : c_(c) {
         const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xcb_shape_id);
         shape_ = ext && ext->present;
-        // Xwayland announces itself by an extension of that name.
+        // Xwayland names its outputs XWAYLAND0, XWAYLAND1, … (its own
+        // extension of that name came only with later versions).
+        for (const QScreen* screen : QGuiApplication::screens())
+            if (screen->name().startsWith(QLatin1String("XWAYLAND")))
+                xwayland_ = true;
         constexpr std::string_view kXwayland = "XWAYLAND";
         Reply<xcb_query_extension_reply_t> xwayland(xcb_query_extension_reply(
             c_, xcb_query_extension(c_, kXwayland.size(), kXwayland.data()), nullptr));
-        xwayland_ = xwayland && xwayland->present;
+        xwayland_ = xwayland_ || (xwayland && xwayland->present);
         const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber());
         const auto cookie =
             xcb_intern_atom(c_, 0, static_cast<uint16_t>(name.size()), name.c_str());

@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
         switch (instance.claim(launch.subtitlePath, instanceError)) {
         case QtSingleInstance::Role::HandedOver:
             return 0;
+        case QtSingleInstance::Role::Refused:
+            std::fprintf(stderr, "caplumina: %s\n", qPrintable(instanceError));
+            return 1;
         case QtSingleInstance::Role::Primary:
             break;
         case QtSingleInstance::Role::Failed:

@@ -179,8 +179,9 @@ public:
     secondtrack::TrackRoles trackRoles(const std::string& folder) const;
 
     // ---- choosing a file (subtitles/ControllerFileChoice.cpp)
-    /// The open dialog for a subtitle file: the chosen path, none when cancelled.
-    std::optional<std::string> runSubtitleOpenPanel();
+    /// The open dialog for a subtitle file, titled `title`, in the subtitle
+    /// folder: the chosen path, none when cancelled.
+    std::optional<std::string> runSubtitleOpenPanel(const std::string& title);
     void openFileDialog();
     /// The manual choice: arm auto-pick, record the playing track, load.
     void chooseSubtitle(const std::string& path);

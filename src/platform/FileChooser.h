@@ -12,6 +12,8 @@ struct OpenPanelOptions {
     bool canChooseDirectories = false;
     bool allowsMultipleSelection = false;
     std::vector<std::string> allowedExtensions; // lower case, without the dot; empty allows all
+    std::string title;                          // empty: the platform's own
+    std::string directory;                      // where it opens; empty: where the platform likes
 };
 
 class FileChooser {

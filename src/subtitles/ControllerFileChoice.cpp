@@ -4,16 +4,22 @@
 #include "core/Controller.h"
 #include "overlay/SubtitlePanel.h"
 #include "platform/Application.h"
+#include "platform/Defaults.h"
 #include "platform/FileChooser.h"
 #include "platform/SystemLog.h"
 #include "platform/Views.h"
+#include "subtitles/PathRules.h"
 #include "subtitles/SRTParser.h"
 #include "sync/SyncSource.h"
 
 namespace caplumina {
 
-std::optional<std::string> Controller::runSubtitleOpenPanel() {
+std::optional<std::string> Controller::runSubtitleOpenPanel(const std::string& title) {
     OpenPanelOptions options;
+    options.title = title;
+    // In the subtitle folder: where the first track is, else where auto-pick looks.
+    options.directory = subPath ? path::deletingLastPathComponent(*subPath)
+                                : defaults.stringForKey("SubtitleFolder").value_or("");
     options.canChooseFiles = true;
     options.canChooseDirectories = false;
     options.allowsMultipleSelection = false;
@@ -27,7 +33,7 @@ std::optional<std::string> Controller::runSubtitleOpenPanel() {
 }
 
 void Controller::openFileDialog() {
-    if (const auto path = runSubtitleOpenPanel())
+    if (const auto path = runSubtitleOpenPanel("Open Subtitle"))
         chooseSubtitle(*path);
 }
 

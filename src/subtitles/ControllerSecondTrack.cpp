@@ -98,7 +98,7 @@ void Controller::clearSecondCues() {
 }
 
 void Controller::openSecondFileDialog() {
-    if (const auto path = runSubtitleOpenPanel())
+    if (const auto path = runSubtitleOpenPanel("Open Second Subtitle"))
         loadSecondSubtitle(*path);
 }
 

@@ -8,8 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,7 +98,55 @@ std::string temporaryName(const std::string& target, unsigned attempt) {
     return path::appendingPathComponent(path::deletingLastPathComponent(target), name);
 }
 
+bool isTemporaryName(std::string_view name) {
+    constexpr std::string_view prefix = ".caplumina-";
+    if (name.size() != prefix.size() + 8 || name.substr(0, prefix.size()) != prefix)
+        return false;
+    for (char c : name.substr(prefix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+/// Whether this run has already looked for leftovers in `folder` (and now has).
+bool firstLookIn(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> looked;
+    std::lock_guard lock(mutex);
+    return looked.insert(folder).second;
+}
+
 } // namespace
+
+int removeStaleTemporaries(const std::string& folder, std::chrono::seconds minAge) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return 0;
+    const auto now = std::chrono::system_clock::now();
+    int removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        if (!isTemporaryName(e->d_name))
+            continue;
+        // Only what a save of this program leaves when it is killed: a small
+        // regular file of this user, with one name, untouched for a while
+        // (another instance may be writing one right now).
+        const std::string p = path::appendingPathComponent(folder, e->d_name);
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() ||
+            st.st_nlink != 1 || st.st_size > kMaxTemporaryBytes)
+            continue;
+        const auto modified = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(st.st_mtim.tv_sec) +
+                std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+        if (now - modified < minAge)
+            continue;
+        if (::unlink(p.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
     struct stat st {};
@@ -111,6 +162,11 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
     } else if (errno != ENOENT) {
         return false;
     }
+
+    // Temporaries of saves that were killed midway go at the first save of a
+    // run in their folder.
+    if (const std::string folder = path::deletingLastPathComponent(path); firstLookIn(folder))
+        removeStaleTemporaries(folder, kStaleAfter);
 
     std::string temp;
     Fd f;

@@ -2,6 +2,7 @@
 // The timing sidecar: "<subtitle path>.sync.json", a JSON object with the
 // file's "offset" (seconds, 3 decimals) and "scale" (rate, 6 decimals).
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -42,5 +43,17 @@ std::optional<std::string> encodeTiming(const Timing& timing);
 /// else that is not a regular file are left alone. False on any failure, with
 /// the old file intact.
 bool replaceFileAtomically(const std::string& path, std::string_view bytes);
+
+/// The largest temporary that a killed save can leave (a timing file is far smaller).
+inline constexpr long kMaxTemporaryBytes = 4096;
+/// How old a temporary must be to count as left behind.
+inline constexpr std::chrono::seconds kStaleAfter{600};
+
+/// Removes from `folder` the temporaries of this program's saves that were
+/// killed midway: files named ".caplumina-" and eight lower-case hex digits
+/// that are regular, of this user, with one link, at most kMaxTemporaryBytes
+/// and not modified for `minAge`. Anything else stays. The number removed.
+/// replaceFileAtomically() runs it once per folder and run, at its first save there.
+int removeStaleTemporaries(const std::string& folder, std::chrono::seconds minAge);
 
 } // namespace caplumina::sidecar

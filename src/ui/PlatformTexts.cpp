@@ -13,10 +13,13 @@ constexpr const char* kStartHintTail = " \u2014 click me once, then: "
 const WelcomeSection kMoveSection{
     "arrow.up.and.down.and.arrow.left.and.right", "Move & resize",
     " \u2014 Drag the bar anywhere; drag its edges to resize. Hover shows the outline.\n"};
-const WelcomeSection kFineTuneSection{
-    "keyboard", "Fine-tune",
-    " \u2014 Click the bar once, then \u2190 \u2192 (\u00b10.5 s) \u00b7 , . (\u00b10.1 s) "
-    "\u00b7 + \u2212 text size \u00b7 T background.\n"};
+/// The keys' section: `backgroundKey` as the welcome names it ("t" is the key).
+WelcomeSection fineTuneSection(const char* backgroundKey) {
+    return {"keyboard", "Fine-tune",
+            std::string(" \u2014 Click the bar once, then \u2190 \u2192 (\u00b10.5 s) \u00b7 , . "
+                        "(\u00b10.1 s) \u00b7 + \u2212 text size \u00b7 ") +
+                backgroundKey + " background.\n"};
+}
 
 const WelcomeSection kStudySection{
     "text.bubble", "Study",
@@ -44,7 +47,7 @@ PlatformTexts makeMacTexts() {
          " \u2014 Drag an .srt/.vtt onto the bar, or \U0001D5E6 menu \u2192 Open Subtitle. Next "
          "episodes load by number.\n"},
         kMoveSection,
-        kFineTuneSection,
+        fineTuneSection("T"),
         kStudySection,
         {"lock.shield", "Permission",
          " \u2014 If macOS asks to let Caplumina control \u201cTV\u201d, click Allow.\n"},
@@ -86,10 +89,10 @@ PlatformTexts linuxTexts(const std::optional<std::string>& playerName) {
          " \u2014 Play a video in " + (named ? player : std::string("mpv, VLC or a web browser")) +
              " \u2014 Caplumina follows automatically, windowed or full screen.\n"},
         {"doc.badge.plus", "Load subtitles",
-         " \u2014 Drag an .srt/.vtt onto the bar, or tray menu \u2192 Open Subtitle (no tray? "
-         "right-click the bar). Next episodes load by number.\n"},
+         " \u2014 Drag an .srt, .vtt or .ass file onto the bar, or tray menu \u2192 Open "
+         "Subtitle (no tray? right-click the bar). Next episodes load by number.\n"},
         kMoveSection,
-        kFineTuneSection,
+        fineTuneSection("t"),
         kStudySection,
         {"play.circle", "Player",
          " \u2014 Preferences \u2192 Player chooses the player to follow; mpv needs the "

@@ -209,6 +209,9 @@ void PreferencesWindow::chooseFolder() {
     options.canChooseFiles = false;
     options.canChooseDirectories = true;
     options.allowsMultipleSelection = false;
+    options.title = "Choose Subtitle Folder";
+    if (Controller* c = controller.get())
+        options.directory = c->defaults.stringForKey("SubtitleFolder").value_or("");
     const auto chosen = fileChooser_.runOpenPanel(options);
     if (!chosen || chosen->empty())
         return; // cancelled: nothing changes

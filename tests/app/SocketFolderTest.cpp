@@ -4,6 +4,7 @@
 #include "platform/qt/QtSingleInstance.h"
 #include "subtitles/TempDir.h"
 
+#include <QCoreApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +15,8 @@ namespace {
 
 struct SocketFolder : ::testing::Test {
     SocketFolder() {
-        for (const char* name : {"XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY"}) {
+        for (const char* name :
+             {"XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XDG_CACHE_HOME"}) {
             const char* v = std::getenv(name);
             saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
         }
@@ -65,6 +67,52 @@ TEST_F(SocketFolder, AFolderOpenToOthersIsClosedAndALinkIsRefused) {
     EXPECT_TRUE(QtSingleInstance::socketPath(error).isEmpty());
     EXPECT_TRUE(error.contains(QStringLiteral("is not a folder of this user")))
         << error.toStdString();
+}
+
+TEST_F(SocketFolder, WithoutARuntimeFolderARefusedTmpFolderGivesWayToTheCacheFolder) {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    test::TempDir home;
+    ::setenv("XDG_CACHE_HOME", (home.path() + "/cache").c_str(), 1);
+    const std::vector<QByteArray> folders = QtSingleInstance::socketFolders();
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0], "/tmp/caplumina-" + QByteArray::number(::getuid()));
+    EXPECT_EQ(folders[1], QByteArray::fromStdString(home.path() + "/cache/caplumina"));
+    ::unsetenv("XDG_CACHE_HOME");
+
+    // Someone else's folder (here: a link to one) where the first would be.
+    test::TempDir elsewhere;
+    const std::string taken = runtime.path() + "/taken";
+    ASSERT_EQ(::symlink(elsewhere.path().c_str(), taken.c_str()), 0);
+    const QByteArray cache = QByteArray::fromStdString(home.path() + "/.cache/caplumina");
+    QString error;
+    const QString path =
+        QtSingleInstance::socketPathIn({QByteArray::fromStdString(taken), cache}, error);
+    EXPECT_TRUE(path.startsWith(QString::fromLocal8Bit(cache + "/instance-")))
+        << path.toStdString() << " " << error.toStdString();
+    EXPECT_EQ(modeOf(cache.toStdString()), 0700u);
+
+    error.clear();
+    EXPECT_TRUE(QtSingleInstance::socketPathIn({QByteArray::fromStdString(taken)}, error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("is not a folder of this user")))
+        << error.toStdString();
+}
+
+TEST_F(SocketFolder, APathTooLongToHandOverIsRefusedNotOpenedInASecondStrip) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QString error;
+    const QString socket = QtSingleInstance::socketPath(error);
+    ASSERT_FALSE(socket.isEmpty()) << error.toStdString();
+    QtSingleInstance running(socket);
+    ASSERT_EQ(running.claim(std::nullopt, error), QtSingleInstance::Role::Primary)
+        << error.toStdString();
+    QtSingleInstance later(socket);
+    error.clear();
+    EXPECT_EQ(later.claim("/" + std::string(40000, 'x') + ".srt", error, 2000),
+              QtSingleInstance::Role::Refused);
+    EXPECT_TRUE(error.contains(QStringLiteral("too long to hand over"))) << error.toStdString();
 }
 
 } // namespace

@@ -55,6 +55,30 @@ TEST(XdgAutostart, WritesFindsAndRemovesTheEntry) {
     ASSERT_TRUE(a.setEnabled(false, error)); // nothing to remove is fine
 }
 
+TEST(XdgAutostart, APlantedLinkIsNeverWrittenThrough) {
+    test::TempDir home;
+    const std::string victim = home.write("notes.txt", "the user's notes\n");
+    XdgAutostart a(home.path() + "/config", "/usr/bin/caplumina");
+    std::filesystem::create_directories(home.path() + "/config/autostart");
+    // Links at the names an older version wrote through, and where a guess of
+    // a temporary name could point.
+    for (const char* name : {"caplumina.desktop.new", ".caplumina-entry-XXXXXX"})
+        std::filesystem::create_symlink(victim, home.path() + "/config/autostart/" + name);
+    std::string error;
+    ASSERT_TRUE(a.setEnabled(true, error)) << error;
+    EXPECT_EQ(readFile(victim), "the user's notes\n");
+    EXPECT_TRUE(a.isEnabled());
+    EXPECT_FALSE(std::filesystem::is_symlink(a.entryPath()));
+    EXPECT_EQ(std::filesystem::status(a.entryPath()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
+    // Nothing of the write is left beside the entry but the planted links.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e :
+         std::filesystem::directory_iterator(home.path() + "/config/autostart"))
+        ++entries;
+    EXPECT_EQ(entries, 3u);
+}
+
 TEST(XdgAutostart, AFolderThatCannotBeWrittenIsReported) {
     test::TempDir home;
     home.write("config", "a file where the folder should be");

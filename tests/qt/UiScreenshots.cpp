@@ -109,6 +109,9 @@ void shootPreferences(const QString& dir) {
     v.setPlayerItems(PlayerRow::items({"mpv", "firefox"}));
     v.selectPlayer(*PlayerRow::itemFor(PlayerRow::items({"mpv", "firefox"}), "mpv"));
     v.setPlayerNote(PlayerRow::note("mpv", "mpv", "org.mpris.MediaPlayer2.mpv"));
+    v.setSecondFileText("The.Long.Show.S01E02.en.srt");
+    v.setSecondSizeText("80%");
+    v.setSecondShown(true);
     v.setStartAtLogin(true);
     v.makeKeyAndOrderFront();
     v.center();

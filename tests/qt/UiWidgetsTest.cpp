@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -358,8 +359,13 @@ TEST_F(UiWidgets, SymbolsDrawnForTheWelcomeNamesOnly) {
 TEST_F(UiWidgets, PreferencesWindowControlsAndLayout) {
     QtPreferencesView v(PreferencesWindow::viewContent(false), {});
     EXPECT_EQ(v.windowTitle(), "Caplumina Preferences");
-    EXPECT_EQ(v.size(), QSize(460, 376));
+    EXPECT_EQ(v.width(), 460);
     EXPECT_EQ(v.minimumSize(), v.maximumSize()); // not resizable
+    // As tall as its rows: no empty band above the first, none cut below.
+    v.layout()->activate();
+    EXPECT_LE(v.slider(PreferenceSlider::Font)->geometry().top(), 24);
+    for (const QWidget* w : v.findChildren<QWidget*>())
+        EXPECT_LE(w->geometry().bottom(), v.height()) << w->metaObject()->className();
     EXPECT_FALSE(v.windowFlags() & Qt::WindowMinimizeButtonHint);
     const int ranges[3][2] = {{12000, 60000}, {0, 12000}, {200, 1000}};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -394,8 +400,7 @@ TEST_F(UiWidgets, PreferencesWindowControlsAndLayout) {
         ASSERT_NE(it, labels.end()) << title;
         all |= (*it)->geometry();
     }
-    EXPECT_NEAR(all.center().x(), 230, 30);
-    EXPECT_NEAR(all.center().y(), 120, 20);
+    EXPECT_NEAR(all.center().x(), 230, 30); // the rows sit in the middle across
     v.close(); // only hides
     EXPECT_FALSE(v.isVisible());
     EXPECT_FALSE(v.testAttribute(Qt::WA_DeleteOnClose));

@@ -239,9 +239,13 @@ TEST_F(SecondTrack, OpenedFromTheDialogAndRestoredAtTheNextStart) {
     KeyEvent shiftO;
     shiftO.modifierFlags = modifier::Shift;
     shiftO.charactersIgnoringModifiers = "O";
+    c.loadSubtitle(dir.write("b.zh.srt", cueFile("first", 1, 2)));
     EXPECT_TRUE(c.handleKey(shiftO));
     EXPECT_EQ(c.secondPath, second);
     ASSERT_EQ(tp.fileChooser.requests.size(), 1u);
+    // Titled for what it opens, in the folder of the first track.
+    EXPECT_EQ(tp.fileChooser.requests[0].title, "Open Second Subtitle");
+    EXPECT_EQ(tp.fileChooser.requests[0].directory, dir.path());
 
     Controller again(tp.platform(), std::nullopt);
     EXPECT_EQ(again.secondPath, second);

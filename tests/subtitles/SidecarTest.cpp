@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -150,6 +151,36 @@ TEST(SidecarReplace, LinksAndOtherNonRegularSidecarsAreLeftAlone) {
     EXPECT_TRUE(std::filesystem::is_symlink(dangling));
     EXPECT_EQ(namesIn(home.path()), std::vector<std::string>{"notes.txt"});
     EXPECT_EQ(namesIn(dir.path()).size(), 4u); // no temporary file left
+}
+
+TEST(SidecarReplace, StaleTemporariesOfKilledSavesGoAtTheNextSave) {
+    test::TempDir dir, other;
+    const auto aged = [](const std::string& path) {
+        const timespec old[2] = {{1000000000, 0}, {1000000000, 0}}; // 2001
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << path;
+    };
+    aged(dir.write(".caplumina-0123abcd", "{\"offset\":1.5,\"sc"));           // killed midway
+    aged(dir.write(".caplumina-deadbeef", ""));                               // killed at once
+    dir.write(".caplumina-89abcdef", "{}");                                   // a save running now
+    aged(dir.write(".caplumina-0123ABCD", "{}"));                             // not our name
+    aged(dir.write(".caplumina-0123abc", "{}"));                              // not our name
+    aged(dir.write(".caplumina-cafebabe", std::string(5000, 'x')));           // too big to be ours
+    aged(dir.write("notes.txt", "the user's"));
+    const std::string victim = other.write("victim", "elsewhere");
+    ASSERT_EQ(::symlink(victim.c_str(), (dir.path() + "/.caplumina-feedf00d").c_str()), 0);
+    aged(dir.path() + "/.caplumina-feedf00d");
+    const std::string twoNames = dir.write(".caplumina-00000001", "{}");
+    ASSERT_EQ(::link(twoNames.c_str(), (dir.path() + "/kept-link").c_str()), 0);
+    aged(twoNames);
+
+    EXPECT_TRUE(sidecar::replaceFileAtomically(dir.file("a.srt.sync.json"), "{}"));
+    std::vector<std::string> left = namesIn(dir.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".caplumina-00000001", ".caplumina-0123ABCD",
+                                              ".caplumina-0123abc", ".caplumina-89abcdef",
+                                              ".caplumina-cafebabe", ".caplumina-feedf00d",
+                                              "a.srt.sync.json", "kept-link", "notes.txt"}));
+    EXPECT_EQ(test::readFile(victim), "elsewhere");
 }
 
 // The temporary name is short and of fixed length: every subtitle name whose

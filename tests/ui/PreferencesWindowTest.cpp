@@ -1,6 +1,7 @@
 // The preferences window's logic: its controls, handlers, value labels and
 // folder row, against a fake view whose sliders clamp like real ones.
 
+#include "ui/NameElision.h"
 #include "ui/PreferencesWindow.h"
 
 #include "core/Controller.h"
@@ -378,6 +379,42 @@ TEST(StartAtLogin, NoBoxWhereThePlatformHasNone) {
     FakePreferencesView& v = *tp.dialogs.preferencesViews.back();
     EXPECT_FALSE(v.content.startAtLoginTitle);
     EXPECT_EQ(tp.loginItem.sets, 0);
+}
+
+} // namespace
+} // namespace caplumina
+
+namespace caplumina {
+namespace {
+
+TEST(NameElision, WholeWordsLeftOutNeverHalfAWord) {
+    // A width in characters, the ellipsis counting as one.
+    const auto within = [](std::size_t n) {
+        return [n](const std::string& s) {
+            std::size_t chars = 0;
+            for (unsigned char c : s)
+                chars += (c & 0xC0) != 0x80;
+            return chars <= n;
+        };
+    };
+    const struct {
+        const char* text;
+        std::size_t width;
+        std::optional<std::string> shown;
+    } cases[] = {
+        {"Show.S01E02.en.srt", 30, "Show.S01E02.en.srt"},
+        {"The.Long.Show.S01E02.en.srt", 23, "The.\u2026Show.S01E02.en.srt"},
+        {"The.Long.Show.S01E02.en.srt", 20, "The.\u2026S01E02.en.srt"},
+        {"The.Long.Show.S01E02.en.srt", 12, "The.\u2026en.srt"},
+        {"Averyveryverylongword.S01E02.srt", 12, "\u2026S01E02.srt"}, // no room for the first word
+        {"/home/me/Videos/Season 01", 16, "/home/\u2026Season 01"},
+        {"/home/me/Videos/Season 01", 20, "/home/me/\u2026Season 01"},
+        {"/home/me/Videos/Season 01", 12, "/home/me/\u202601"},
+        {"Subtitles", 5, std::nullopt}, // one word: only a cut inside it fits
+        {"Long.Name.Of.A.Thing", 6, "Long.\u2026"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(elidedAtSeparators(c.text, within(c.width)), c.shown) << c.text << " " << c.width;
 }
 
 } // namespace

@@ -226,6 +226,38 @@ TEST(PackageManagedUpdater, SaysThePackageManagerUpdatesAndShowsTheVersion) {
     EXPECT_TRUE(a.buttons.empty());
 }
 
+TEST(PackageManagedUpdater, AProgramRunFromABuildTreeIsNotCalledInstalled) {
+    const struct {
+        const char* executable;
+        bool packaged;
+    } cases[] = {
+        {"/usr/bin/caplumina", true},
+        {"/usr/lib/x86_64-linux-gnu/caplumina/caplumina", true},
+        {"/app/bin/caplumina", true},
+        {"/snap/caplumina/12/bin/caplumina", true},
+        {"/usr/local/bin/caplumina", false},
+        {"/home/me/src/caplumina/build/debug/app/caplumina", false},
+        {"/opt/caplumina/bin/caplumina", false},
+        {"/usrx/bin/caplumina", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PackageManagedUpdater::inPackagedLocation(c.executable), c.packaged)
+            << c.executable;
+    }
+    test::FakeDialogs dialogs;
+    PackageManagedUpdater u(dialogs, "0.1", "/home/me/src/caplumina/build/debug/app/caplumina");
+    u.checkForUpdates();
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    const Alert& a = dialogs.alerts[0];
+    EXPECT_EQ(a.messageText, "Caplumina is not an installed package");
+    EXPECT_EQ(a.informativeText.rfind("Caplumina 0.1 runs from "
+                                      "/home/me/src/caplumina/build/debug/app, not from a package",
+                                      0),
+              0u)
+        << a.informativeText;
+    EXPECT_EQ(a.informativeText.find("package manager"), std::string::npos);
+}
+
 TEST(ManualUpdater, SaysItDoesNotUpdateAndOffersTheReleasesPageWhenThereIsOne) {
     struct Case {
         std::string releasesURL;

@@ -1,6 +1,11 @@
 #include "platform/linux/XdgAutostart.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -101,21 +106,35 @@ bool XdgAutostart::setEnabled(bool enabled, std::string& error) {
             "Icon=caplumina\n"
             "Terminal=false\n"
             "X-GNOME-Autostart-enabled=true\n";
-    const std::string temporary = entryPath_ + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << text.str();
-        out.flush();
-        if (!out) {
-            error = "cannot write " + temporary;
-            fs::remove(temporary, ec);
-            return false;
-        }
+    // Written to a temporary file of a random name created for this write
+    // alone (never through a link someone planted), then renamed over the entry.
+    std::string temporary = (entry.parent_path() / ".caplumina-entry-XXXXXX").string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot write in " + entry.parent_path().string() + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::string bytes = text.str();
+    bool ok = ::fchmod(fd, 0644) == 0;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        error = "cannot write " + temporary;
+        ::unlink(temporary.c_str());
+        return false;
     }
     fs::rename(temporary, entry, ec);
     if (ec) {
         error = "cannot write " + entryPath_ + ": " + ec.message();
-        fs::remove(temporary, ec);
+        ::unlink(temporary.c_str());
         return false;
     }
     return true;

@@ -31,6 +31,10 @@ QtFileChooser::runOpenPanel(const OpenPanelOptions& options) {
                                                            : QFileDialog::ExistingFile);
     if (const std::string f = nameFilter(options.allowedExtensions); !f.empty())
         dialog.setNameFilter(QString::fromStdString(f));
+    if (!options.title.empty())
+        dialog.setWindowTitle(QString::fromStdString(options.title));
+    if (!options.directory.empty())
+        dialog.setDirectory(QString::fromStdString(options.directory));
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

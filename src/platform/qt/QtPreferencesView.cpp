@@ -1,5 +1,7 @@
 #include "platform/qt/QtPreferencesView.h"
 
+#include "ui/NameElision.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -28,6 +30,18 @@ void makeSecondary(QLabel& label) {
     label.setPalette(p);
 }
 
+/// `text` shortened to `width` pixels of `label`'s font: whole words left
+/// out where that fits, else cut in the middle.
+QString elided(const QLabel& label, const QString& text, int width) {
+    const QFontMetrics m = label.fontMetrics();
+    const auto fits = [&](const std::string& s) {
+        return m.horizontalAdvance(QString::fromStdString(s)) <= width;
+    };
+    if (const auto words = elidedAtSeparators(text.toStdString(), fits))
+        return QString::fromStdString(*words);
+    return m.elidedText(text, Qt::ElideMiddle, width);
+}
+
 } // namespace
 
 QtPreferencesView::QtPreferencesView(const PreferencesContent& content,
@@ -36,8 +50,8 @@ QtPreferencesView::QtPreferencesView(const PreferencesContent& content,
                            Qt::CustomizeWindowHint),
       content_(content), actions_(std::move(actions)) {
     setWindowTitle(QString::fromStdString(content_.title));
-    // Not resizable; closing only hides it (the window is never deleted on close).
-    setFixedSize(int(content_.contentSize.width), int(content_.contentSize.height));
+    // Not resizable (its layout fixes its size, below); closing only hides it
+    // (the window is never deleted on close).
 
     auto* grid = new QGridLayout;
     grid->setVerticalSpacing(int(content_.rowSpacing));
@@ -120,6 +134,13 @@ QtPreferencesView::QtPreferencesView(const PreferencesContent& content,
     outer->addStretch(1);
     outer->addLayout(across);
     outer->addStretch(1);
+    // As tall as the rows need in this style and font, also when a note or a
+    // name set later takes more room: no empty band above them, nothing cut
+    // below. The width is the window's own (wider only if the rows need it).
+    const QMargins m = outer->contentsMargins();
+    outer->addStrut(int(content_.contentSize.width) - m.left() - m.right());
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    outer->activate();
 }
 
 void QtPreferencesView::buildPlayerRow(QGridLayout& grid, int row, const PlayerRowSetup& setup) {
@@ -244,8 +265,7 @@ void QtPreferencesView::buildSecondRows(QGridLayout& grid, int row,
 
 void QtPreferencesView::setSecondFileText(const std::string& text) {
     const QString whole = QString::fromStdString(text);
-    const QString shown = secondFile_->fontMetrics().elidedText(
-        whole, Qt::ElideMiddle, int(content_.secondRow.fileMaxWidth));
+    const QString shown = elided(*secondFile_, whole, int(content_.secondRow.fileMaxWidth));
     secondFile_->setText(shown);
     secondFile_->setToolTip(shown == whole ? QString() : whole);
 }
@@ -318,8 +338,7 @@ void QtPreferencesView::selectBackground(long index) {
 
 void QtPreferencesView::setFolderText(const std::string& text) {
     folderText_ = QString::fromStdString(text);
-    const QString shown = folder_->fontMetrics().elidedText(folderText_, Qt::ElideMiddle,
-                                                            int(content_.folderMaxWidth));
+    const QString shown = elided(*folder_, folderText_, int(content_.folderMaxWidth));
     folder_->setText(shown);
     folder_->setToolTip(shown == folderText_ ? QString() : folderText_);
 }

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDir>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QTimer>
@@ -18,6 +19,7 @@ constexpr quint8 kProtocol = 1;
 constexpr quint8 kAccepted = 'k';
 constexpr qint64 kMaxRequestBytes = 64 * 1024; // a path, with room to spare
 constexpr int kClientPatienceMs = 5000;        // a start that connects and says nothing
+constexpr qsizetype kMaxSocketPath = 108;      // sun_path, with its terminating zero
 
 /// Creates `dir` (mode 0700) unless it is there, then checks that it is a
 /// real folder of this user that nobody else may enter.
@@ -49,19 +51,54 @@ QByteArray encode(const QtSingleInstance::Request& request) {
 
 } // namespace
 
+std::vector<QByteArray> QtSingleInstance::socketFolders() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && runtime.startsWith('/'))
+        return {runtime + "/caplumina"};
+    // Anybody may make /tmp/caplumina-UID first; then the user's cache
+    // folder, which only the user can own, serves instead.
+    std::vector<QByteArray> folders{"/tmp/caplumina-" + QByteArray::number(::getuid())};
+    QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !cache.startsWith('/')) {
+        const QByteArray home = qgetenv("HOME");
+        if (!home.isEmpty() && home.startsWith('/'))
+            cache = home + "/.cache";
+    }
+    if (!cache.isEmpty())
+        folders.push_back(cache + "/caplumina");
+    return folders;
+}
+
 QString QtSingleInstance::socketPath(QString& error) {
-    QByteArray base = qgetenv("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !base.startsWith('/'))
-        base = "/tmp/caplumina-" + QByteArray::number(::getuid());
-    else
-        base += "/caplumina";
-    if (!privateFolder(base, error))
-        return {};
+    return socketPathIn(socketFolders(), error);
+}
+
+QString QtSingleInstance::socketPathIn(const std::vector<QByteArray>& folders, QString& error) {
     const QByteArray session = qgetenv("DBUS_SESSION_BUS_ADDRESS") + '\n' + qgetenv("DISPLAY") +
                                '\n' + qgetenv("WAYLAND_DISPLAY");
     const QByteArray key =
         QCryptographicHash::hash(session, QCryptographicHash::Sha256).toHex().left(16);
-    return QString::fromLocal8Bit(base + "/instance-" + key);
+    QStringList refused;
+    for (const QByteArray& base : folders) {
+        QString why;
+        // The cache folder's parent may not be there yet.
+        const qsizetype slash = base.lastIndexOf('/');
+        if (slash > 0)
+            QDir().mkpath(QString::fromLocal8Bit(base.left(slash)));
+        if (!privateFolder(base, why)) {
+            refused << why;
+            continue;
+        }
+        const QByteArray path = base + "/instance-" + key;
+        if (path.size() >= kMaxSocketPath) {
+            refused << QStringLiteral("%1 is too long a path for a socket")
+                           .arg(QString::fromLocal8Bit(path));
+            continue;
+        }
+        return QString::fromLocal8Bit(path);
+    }
+    error = refused.join(QStringLiteral("; "));
+    return {};
 }
 
 QtSingleInstance::QtSingleInstance(QString socketPath) : path_(std::move(socketPath)) {
@@ -86,7 +123,16 @@ QtSingleInstance::Role QtSingleInstance::claim(const Request& request, QString& 
     QLocalSocket socket;
     socket.connectToServer(path_);
     if (socket.waitForConnected(timeoutMs)) {
-        socket.write(encode(request));
+        const QByteArray bytes = encode(request);
+        if (bytes.size() > kMaxRequestBytes) {
+            // The running instance would drop it; a second strip is no answer either.
+            error = QStringLiteral("the path is too long to hand over to the running Caplumina "
+                                   "(%1 bytes, at most %2)")
+                        .arg(bytes.size())
+                        .arg(kMaxRequestBytes);
+            return Role::Refused;
+        }
+        socket.write(bytes);
         if (socket.waitForBytesWritten(timeoutMs) && socket.waitForReadyRead(timeoutMs) &&
             socket.read(1) == QByteArray(1, static_cast<char>(kAccepted)))
             return Role::HandedOver;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 #include <string>
 
 namespace caplumina {
@@ -25,12 +26,18 @@ public:
         Primary,    // this process is the running instance and listens
         HandedOver, // the running instance took the request; this one exits
         Failed,     // neither: `error` says why (the process runs on its own)
+        Refused,    // the running instance cannot take it: `error` says why (this one exits)
     };
 
     /// The socket for this user and session under the user's runtime folder
-    /// ($XDG_RUNTIME_DIR/caplumina, else /tmp/caplumina-UID), created with
-    /// mode 0700; empty with `error` set when that folder is not safe to use.
+    /// ($XDG_RUNTIME_DIR/caplumina, else /tmp/caplumina-UID or, when that is
+    /// not safe to use, $XDG_CACHE_HOME/caplumina), created with mode 0700;
+    /// empty with `error` set when no folder is safe to use.
     static QString socketPath(QString& error);
+    /// The folders socketPath() tries, in order.
+    static std::vector<QByteArray> socketFolders();
+    /// The socket in the first of `folders` that is safe to use.
+    static QString socketPathIn(const std::vector<QByteArray>& folders, QString& error);
 
     explicit QtSingleInstance(QString socketPath);
     ~QtSingleInstance() override;

@@ -21,7 +21,7 @@ std::optional<std::string> textsPlayerName(const std::string& identity) {
 
 LinuxPlayerServices::LinuxPlayerServices(const Defaults& defaults)
     : identity_(identityFrom(defaults)), texts_(linuxTexts(textsPlayerName(identity_))),
-      runner_(bus_, identity_), control_(bus_, identity_), apps_(bus_), consent_(bus_), windows_(display_), screens_(display_),
-      directory_(bus_, identity_) {}
+      runner_(bus_, identity_), control_(bus_, identity_), apps_(bus_), consent_(bus_),
+      windows_(display_), screens_(display_), directory_(bus_, identity_) {}
 
 } // namespace caplumina

@@ -5,8 +5,8 @@
 // (tick and commands here, loading in subtitles/, drawing in overlay/, menus
 // and windows in ui/). Main thread only.
 
-#include "core/Platform.h"
 #include "core/KeyCommand.h"
+#include "core/Platform.h"
 #include "core/RenderedText.h"
 #include "core/ShownCues.h"
 #include "core/StudyState.h"

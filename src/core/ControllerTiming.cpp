@@ -1,7 +1,7 @@
 #include "core/Clamp.h"
 #include "core/Controller.h"
-#include "core/TimeMapping.h"
 #include "core/NumberText.h"
+#include "core/TimeMapping.h"
 #include "subtitles/SRTParser.h"
 #include "sync/SyncSource.h"
 #include "ui/PlatformTexts.h"

@@ -1,22 +1,14 @@
 #include "sync/TVPlayerControl.h"
 
+#include "core/NumberText.h"
 #include "sync/PollReply.h"
 #include "sync/TVScripts.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace caplumina {
 
 namespace {
-
-// AppleScript reads a real with a full stop whatever the user's locale.
-std::string scriptNumber(double v) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-    return std::string(buf, res.ptr);
-}
 
 std::string guarded(const std::string& statement) {
     return "if application \"TV\" is running then\n"
@@ -39,10 +31,15 @@ std::string guarded(const std::string& statement) {
 
 std::optional<std::string> tvCommandScript(const PlayerCommand& command) {
     switch (command.kind) {
-    case PlayerCommand::Kind::SetPosition:
+    case PlayerCommand::Kind::SetPosition: {
         if (!std::isfinite(command.seconds))
             return std::nullopt;
-        return guarded("set player position to " + scriptNumber(std::max(command.seconds, 0.0)));
+        // AppleScript reads a real with a full stop whatever the user's locale.
+        const std::string seconds = fixedText(command.seconds > 0 ? command.seconds : 0.0, 3);
+        if (seconds.empty())
+            return std::nullopt;
+        return guarded("set player position to " + seconds);
+    }
     case PlayerCommand::Kind::Seek:
         return std::nullopt;
     case PlayerCommand::Kind::Pause:

@@ -332,11 +332,12 @@ protected:
     /// Plays on and waits for the pause at the end of the line at `end`.
     void expectPausesAfter(double end) {
         Controller& c = *controller_;
+        const std::uint64_t pausedBefore = c.study.armedSerial; // the last line's, if any
         ASSERT_TRUE(call("Play"));
         PauseWatch watch(bus_, busName_);
         ASSERT_TRUE(tickUntil(8.0, [&] {
             const mpris::PlayerState s = readPlayer();
-            return c.study.armedSerial && finished(c.study.armedSerial) &&
+            return c.study.armedSerial > pausedBefore && finished(c.study.armedSerial) &&
                    s.playbackStatus == "Paused";
         })) << "no pause came";
         EXPECT_EQ(c.study.steering->report().outcome, SteerReport::Outcome::Done);

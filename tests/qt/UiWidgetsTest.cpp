@@ -296,12 +296,13 @@ TEST_F(UiWidgets, WelcomeTextViewIsItsLaidOutHeightPlusEight) {
             wrapped = true;
         }
     }
-    ASSERT_EQ(paragraphs.size(), 6);
-    EXPECT_TRUE(paragraphs[5].isEmpty());
+    ASSERT_EQ(paragraphs.size(), 7);
+    EXPECT_TRUE(paragraphs[6].isEmpty());
     EXPECT_TRUE(paragraphs[1].contains(QString::fromUtf8("\U0001D5E6 menu")));
     EXPECT_TRUE(paragraphs[3].contains(QString::fromUtf8("+ \u2212 text size")));
-    EXPECT_TRUE(paragraphs[4].contains(QString::fromUtf8("\u201cTV\u201d")));
-    EXPECT_EQ(images, 5);
+    EXPECT_TRUE(paragraphs[4].contains(QString::fromUtf8("r replays the line")));
+    EXPECT_TRUE(paragraphs[5].contains(QString::fromUtf8("\u201cTV\u201d")));
+    EXPECT_EQ(images, 6);
     EXPECT_TRUE(wrapped);
 }
 

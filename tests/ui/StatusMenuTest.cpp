@@ -123,7 +123,7 @@ TEST(StatusMenu, StudyItemsGreyedOutWithTheHintWhenThePlayerCannot) {
         EXPECT_EQ(entries[i + 5].checked, std::optional<bool>(false));
         for (std::size_t s = i + 8; s < entries.size(); ++s)
             EXPECT_TRUE(entries[s].enabled) << entries[s].title; // copying needs no player
-        EXPECT_FALSE(entries[i + 8].checked);                     // "Copy Line" is no toggle
+        EXPECT_FALSE(entries[i + 8].checked);                    // "Copy Line" is no toggle
     }
 }
 

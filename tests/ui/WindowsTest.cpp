@@ -19,7 +19,7 @@ using test::TestPlatform;
 const char* const kAutomationLink =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation";
 
-TEST(OnboardingBody, FiveSectionsOfIconSpacesTitleAndBody) {
+TEST(OnboardingBody, SixSectionsOfIconSpacesTitleAndBody) {
     const AttributedText t = Controller::onboardingBody(macTexts().welcome);
     struct Section {
         const char *symbol, *title, *body;
@@ -39,16 +39,20 @@ TEST(OnboardingBody, FiveSectionsOfIconSpacesTitleAndBody) {
          "\xC2\xB7 , . (\xC2\xB1"
          "0.1 s) \xC2\xB7 + \xE2\x88\x92 text size \xC2\xB7 T "
          "background.\n"},
+        {"text.bubble", "Study",
+         " \xE2\x80\x94 Click the bar once, then r replays the line \xC2\xB7 p n previous, next "
+         "line \xC2\xB7 e pause at each line\xE2\x80\x99s end \xC2\xB7 c copy (C each new line) "
+         "\xC2\xB7 l list of lines. Also in the menu \xE2\x86\x92 Study.\n"},
         {"lock.shield", "Permission",
          " \xE2\x80\x94 If macOS asks to let Caplumina control \xE2\x80\x9CTV\xE2\x80\x9D, click "
          "Allow.\n"},
     };
-    ASSERT_EQ(t.runs.size(), 20u);
+    ASSERT_EQ(t.runs.size(), 24u);
     ParagraphStyle para;
     para.paragraphSpacing = 12;
     para.lineSpacing = 2;
     para.headIndent = 24;
-    for (std::size_t i = 0; i < 5; ++i) {
+    for (std::size_t i = 0; i < std::size(sections); ++i) {
         SCOPED_TRACE(i);
         const AttributedRun& icon = t.runs[4 * i];
         const AttributedRun& spaces = t.runs[4 * i + 1];
@@ -83,7 +87,7 @@ TEST(OnboardingBody, MissingSymbolDropsItsIconAndTwoSpacesOnly) {
     const AttributedText full = Controller::onboardingBody(macTexts().welcome);
     const AttributedText t = withoutMissingSymbols(
         full, [](const TextAttachment& a) { return a.symbolName != "keyboard"; });
-    ASSERT_EQ(t.runs.size(), 18u);
+    ASSERT_EQ(t.runs.size(), 22u);
     EXPECT_EQ(t.runs[10].text, "Move & resize");
     EXPECT_EQ(t.runs[11].text.rfind(" \xE2\x80\x94 Drag the bar", 0), 0u);
     EXPECT_EQ(t.runs[12].text, "Fine-tune"); // straight after the previous body
@@ -92,7 +96,7 @@ TEST(OnboardingBody, MissingSymbolDropsItsIconAndTwoSpacesOnly) {
     EXPECT_EQ(t.runs[15].text, "  ");
     const AttributedText none =
         withoutMissingSymbols(full, [](const TextAttachment&) { return false; });
-    ASSERT_EQ(none.runs.size(), 10u);
+    ASSERT_EQ(none.runs.size(), 12u);
     for (const auto& r : none.runs)
         EXPECT_FALSE(r.attributes.attachment);
     EXPECT_EQ(none.runs[0].text, "Auto-sync");
@@ -118,7 +122,7 @@ TEST(Welcome, AlertWithTextViewAndOneButtonAfterActivation) {
     EXPECT_FALSE(a.accessory->editable);
     EXPECT_FALSE(a.accessory->selectable);
     EXPECT_FALSE(a.accessory->drawsBackground);
-    EXPECT_EQ(a.accessory->text.runs.size(), 18u); // the lock icon could not be shown
+    EXPECT_EQ(a.accessory->text.runs.size(), 22u); // the lock icon could not be shown
     EXPECT_EQ(
         a.accessory->text.string(),
         withoutMissingSymbols(Controller::onboardingBody(macTexts().welcome),

@@ -25,7 +25,7 @@ LinuxPlayerServices::LinuxPlayerServices(const Defaults& defaults)
           log_.log("Caplumina: cannot reach the media players: no session D-Bus (" + why +
                    "); trying again quietly");
       }),
-      runner_(bus_, identity_), control_(bus_, identity_), apps_(bus_), consent_(bus_), windows_(display_), screens_(display_),
-      directory_(bus_, identity_) {}
+      runner_(bus_, identity_), control_(bus_, identity_), apps_(bus_), consent_(bus_),
+      windows_(display_), screens_(display_), directory_(bus_, identity_) {}
 
 } // namespace caplumina

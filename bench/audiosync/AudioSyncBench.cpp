@@ -20,8 +20,9 @@
 // pausing for good, quitting, or playing silence: each must end with an
 // answer or a refusal.
 //
-// Usage: audiosync_bench [--seconds 180] [--threads 6] [--clock audio-pts|time-pos]
-// (prints Markdown tables)
+// Usage: audiosync_bench [--seconds 180] [--threads 6] [--clock audio-pts|time-pos] [--keep DIR]
+// (prints Markdown tables; --keep writes what each soundtrack's listening
+// heard, N.heard, and its lines in video time, N.lines, into DIR)
 
 #include "AudioHarness.h"
 #include "SpeechAudio.h"
@@ -266,7 +267,7 @@ std::vector<Cue> fileOf(FileKind kind, const test::Soundtrack& st, const test::S
 
 struct Tally {
     int cases = 0, applied = 0, wrong = 0;
-    int unwarned = 0;  // applied at another preset, no other named as fitting
+    int unwarned = 0;  // applied at another preset, the file's own not named as fitting
     int undecided = 0; // applied naming a neighbour that fits as well
     int refining = 0;  // applied, listening on to tell its neighbour apart
     long lines = 0, in50 = 0, in100 = 0, in400 = 0;
@@ -309,7 +310,8 @@ void count(const std::optional<Alignment>& a, const std::vector<Cue>& videoCues,
     ++t.applied;
     t.refining += refining ? 1 : 0;
     t.undecided += a->fittingNeighbour != 0 ? 1 : 0;
-    t.unwarned += a->rate != rate && a->fittingNeighbour == 0 ? 1 : 0;
+    t.unwarned +=
+        a->rate != rate && a->fittingNeighbour != rate && a->secondNeighbour != rate ? 1 : 0;
     if (within400 * 2 < lines)
         ++t.wrong;
 }
@@ -502,9 +504,12 @@ int main(int argc, char** argv) {
     double seconds = AudioSyncLimits{}.refineSeconds;
     int threadCount = 6;
     bool byFrame = false;
+    std::string keep; // a folder for what each soundtrack's listening heard, and its lines
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::atof(argv[i + 1]);
+        if (std::strcmp(argv[i], "--keep") == 0)
+            keep = argv[i + 1];
         if (std::strcmp(argv[i], "--threads") == 0)
             threadCount = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--clock") == 0)
@@ -639,6 +644,17 @@ int main(int argc, char** argv) {
                             share({error.begin(), error.begin() + third}, 0.5)));
     }
 
+    if (!keep.empty())
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            std::FILE* f = std::fopen((keep + "/" + std::to_string(i) + ".heard").c_str(), "w");
+            for (const SpeechFrame& x : runs[i].heard.atEnd)
+                std::fprintf(f, "%.4f %d\n", x.position, x.speech ? 1 : 0);
+            std::fclose(f);
+            f = std::fopen((keep + "/" + std::to_string(i) + ".lines").c_str(), "w");
+            for (const Cue& c : runs[i].st.cues)
+                std::fprintf(f, "%.4f %.4f\n", c.start, c.end);
+            std::fclose(f);
+        }
     // Each soundtrack's listening, replayed for each file: shifted, scaled by
     // each frame-rate preset, in threads.
     const double shifts[] = {-55, -40, -17.3, -4.6, 2.34, 11.8, 30};
@@ -692,7 +708,7 @@ int main(int argc, char** argv) {
 
     std::printf("| soundtrack, file | when | cases | applied (refining) | lines within 50 / 100 "
                 "/ 400 ms | a 24-minute episode's lines within 100 ms | wrong result applied | "
-                "neighbour named | other preset, no neighbour named | heard when settled "
+                "neighbour named | other preset, own preset not named | heard when settled "
                 "(median, most) |\n");
     std::printf("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
     for (const Run& r : runs)

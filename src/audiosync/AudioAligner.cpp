@@ -249,6 +249,7 @@ double medianOf(std::vector<double> v) {
 struct DriftLine {
     double slope = 0;
     double slopeError = 0;
+    double cues = 0; // that it was fitted through
 };
 
 std::optional<DriftLine> fitDriftLine(const CueShifts& s, double minCues) {
@@ -281,6 +282,7 @@ std::optional<DriftLine> fitDriftLine(const CueShifts& s, double minCues) {
         if (sxx <= 1e-9)
             return std::nullopt;
         line.slope = sxy / sxx;
+        line.cues = n;
         std::vector<double> residuals(keep.size()), kept;
         double srr = 0;
         for (std::size_t i = 0; i < keep.size(); ++i) {
@@ -307,9 +309,10 @@ std::optional<DriftLine> fitDriftLine(const CueShifts& s, double minCues) {
 // left out of the choice. Of those left, the one taken is the one whose
 // worst error over what was heard, should another of them be the true rate,
 // is least (the middle of three; of two, the nearer to the measured rate).
-// A neighbour counts as ruled out only when, besides, it drifts at least
-// `minNeighbourDrift` from the one taken across what was heard; `a` is
-// told the one of the others not ruled out that drifts furthest, and how far.
+// A neighbour counts as ruled out only when, besides, the drift was fitted
+// through `minRuleOutCues` cues and the neighbour drifts at least
+// `minNeighbourDrift` from the one taken across what was heard; `a` is told
+// those not ruled out, the furthest first, and how far it drifts.
 Candidate chooseAmongNeighbours(const AlignmentOptions& o, const Grid& g,
                                 const std::vector<SpeechInterval>& cues,
                                 const std::vector<Candidate>& peaks, const Candidate& best,
@@ -325,16 +328,21 @@ Candidate chooseAmongNeighbours(const AlignmentOptions& o, const Grid& g,
     // First anywhere within reach, then around the lateness most cues share.
     const CueShifts rough = shiftsOfCues(g, cues, best, 0, o.shiftWindow);
     const CueShifts shifts = shiftsOfCues(g, cues, best, medianOf(rough.lateBy), o.shiftWindow / 2);
+    // A few cues can keep to a line by chance: fewer than minRuleOutCues
+    // may choose among the neighbours but rule none out.
+    bool witnessed = false;
     const auto ruledOutByDrift = [&](const Candidate& c) {
-        return measuredError > 0 && std::fabs(c.rate - measured) > o.ruleOutSigmas * measuredError;
+        return witnessed && measuredError > 0 &&
+               std::fabs(c.rate - measured) > o.ruleOutSigmas * measuredError;
     };
     if (const std::optional<DriftLine> drift = fitDriftLine(shifts, o.minCues)) {
         // Speech late by slope × position: rate = best.rate / (1 + slope).
         measured = best.rate / (1 + drift->slope);
         measuredError = best.rate * drift->slopeError;
+        witnessed = drift->cues >= o.minRuleOutCues;
         std::vector<Candidate> near;
         for (const Candidate& c : neighbours)
-            if (!ruledOutByDrift(c))
+            if (std::fabs(c.rate - measured) <= o.ruleOutSigmas * measuredError)
                 near.push_back(c);
         // A drift far from every preset is rather a drift mismeasured (or
         // of a file whose rate is no preset): it rules nothing out.
@@ -360,9 +368,14 @@ Candidate chooseAmongNeighbours(const AlignmentOptions& o, const Grid& g,
         const double error = disagreement(g, chosen, other.rate, other.offset) / chosen.rate;
         const double apart = std::fabs(other.rate - chosen.rate) * (g.pmax - g.pmin);
         const bool ruledOut = ruledOutByDrift(other) && apart >= o.minNeighbourDrift;
-        if (other.rate != chosen.rate && !ruledOut && error >= a.neighbourError) {
+        if (other.rate == chosen.rate || ruledOut)
+            continue;
+        if (error >= a.neighbourError) {
+            a.secondNeighbour = a.fittingNeighbour;
             a.fittingNeighbour = other.rate;
             a.neighbourError = error;
+        } else {
+            a.secondNeighbour = other.rate;
         }
     }
     return chosen;

@@ -25,6 +25,7 @@ struct AlignmentOptions {
     double neighbourSpread = 0.0025; // presets this close (relative) to the best are neighbours
     double shiftWindow = 0.5;        // s either side of a cue searched for its speech
     double minCues = 8;              // cues found for the drift to say anything
+    double minRuleOutCues = 20;      // ... and to rule a neighbour out
     double ruleOutSigmas = 3;        // a neighbour this many errors from the drift's rate is out
     // ... and only once it and the preset taken drift this far apart (s)
     // across what was heard: the detector's onsets shift with the sound
@@ -59,6 +60,7 @@ struct Alignment {
     // and the worst error over the positions heard should it be the true one.
     double fittingNeighbour = 0;
     double neighbourError = 0;
+    double secondNeighbour = 0; // of three (0.999, 1.000, 1.001), the other not ruled out
     bool ok() const { return refusal == AlignmentRefusal::None; }
 };
 

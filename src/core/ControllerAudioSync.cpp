@@ -55,7 +55,9 @@ std::string refusalText(AlignmentRefusal why) {
 std::string neighbourText(const Alignment& a) {
     if (a.fittingNeighbour == 0)
         return "";
-    return " (or " + fixedText(a.fittingNeighbour, 4) + ": up to " +
+    const std::string second =
+        a.secondNeighbour != 0 ? " or " + fixedText(a.secondNeighbour, 4) : "";
+    return " (or " + fixedText(a.fittingNeighbour, 4) + second + ": up to " +
            fixedText(a.neighbourError, 2) + " s apart where it listened)";
 }
 

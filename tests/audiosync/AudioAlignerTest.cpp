@@ -197,7 +197,8 @@ TEST(AudioAligner, AFileThatCoversPartOfWhatWasHeardAlignsOnThatPart) {
         if (!a.ok())
             continue;
         // The file's own preset, or a neighbour named as fitting as well.
-        EXPECT_TRUE(a.rate == c.rate || a.fittingNeighbour == c.rate) << c.name << " " << a.rate;
+        EXPECT_TRUE(a.rate == c.rate || a.fittingNeighbour == c.rate || a.secondNeighbour == c.rate)
+            << c.name << " " << a.rate;
         EXPECT_LT(worstCueError(speech, c.rate, c.offset, a, c.from, c.from + 90), 0.1) << c.name;
         // Another episode's file that covers as much of what was heard is refused.
         const Alignment other =
@@ -215,16 +216,26 @@ TEST(AudioAligner, ANeighbourIsRuledOutOnlyAcrossALongEnoughListening) {
     for (const double rate : {1.0, 24.0 / 25, 25.0 / 24}) {
         const auto speech = randomSpeech(13, 1500);
         const auto cues = speechIntervals(cuesFor(speech, rate, 4.5));
-        const Alignment brief =
-            alignSpeech(hear(speech, {300, 60, 0, 0}), cues, presetOptions());
+        const Alignment brief = alignSpeech(hear(speech, {300, 60, 0, 0}), cues, presetOptions());
         ASSERT_TRUE(brief.ok()) << rate;
         EXPECT_NE(brief.fittingNeighbour, 0) << rate << ": 60 s, 60 ms of drift apart";
         EXPECT_NEAR(brief.fittingNeighbour / brief.rate, 1, 0.0025) << rate;
-        const Alignment longer =
-            alignSpeech(hear(speech, {300, 120, 0, 0}), cues, presetOptions());
+        const Alignment longer = alignSpeech(hear(speech, {300, 120, 0, 0}), cues, presetOptions());
         ASSERT_TRUE(longer.ok()) << rate;
         EXPECT_DOUBLE_EQ(longer.rate, rate);
         EXPECT_EQ(longer.fittingNeighbour, 0) << rate << ": 120 s, 120 ms of drift apart";
+
+        // Ten or so lines in those 120 s can keep to a line by chance: they rule nothing out.
+        std::mt19937 rng(4);
+        std::uniform_real_distribution<double> gap(6, 18), talk(1.5, 3.5);
+        std::vector<SpeechInterval> sparse;
+        for (double t = 2; t < 1500; t += gap(rng))
+            sparse.push_back({t, t + talk(rng)});
+        const Alignment few =
+            alignSpeech(hear(sparse, {300, 120, 0, 0}), speechIntervals(cuesFor(sparse, rate, 4.5)),
+                        presetOptions());
+        ASSERT_TRUE(few.ok()) << rate;
+        EXPECT_NE(few.fittingNeighbour, 0) << rate << ": ten lines";
     }
 }
 

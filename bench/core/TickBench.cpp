@@ -1,4 +1,5 @@
-// One tick with nothing changed, one tick that changes the cue, and the CPU
+// One tick with nothing changed (one cue on, two tracks, three cues on at
+// once), one tick that changes the cue, and the CPU
 // time of a minute of simulated playback, all against the platform fakes.
 
 #include "core/Controller.h"
@@ -18,9 +19,18 @@ using test::TestPlatform;
 /// A controller following a playing source with a file of `count` cues,
 /// 3 s long every 4.8 s (about two hours), past the start hint.
 struct Playing {
-    explicit Playing(int count = 1500, bool twoTracks = false) : c(tp.platform(), std::nullopt) {
+    explicit Playing(int count = 1500, bool twoTracks = false, bool sign = false)
+        : c(tp.platform(), std::nullopt) {
         c.label = std::make_unique<SubtitleTextView>();
         c.label->attach(std::make_unique<test::FakeView>(Rect{30, 26, 740, 40}));
+        if (sign) {
+            // A sign at the top for the whole film, and a song line under it
+            // for a long stretch: three cues on at once.
+            c.cues.push_back(Cue{0.5, 7300, "SIGN", CueStyle({}, true)});
+            c.starts.push_back(0.5);
+            c.cues.push_back(Cue{1.0, 2400, "~ la la ~"});
+            c.starts.push_back(1.0);
+        }
         for (int i = 0; i < count; ++i) {
             const double start = 1.0 + 4.8 * i;
             c.cues.push_back(
@@ -61,6 +71,15 @@ void BM_TickSteadyTwoTracks(benchmark::State& state) {
     benchmark::DoNotOptimize(p.c.lastShownT);
 }
 BENCHMARK(BM_TickSteadyTwoTracks)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_TickSteadyOverlapping(benchmark::State& state) {
+    Playing p(1500, false, true);
+    p.c.tick();
+    for (auto _ : state)
+        p.c.tick();
+    benchmark::DoNotOptimize(p.c.lastShownT);
+}
+BENCHMARK(BM_TickSteadyOverlapping)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_TickCueChange(benchmark::State& state) {
     // Alternates between two cues 10 s apart; the step back is beyond the hold.

@@ -85,9 +85,8 @@ TickOutlook runTick(Controller& c, TickCalls& calls) {
         if (c.ends.size() != c.cues.size())
             c.ends = CueEnds(c.cues);
         // From the followed time, not the held one: the held time waits for it.
-        if (const auto next = nextCueChange(c.cues, c.starts, c.ends, t))
+        if (const auto next = cuesOnAt(c.cues, c.starts, c.ends, t, c.cuesOn))
             outlook.untilCueChange = *next - followed;
-        cuesOnAt(c.cues, c.starts, c.ends, t, c.cuesOn);
 
         const bool second = c.secondShown && !c.secondCues.empty();
         c.secondCuesOn.clear();
@@ -95,9 +94,8 @@ TickOutlook runTick(Controller& c, TickCalls& calls) {
             if (c.secondEnds.size() != c.secondCues.size())
                 c.secondEnds = CueEnds(c.secondCues);
             const double secondT = t + c.secondOffset;
-            cuesOnAt(c.secondCues, c.secondStarts, c.secondEnds, secondT, c.secondCuesOn);
             if (const auto next =
-                    nextCueChange(c.secondCues, c.secondStarts, c.secondEnds, secondT)) {
+                    cuesOnAt(c.secondCues, c.secondStarts, c.secondEnds, secondT, c.secondCuesOn)) {
                 const double until = *next - (followed + c.secondOffset);
                 outlook.untilCueChange = std::min(outlook.untilCueChange.value_or(until), until);
             }

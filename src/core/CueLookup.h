@@ -28,12 +28,25 @@ inline std::size_t cuesStartedBy(const std::vector<double>& starts, double t) {
 }
 
 /// The cues on at subtitle time `t` (start <= t <= end, both ends
-/// inclusive), as indices in list order, into `on` (cleared first).
-inline void cuesOnAt(const std::vector<Cue>& cues, const std::vector<double>& starts,
-                     const CueEnds& ends, double t, std::vector<std::size_t>& on) {
+/// inclusive), as indices in list order, into `on` (cleared first). Returns
+/// the first subtitle time after `t` at which the answer may change: the next
+/// cue's start, or the end of a cue on now (it still shows at its end, and
+/// is gone just after); none when no cue starts or ends after `t`.
+inline std::optional<double> cuesOnAt(const std::vector<Cue>& cues,
+                                      const std::vector<double>& starts, const CueEnds& ends,
+                                      double t, std::vector<std::size_t>& on) {
     assert(cues.size() == starts.size() && ends.size() == cues.size());
     on.clear();
-    ends.forEachEndingFrom(cuesStartedBy(starts, t), t, [&](std::size_t i) { on.push_back(i); });
+    const std::size_t lo = cuesStartedBy(starts, t);
+    std::optional<double> next;
+    if (lo < starts.size())
+        next = starts[lo];
+    ends.forEachEndingFrom(lo, t, [&](std::size_t i) {
+        on.push_back(i);
+        if (!next || cues[i].end < *next)
+            next = cues[i].end;
+    });
+    return next;
 }
 
 /// The one line a command means at subtitle time `t` (replay it, copy it):
@@ -51,22 +64,12 @@ inline const Cue* cueAt(const std::vector<Cue>& cues, const std::vector<double>&
     return nullptr;
 }
 
-/// The first subtitle time after `t` at which cuesOnAt() may answer
-/// otherwise: the next cue's start, or the end of a cue on now (it still
-/// shows at its end, and is gone just after); none when no cue starts or
-/// ends after `t`.
+/// The first subtitle time after `t` at which cuesOnAt() may answer otherwise.
 inline std::optional<double> nextCueChange(const std::vector<Cue>& cues,
                                            const std::vector<double>& starts, const CueEnds& ends,
                                            double t) {
-    const std::size_t lo = cuesStartedBy(starts, t);
-    std::optional<double> next;
-    if (lo < starts.size())
-        next = starts[lo];
-    ends.forEachEndingFrom(lo, t, [&](std::size_t i) {
-        if (!next || cues[i].end < *next)
-            next = cues[i].end;
-    });
-    return next;
+    std::vector<std::size_t> on;
+    return cuesOnAt(cues, starts, ends, t, on);
 }
 
 } // namespace caplumina

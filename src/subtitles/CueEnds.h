@@ -23,6 +23,10 @@ public:
                 cues[i].end == cues[i].end ? cues[i].end : kNone; // NaN: never on
         for (std::size_t n = leaves_ - 1; n >= 1; --n)
             latest_[n] = latest_[2 * n] < latest_[2 * n + 1] ? latest_[2 * n + 1] : latest_[2 * n];
+        reach_.resize(count_);
+        double latest = kNone;
+        for (std::size_t i = 0; i < count_; ++i)
+            reach_[i] = latest = latest < latest_[leaves_ + i] ? latest_[leaves_ + i] : latest;
     }
 
     /// The number of cues it was built from.
@@ -32,8 +36,15 @@ public:
     /// at or after `t`, in list order. Visits O((k + 1) log n) nodes for k hits.
     template <class Visit>
     void forEachEndingFrom(std::size_t first, double t, Visit&& visit) const {
-        if (first == 0 || count_ == 0)
+        if (first == 0 || count_ == 0 || !(reach_[first - 1] >= t))
             return;
+        // Nearly always no cue before the latest one reaches `t`: a file's
+        // cues follow one another, and the tree is only for where they overlap.
+        if (first == 1 || !(reach_[first - 2] >= t)) {
+            if (latest_[leaves_ + first - 1] >= t)
+                visit(first - 1);
+            return;
+        }
         // Node, and the first leaf it covers and how many.
         struct Span {
             std::size_t node, begin, width;
@@ -61,6 +72,7 @@ private:
     std::size_t count_ = 0;
     std::size_t leaves_ = 1;
     std::vector<double> latest_; // node n covers 2n and 2n + 1; leaves from leaves_
+    std::vector<double> reach_;  // the latest end among the cues up to each one
 };
 
 } // namespace caplumina

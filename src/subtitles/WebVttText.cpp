@@ -83,6 +83,15 @@ std::optional<char32_t> numericValue(std::string_view digits, bool hex) {
     }
     if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
         return U'\uFFFD';
+    // C1 controls stand for what Windows-1252 has there, as HTML reads them
+    // (&#150; is an en dash); the five it leaves empty stay as they are.
+    static constexpr char16_t kWindows1252[32] = {
+        u'\u20AC', 0x81,      u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+        u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', 0x8D,      u'\u017D', 0x8F,
+        0x90,      u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+        u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', 0x9D,      u'\u017E', u'\u0178'};
+    if (v >= 0x80 && v <= 0x9F)
+        return kWindows1252[v - 0x80];
     return v;
 }
 

@@ -8,6 +8,7 @@
 #include "overlay/SubtitleTextView.h"
 #include "support/Fakes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -287,6 +288,47 @@ TEST(CueLookup, EveryCueOnIsFoundInListOrder) {
     }
     cuesOnAt({}, {}, CueEnds(), 3, on);
     EXPECT_TRUE(on.empty());
+}
+
+TEST(CueLookup, EveryCueOnMatchesAWalkOverAllCues) {
+    // Random lists, short and long cues mixed, some ending before they start,
+    // against the plain definition: every cue with start <= t <= end.
+    unsigned state = 7;
+    const auto next = [&](unsigned range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % range;
+    };
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Cue> cues;
+        const unsigned count = next(70);
+        for (unsigned i = 0; i < count; ++i) {
+            const double start = next(400) / 4.0;
+            const double length = next(10) == 0 ? next(300) : next(12) / 4.0 - 0.5;
+            cues.push_back({start, start + length, "x"});
+        }
+        std::stable_sort(cues.begin(), cues.end(),
+                         [](const Cue& x, const Cue& y) { return x.start < y.start; });
+        std::vector<double> starts;
+        for (const auto& q : cues)
+            starts.push_back(q.start);
+        const CueEnds ends(cues);
+        std::vector<std::size_t> on;
+        for (double t = -1; t < 410; t += 0.25) {
+            const auto change = cuesOnAt(cues, starts, ends, t, on);
+            std::vector<std::size_t> expected;
+            std::optional<double> soonest;
+            for (std::size_t i = 0; i < cues.size(); ++i) {
+                if (cues[i].start <= t && t <= cues[i].end) {
+                    expected.push_back(i);
+                    soonest = std::min(soonest.value_or(cues[i].end), cues[i].end);
+                } else if (cues[i].start > t) {
+                    soonest = std::min(soonest.value_or(cues[i].start), cues[i].start);
+                }
+            }
+            ASSERT_EQ(on, expected) << "round " << round << " t " << t;
+            ASSERT_EQ(change, soonest) << "round " << round << " t " << t;
+        }
+    }
 }
 
 TEST(CueLookup, SearchCountsStartsAtOrBeforeT) {

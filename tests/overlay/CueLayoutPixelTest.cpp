@@ -166,6 +166,31 @@ TEST(CuePixels, EveryLineOfATallCueIsDrawnWhole) {
     }
 }
 
+TEST(CuePixels, ASignAtTheTopAndTwoSpeakersBelowAllShow) {
+    requireFamilies({"Noto Sans CJK SC"});
+    for (long long bg : {0LL, 1LL}) {
+        SCOPED_TRACE(bg);
+        QtPanelFixture f(bg, 28);
+        f.c->statusLabel->setText("");
+        ShownCues shown;
+        shown.top.text = "SIGN";
+        shown.bottom.text = "WHO\nME";
+        f.c->render(shown, false);
+        QApplication::processEvents();
+        QWidget& w = f.window().widget();
+        QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Three lines: the sign near the top edge, the two speakers near the bottom.
+        const auto bands = whiteBands(img);
+        ASSERT_EQ(bands.size(), 3u);
+        EXPECT_LT(bands[0].first, 30);
+        EXPECT_GT(bands[2].first + bands[2].second, img.height() - 50);
+        EXPECT_GT(bands[1].first - (bands[0].first + bands[0].second), 12); // apart
+        EXPECT_EQ(f.c->panel->window().frame().height, 125); // the user's frame stays
+    }
+}
+
 /// A text of runs, each in its own face.
 AttributedText runs(std::initializer_list<std::pair<const char*, const char*>> parts) {
     AttributedText t;

@@ -65,6 +65,7 @@ TEST(WebVtt, CharacterReferencesAreDecodedAfterTagRemoval) {
         {"&lrm;abc&rlm;", "\u200Eabc\u200F"},
         {"caf&#233; &#x263A; &#X41;", "café ☺ A"},
         {"&#0; &#xD800; &#x110000;", "\uFFFD \uFFFD \uFFFD"},
+        {"&#150; &#x80; &#x9F; &#x81;", "\u2013 \u20AC \u0178 \u0081"}, // as Windows-1252
         {"&unknown; & alone &amp", "&unknown; & alone &"},
         // Every name of HTML's list, and the legacy ones without their ";".
         {"&eacute;t&eacute; &hellip; &rarr; &euro;", "été … → €"},

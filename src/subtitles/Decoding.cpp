@@ -37,7 +37,7 @@ constexpr std::string_view kWestern =
 constexpr std::string_view kCentral =
     "íáěéýčřžšůúňťďó|áíéýčžšôúľňťďäĺŕó|ęąóśłżćńź|éáőöóüíűú|čšžćđ|ăîâșțşţ|ëç|üäöß";
 constexpr std::string_view kBaltic = "ėšąųūįčžę|āēīūšņčžļķģ|äõüöšž";
-constexpr std::string_view kTurkish = "ıİüşçğöâîû";
+constexpr std::string_view kTurkish = "ıüşçğöİâîû";
 constexpr std::string_view kVietnamese =
     "ếạảấầẩẫậắằẳẵặẹẻẽềểễệỉịọỏốồổỗộớờởỡợụủứừửữựỳỵỷỹàáâãèéêìíòóôõùúýăđĩũơư";
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -36,7 +37,7 @@ constexpr std::string_view kWestern =
 constexpr std::string_view kCentral =
     "íáěéýčřžšůúňťďó|áíéýčžšôúľňťďäĺŕó|ęąóśłżćńź|éáőöóüíűú|čšžćđ|ăîâșțşţ|ëç|üäöß";
 constexpr std::string_view kBaltic = "ėšąųūįčžę|āēīūšņčžļķģ|äõüöšž";
-constexpr std::string_view kTurkish = "ıİüşçğöâîû";
+constexpr std::string_view kTurkish = "ıüşçğöİâîû";
 constexpr std::string_view kVietnamese =
     "ếạảấầẩẫậắằẳẵặẹẻẽềểễệỉịọỏốồổỗộớờởỡợụủứừửữựỳỵỷỹàáâãèéêìíòóôõùúýăđĩũơư";
 
@@ -102,25 +103,34 @@ Converter strictConverter(LegacyEncoding e) {
     return c;
 }
 
+// The damage a converter has met, and how much of it ends the reading.
+struct DamageCounter {
+    std::size_t damaged = 0;
+    std::size_t stopAfter = SIZE_MAX;
+};
+
 // Shows each sequence the converter cannot read as U+FFFD and counts it in
-// the std::size_t that `context` points to.
+// the DamageCounter that `context` points to; past its stopAfter, stops the
+// conversion with the error.
 void substituteCounting(const void* context, UConverterToUnicodeArgs* args, const char*, int32_t,
                         UConverterCallbackReason reason, UErrorCode* err) {
     if (reason > UCNV_IRREGULAR)
         return; // reset, close, clone: nothing to read
-    ++*static_cast<std::size_t*>(const_cast<void*>(context));
+    auto* counter = static_cast<DamageCounter*>(const_cast<void*>(context));
+    if (++counter->damaged > counter->stopAfter)
+        return;
     *err = U_ZERO_ERROR;
     const UChar replacement = 0xFFFD;
     ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
 }
 
-// A converter that reads on past damage, counting it in `*damaged`.
-Converter countingConverter(LegacyEncoding e, std::size_t* damaged) {
+// A converter that reads on past damage, counting it in `*counter`.
+Converter countingConverter(LegacyEncoding e, DamageCounter* counter) {
     UErrorCode err = U_ZERO_ERROR;
     Converter c(ucnv_open(info(e).icuName, &err));
     if (U_FAILURE(err))
         return nullptr;
-    ucnv_setToUCallBack(c.get(), substituteCounting, damaged, nullptr, nullptr, &err);
+    ucnv_setToUCallBack(c.get(), substituteCounting, counter, nullptr, nullptr, &err);
     if (U_FAILURE(err))
         return nullptr;
     return c;
@@ -228,8 +238,16 @@ struct SampleReading {
 
 std::optional<SampleReading> readSample(const std::vector<std::string_view>& pieces,
                                         LegacyEncoding e) {
+    // Each good character beyond ASCII takes at least one byte beyond ASCII:
+    // a reading with more damage than those bytes could make up for is over
+    // as soon as it gets there.
+    std::size_t beyondAsciiBytes = 0;
+    for (std::string_view piece : pieces)
+        for (const char ch : piece)
+            beyondAsciiBytes += static_cast<unsigned char>(ch) >= 0x80;
+    DamageCounter counter{0, beyondAsciiBytes / kGoodPerDamaged};
     SampleReading r;
-    Converter cnv = countingConverter(e, &r.damage.damaged);
+    Converter cnv = countingConverter(e, &counter);
     if (!cnv)
         return std::nullopt;
     std::vector<UChar> buf;
@@ -254,6 +272,7 @@ std::optional<SampleReading> readSample(const std::vector<std::string_view>& pie
         }
         r.text.push_back(U'\n');
     }
+    r.damage.damaged = counter.damaged;
     r.damage.good = beyondAscii > r.damage.damaged ? beyondAscii - r.damage.damaged : 0;
     return r;
 }
@@ -392,11 +411,12 @@ std::optional<DamagedConversion> convertCountingDamage(std::string_view bytes,
     if (encoding == LegacyEncoding::gb18030)
         if (auto fast = decodeGb18030TwoByte(bytes))
             return DamagedConversion{std::move(*fast), {}};
-    std::size_t damaged = 0;
-    Converter source = countingConverter(encoding, &damaged);
+    DamageCounter counter;
+    Converter source = countingConverter(encoding, &counter);
     auto text = convertWith(source.get(), bytes, atEnd);
     if (!text)
         return std::nullopt;
+    const std::size_t damaged = counter.damaged;
     DamagedConversion c{std::move(*text), {damaged, 0}};
     // Only damage needs the evidence against it counted.
     if (damaged > 0)

@@ -92,6 +92,10 @@ def run(command, program, work):
         "XDG_RUNTIME_DIR": os.path.join(work, "run"),
         "LC_ALL": "C.UTF-8",
     }
+    # A sanitizer build keeps the options it is run with (suppressions).
+    for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
     before = set(os.listdir(work))
     r = subprocess.run(["sh", "-c", command], cwd=work, env=env, capture_output=True, text=True,
                        timeout=60)

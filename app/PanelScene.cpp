@@ -1,6 +1,6 @@
 #include "app/PanelScene.h"
-#include "app/PlaybackSource.h"
 
+#include "app/PlaybackSource.h"
 #include "core/Controller.h"
 #include "overlay/PanelBackdropView.h"
 #include "overlay/SubtitlePanel.h"
@@ -104,6 +104,17 @@ void present(Controller& c, const SceneOptions& o) {
         c.label->setBrandPhase(o.phase.value_or(0.1));
 }
 
+QtMessageHandler qtMessageHandlerBefore = nullptr;
+
+// The offscreen platform says on every window shown that it cannot stack
+// windows. A render stacks nothing, and the line would read as a fault.
+void withoutOffscreenStackingNotice(QtMsgType type, const QMessageLogContext& context,
+                                    const QString& message) {
+    if (type == QtWarningMsg && message == QLatin1String("This plugin does not support raise()"))
+        return;
+    qtMessageHandlerBefore(type, context, message);
+}
+
 } // namespace
 
 const char* sceneUsage() {
@@ -199,7 +210,10 @@ int runScene(QApplication& app, const SceneOptions& o) {
     }
     const std::optional<double> at = o.at;
     NoPlayerChoice players;
-    const PlatformTexts texts = sceneTexts();
+    if (!o.preview && QGuiApplication::platformName() == QLatin1String("offscreen"))
+        qtMessageHandlerBefore = qInstallMessageHandler(withoutOffscreenStackingNotice);
+    PlatformTexts texts = sceneTexts();
+    texts.noTrayLog.clear(); // a drawn scene has no tray to miss
     NoLoginItem loginItem;
     QtPlatform platform(
         app, [at] { return std::make_unique<StillSource>(at); }, players, texts, loginItem,

@@ -6,6 +6,7 @@
 #   <prefix>/share/applications/org.caplumina.Caplumina.desktop   the menu entry
 #   <prefix>/share/icons/hicolor/*/apps/caplumina.{svg,png}       the icon
 #   <prefix>/share/metainfo/org.caplumina.Caplumina.metainfo.xml  AppStream metadata
+#   <prefix>/share/man/man1/caplumina.1.gz                        the manual page
 #
 # The helper and its script keep the fixed folders one level above bin/ that
 # LinuxAppPaths looks in (the build tree has the same layout).
@@ -39,6 +40,25 @@ add_custom_command(OUTPUT ${icon_files}
   COMMENT "Drawing the hicolor icons")
 add_custom_target(caplumina-icons ALL DEPENDS ${icon_files})
 install(DIRECTORY ${icon_root}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+
+# The manual page, written in scdoc (docs/caplumina.1.scd). The plain page
+# stays in the build tree for the tests; the installed one is compressed, as
+# Debian's man pages are. The date in its footer is the source's own, so a
+# rebuild makes the same page.
+find_program(CAPLUMINA_SCDOC scdoc REQUIRED)
+set(man_source ${PROJECT_SOURCE_DIR}/docs/caplumina.1.scd)
+set(man_page ${CMAKE_BINARY_DIR}/man/caplumina.1)
+file(TIMESTAMP ${man_source} man_source_epoch "%s" UTC)
+add_custom_command(OUTPUT ${man_page} ${man_page}.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${man_source_epoch}
+          sh -c "exec \"$0\" < \"$1\" > \"$2\"" ${CAPLUMINA_SCDOC} ${man_source} ${man_page}
+  COMMAND gzip -9nkf ${man_page}
+  DEPENDS ${man_source}
+  COMMENT "Writing the manual page"
+  VERBATIM)
+add_custom_target(caplumina-man ALL DEPENDS ${man_page} ${man_page}.gz)
+install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 configure_file(${PROJECT_SOURCE_DIR}/data/org.caplumina.Caplumina.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/data/org.caplumina.Caplumina.metainfo.xml @ONLY)

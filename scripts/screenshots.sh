@@ -1,5 +1,5 @@
 #!/bin/sh
-# Takes the README's pictures of the real panel on a virtual 1440x900 screen
+# Takes the documentation's pictures of the real panel on a virtual 1440x900 screen
 # (Xvfb) with a window manager (openbox) and a compositor (xcompmgr, for the
 # translucency), over a full-screen picture standing in for the video player.
 # Also prints what the window manager says about the panel (above, sticky,
@@ -38,7 +38,8 @@ shot() { # name, then the scene's options
     "$bin" --preview "$@" >/dev/null 2>&1 &
     pid=$!
     sleep 2
-    if [ "${HOVER:-0}" = 1 ]; then xdotool mousemove 720 750; sleep 0.6; fi
+    # The start hint holds the status line for its 3 s; the hover hint follows.
+    if [ "${HOVER:-0}" = 1 ]; then sleep 1.5; xdotool mousemove 720 750; sleep 0.6; fi
     import -window root "$tmp/full.png"
     convert "$tmp/full.png" -crop "$crop" +repage "$out/$name.png"
     if [ "${REPORT:-0}" = 1 ]; then
@@ -79,7 +80,10 @@ shot arabic --text "$(printf '\330\243\331\212\331\206 \331\203\331\206\330\252 
 mkdir -p "$tmp/config/Caplumina" "$tmp/run"
 chmod 700 "$tmp/run"
 printf '[General]\nDidOnboard=true\nPlayerName=mpv\n' > "$tmp/config/Caplumina/Caplumina.conf"
-XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run dbus-run-session -- "$bin" >/dev/null 2>&1 &
+# A session bus of its own, ended with the program (dbus-run-session would
+# leave the program running when it is killed).
+eval "$(dbus-launch --sh-syntax)"
+XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run "$bin" >/dev/null 2>&1 &
 pid=$!
 sleep 1.5
 import -window root "$tmp/full.png"
@@ -88,6 +92,7 @@ sleep 4
 import -window root "$tmp/full.png"
 convert "$tmp/full.png" -crop "$crop" +repage "$out/status-mpv.png"
 kill "$pid"; wait "$pid" 2>/dev/null || true
+kill "$DBUS_SESSION_BUS_PID" 2>/dev/null || true
 # Styles the files carry: italics, a sign placed at the top, an ASS fansub's cue.
 shot italic --at 2 docs/pictures/samples/italic.srt
 shot sign --at 2 docs/pictures/samples/sign.srt

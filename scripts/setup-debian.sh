@@ -11,11 +11,11 @@ set -eu
 # Building and running: the compiler and build tools, Qt (with its platform
 # plugins), ICU, JSON, xcb, PulseAudio and WebRTC's voice detector; a virtual screen for machines without a display;
 # the session bus and libdbus for asking the players; perl runs the now-playing helper's start script; fonts for
-# Latin and CJK subtitles.
+# Latin and CJK subtitles; scdoc writes the manual page.
 PACKAGES="build-essential cmake ninja-build pkg-config \
 qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libicu-dev nlohmann-json3-dev \
 libdbus-1-dev libxcb1-dev libxcb-randr0-dev libxcb-shape0-dev libpulse-dev libwebrtc-audio-processing-dev \
-xvfb xauth dbus dbus-x11 perl fonts-noto-cjk fonts-dejavu-core"
+xvfb xauth dbus dbus-x11 perl fonts-noto-cjk fonts-dejavu-core scdoc"
 
 # Tests and benchmarks: sanitizers (clang), GoogleTest and Benchmark, a window
 # manager, compositor and X tools for the screen tests, a tray that comes
@@ -23,12 +23,13 @@ xvfb xauth dbus dbus-x11 perl fonts-noto-cjk fonts-dejavu-core"
 # validators, picture tools, fonts for right-to-left and emoji pixel tests, libc++ and
 # GoogleTest's sources for the build with the standard library macOS ships,
 # locales for the number tests, uchardet for the decoding comparison, and a
-# sound server with speech and sound tools for the sync-to-audio tests.
+# sound server with speech and sound tools for the sync-to-audio tests; man
+# to check the manual page.
 TEST_PACKAGES="clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
 x11-utils openbox xcompmgr xdotool trayer imagemagick python3 \
 fonts-urw-base35 fonts-dejavu-extra fonts-noto-core fonts-noto-color-emoji mpv mpv-mpris ffmpeg \
 desktop-file-utils appstream libc++-dev libc++abi-dev googletest locales libuchardet-dev \
-pulseaudio espeak-ng sox"
+pulseaudio espeak-ng sox man-db"
 
 # The Debian package: dpkg-shlibdeps finds the runtime libraries.
 PACKAGE_PACKAGES="dpkg-dev file"

@@ -35,8 +35,11 @@ std::string commandLineUsage() {
            "  --help       print this help and exit\n"
            "  --version    print the version and exit\n"
            "\n"
-           "Drawing without a player: caplumina --render-png OUT.png [options] [SUBTITLE],\n"
-           "caplumina --preview [options] [SUBTITLE] (see the README).\n";
+           "Drawing one state of the strip without a player:\n"
+           "  caplumina --render-png OUT.png [--at SECONDS | --text TEXT] [SUBTITLE]\n"
+           "  caplumina --preview [--at SECONDS | --text TEXT] [SUBTITLE]\n"
+           "\n"
+           "The keys, the menu, every option and the files: man caplumina\n";
 }
 
 LaunchCommand parseCommandLine(const std::vector<std::string>& arguments,

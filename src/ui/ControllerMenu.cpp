@@ -17,7 +17,7 @@ void Controller::buildStatusItem() {
     auto item = platform().statusBar.createStatusItem(StatusBar::variableLength);
     item->setImage(statusIcon());
     item->setMenu(makeMenu(statusMenuEntries(platform().texts, studyMenuState()), weak()));
-    if (!item->isShownInMenuBar())
+    if (!item->isShownInMenuBar() && !platform().texts.noTrayLog.empty())
         platform().log.log(platform().texts.noTrayLog);
     statusItem = std::move(item);
 

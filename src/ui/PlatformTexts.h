@@ -28,7 +28,7 @@ struct PlatformTexts {
     std::string permissionText;
     std::string permissionOpenButton;
     std::string aboutText;
-    std::string noTrayLog; // written once while the desktop shows no tray
+    std::string noTrayLog; // written once while the desktop shows no tray; empty: nothing
     std::vector<WelcomeSection> welcome;
     SyncTexts sync;
 };

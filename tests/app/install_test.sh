@@ -22,13 +22,14 @@ for f in bin/caplumina \
          share/caplumina/mediaremote-adapter.pl \
          share/applications/org.caplumina.Caplumina.desktop \
          share/metainfo/org.caplumina.Caplumina.metainfo.xml \
-         share/icons/hicolor/scalable/apps/caplumina.svg; do
+         share/icons/hicolor/scalable/apps/caplumina.svg \
+         share/man/man1/caplumina.1.gz; do
     [ -f "$p/$f" ] || fail "$f was not installed"
 done
 [ -x "$p/bin/caplumina" ] && [ -x "$p/lib/caplumina/MediaRemoteAdapter.framework/caplumina-nowplaying" ] ||
     fail "the programs are not executable"
 # Nothing but the program's own files.
-extra=$(cd "$p" && find . -type f | grep -vE '^\./(bin/caplumina|lib/caplumina/|share/(caplumina|applications|metainfo|icons/hicolor)/)' || true)
+extra=$(cd "$p" && find . -type f | grep -vE '^\./(bin/caplumina|lib/caplumina/|share/(caplumina|applications|metainfo|icons/hicolor)/|share/man/man1/caplumina\.1\.gz$)' || true)
 [ -z "$extra" ] || fail "files that do not belong to the program: $extra"
 
 # Each PNG size is the size its folder says.
@@ -49,4 +50,12 @@ rc=0
 dbus-run-session -- timeout 2 /usr/bin/perl "$p/share/caplumina/mediaremote-adapter.pl" \
     "$p/lib/caplumina/MediaRemoteAdapter.framework" stream > "$work/helper.out" 2> "$work/helper.err" || rc=$?
 [ "$rc" = 124 ] || fail "the installed helper did not keep running (rc $rc): $(cat "$work/helper.err")"
+# The manual page reads as one: man renders it without a warning and it names
+# the program's options.
+page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$p/share/man/man1/caplumina.1.gz" 2> "$work/man.err") ||
+    fail "man cannot render the manual page: $(cat "$work/man.err")"
+[ ! -s "$work/man.err" ] || fail "the manual page has warnings: $(cat "$work/man.err")"
+for word in --help --version --render-png --preview Caplumina.conf .sync.json; do
+    grep -qF -- "$word" <<<"$page" || fail "the manual page does not mention $word"
+done
 echo "install: ok"

@@ -96,7 +96,7 @@ void shootMenu(const QString& dir, const PlatformTexts& texts) {
 
 void shootPreferences(const QString& dir) {
     // As on Linux, with the player row (mpv followed, a browser also on the
-    // bus) and the "Start at Login" box.
+    // bus), the second subtitle's rows and the "Start at Login" box.
     QtPreferencesView v(PreferencesWindow::viewContent(true, true), {});
     v.setSliderValue(PreferenceSlider::Font, 28);
     v.setValueText(PreferenceSlider::Font, "28");
@@ -113,6 +113,11 @@ void shootPreferences(const QString& dir) {
     v.setSecondSizeText("80%");
     v.setSecondShown(true);
     v.setStartAtLogin(true);
+    // A second subtitle loaded and shown, at its default size.
+    v.setSecondFileText("Show.S01E05.en.srt");
+    v.setSecondSize(0.8);
+    v.setSecondSizeText("80%");
+    v.setSecondShown(true);
     v.makeKeyAndOrderFront();
     v.center();
     save(capture(v), dir + "/preferences.png");

@@ -12,7 +12,6 @@
 #include "platform/Defaults.h"
 #include "platform/LinesView.h"
 #include "platform/StatusBar.h"
-#include "subtitles/SRTParser.h"
 #include "sync/PlayerSteering.h"
 #include "sync/SyncSource.h"
 #include "ui/LinesList.h"

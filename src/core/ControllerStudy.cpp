@@ -143,6 +143,10 @@ void Controller::setStudyToggle(const char* key, bool& field, bool on, const cha
 }
 
 void Controller::togglePauseAtLineEnd() {
+    if (!study.pauseAtLineEnd && !study.offered.pause) {
+        showHint(study.offered.hint); // what the menu greys out the key refuses
+        return;
+    }
     setStudyToggle("PauseAtLineEnd", study.pauseAtLineEnd, !study.pauseAtLineEnd,
                    study.pauseOnSecondTrack ? "Pausing at the end of each second-track line"
                                             : "Pausing at the end of each line",

@@ -212,10 +212,15 @@ TEST_F(StudyTest, PauseAtTheSecondTracksLineEnds) {
 }
 
 TEST_F(StudyTest, NoPauseOrderWhenThePlayerCannotPause) {
+    c->togglePauseAtLineEnd(); // on while it could
     steering->reported.state->canPause = false;
-    c->togglePauseAtLineEnd();
     at(11.5);
     EXPECT_TRUE(steering->orders.empty());
+    c->togglePauseAtLineEnd(); // off: always
+    EXPECT_FALSE(c->study.pauseAtLineEnd);
+    c->togglePauseAtLineEnd(); // on: refused with the reason
+    EXPECT_FALSE(c->study.pauseAtLineEnd);
+    EXPECT_EQ(hint(), "The player cannot pause");
 }
 
 TEST_F(StudyTest, PauseWhileThePointerIsOverTheText) {

@@ -19,7 +19,8 @@ QApplication& qapp() {
     static int argc = 1;
     static char name[] = "qt_lines_view_test";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv); // never destroyed, as Qt's statics go first
+    static QApplication* app =
+        new QApplication(argc, argv); // never destroyed, as Qt's statics go first
     return *app;
 }
 
@@ -56,8 +57,8 @@ TEST(QtLinesView, RowsSearchHighlightAndClick) {
     EXPECT_TRUE(model->index(1, 1).data(Qt::BackgroundRole).isValid());
     EXPECT_FALSE(model->index(0, 1).data(Qt::BackgroundRole).isValid());
 
-    search->setText("YOU");               // any case
-    ASSERT_EQ(model->rowCount(), 2);      // "How are you?" and "... and you?"
+    search->setText("YOU");                  // any case
+    ASSERT_EQ(model->rowCount(), 2);         // "How are you?" and "... and you?"
     emit table->clicked(model->index(1, 1)); // the second row shown is the file's third
     EXPECT_EQ(chosen, std::vector<std::size_t>{2});
     search->clear();

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -92,6 +93,32 @@ TEST(QtMenus, CheckableAndGreyedItems) {
     EXPECT_TRUE(actions[1]->isCheckable() && !actions[1]->isChecked());
     EXPECT_FALSE(actions[1]->isEnabled());
     EXPECT_FALSE(actions[2]->isCheckable());
+}
+
+TEST(QtMenus, AnItemThatReplacesItsOwnMenuOutlivesItsAction) {
+    qapp();
+    QtStatusItem item([] { return false; });
+    int chosen = 0;
+    Menu menu;
+    MenuItem toggle;
+    toggle.title = "Copy Each New Line";
+    toggle.checked = false;
+    toggle.action = [&] {
+        ++chosen;
+        Menu again = menu;
+        again.items[0].checked = true;
+        item.setMenu(again); // as a study toggle does, from inside its own action
+    };
+    menu.items = {toggle};
+    item.setMenu(menu);
+    QPointer<QMenu> first = item.menu();
+    first->actions()[0]->trigger();
+    EXPECT_EQ(chosen, 1);
+    ASSERT_NE(item.menu(), first.data());
+    EXPECT_TRUE(item.menu()->actions()[0]->isChecked());
+    EXPECT_TRUE(first); // still there while its action returns
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first); // gone once back in the event loop
 }
 
 } // namespace

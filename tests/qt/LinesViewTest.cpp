@@ -37,8 +37,8 @@ template <class W> W* findIn(const char* what) {
 TEST(QtLinesView, RowsSearchHighlightAndClick) {
     qapp();
     auto view = makeQtLinesView();
-    std::vector<std::size_t> chosen;
-    view->onChosen = [&](std::size_t i) { chosen.push_back(i); };
+    std::vector<std::pair<std::size_t, bool>> chosen;
+    view->onChosen = [&](std::size_t i, bool second) { chosen.emplace_back(i, second); };
     view->setRows({{"00:01", "Good morning", ""},
                    {"00:04", "How are you?", ""},
                    {"00:09", "Fine, thanks / and you?", ""}});
@@ -61,13 +61,15 @@ TEST(QtLinesView, RowsSearchHighlightAndClick) {
     search->setText("YOU");                  // any case
     ASSERT_EQ(model->rowCount(), 2);         // "How are you?" and "... and you?"
     emit table->clicked(model->index(1, 1)); // the second row shown is the file's third
-    EXPECT_EQ(chosen, std::vector<std::size_t>{2});
+    EXPECT_EQ(chosen, (std::vector<std::pair<std::size_t, bool>>{{2, false}}));
     search->clear();
     EXPECT_EQ(model->rowCount(), 3);
 
     view->setRows({{"00:01", "One", "Eins"}});
     EXPECT_FALSE(table->isColumnHidden(2));
     EXPECT_EQ(model->index(0, 2).data().toString(), "Eins");
+    emit table->clicked(model->index(0, 2));
+    EXPECT_EQ(chosen.back(), (std::pair<std::size_t, bool>{0, true}));
     view->setCurrent(5); // beyond the rows: no highlight, no failure
     EXPECT_FALSE(model->index(0, 1).data(Qt::BackgroundRole).isValid());
 }

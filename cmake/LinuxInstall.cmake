@@ -56,9 +56,10 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Caplumina developers <caplumina@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "floating subtitles kept in time with the video player")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Caplumina shows SubRip and WebVTT subtitles in a translucent strip above a video
-player and keeps them in time with the player over MPRIS (mpv with mpv-mpris,
-VLC, Firefox, Chromium, the GNOME and KDE players), windowed or in full screen.")
+  "Caplumina shows SubRip (.srt), WebVTT (.vtt) and ASS/SSA (.ass, .ssa) subtitles
+in a translucent strip above a video player and keeps them in time with the
+player over MPRIS (mpv with mpv-mpris, VLC, Firefox, Chromium, the GNOME and KDE
+players), windowed or in full screen.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

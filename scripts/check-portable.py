@@ -59,6 +59,9 @@ def main():
             if LINUX_ONLY.search(code) or OS_NAME.search(code):
                 print(f"{path.relative_to(root)}:{number}: {line.strip()}")
                 found += 1
+    # The places go to standard output and the verdict to standard error: flush
+    # the places first, or a pipe's buffering prints the verdict before them.
+    sys.stdout.flush()
     if count == 0:
         print(f"no portable sources under {root}", file=sys.stderr)
         return 2

@@ -63,7 +63,20 @@ fi
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 echo "setup: installing$missing"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
+# Another install may hold the package manager's locks (an update running at
+# boot, a second terminal): wait up to 15 minutes rather than fail. apt-get
+# install waits by itself; apt-get update ignores that option and is retried.
+apt_get() { $SUDO env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@"; }
+waited=0
+until out=$(apt_get update -qq 2>&1); do
+    case "$out" in
+    *"Could not get lock"*) [ "$waited" -lt 900 ] || { echo "$out" >&2; exit 1; } ;;
+    *) echo "$out" >&2; exit 1 ;;
+    esac
+    [ "$waited" -gt 0 ] || echo "setup: another package manager is running; waiting for it"
+    sleep 5
+    waited=$((waited + 5))
+done
+[ -z "$out" ] || echo "$out"
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -qq --no-install-recommends $missing
+apt_get install -y -qq --no-install-recommends $missing

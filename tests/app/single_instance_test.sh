@@ -14,7 +14,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; echo "--- first instance's log:"; cat "$work/first.log"; exit 1; }
+fail() { { echo "FAIL: $*"; echo "--- first instance's log:"; cat "$work/first.log"; } >&2; exit 1; }
 
 mkdir -m 700 "$work/run"
 mkdir -p "$work/config/Caplumina" "$work/subs"
@@ -32,14 +32,29 @@ await_log() {
     fail "the first instance never logged: $1"
 }
 
+# the instance's socket (not the lock file a start holds a moment before it)
+instance_socket() {
+    for f in "$work"/run/caplumina/instance-*; do
+        [ -S "$f" ] && { echo "$f"; return 0; }
+    done
+    return 1
+}
+# waits up to 20 s for an instance socket other than the one described by $1
+# (its inode and change time, as stat prints them)
+await_socket() {
+    for _ in $(seq 200); do
+        if s=$(instance_socket) && [ "$(stat -c '%i %z' "$s")" != "${1:-}" ]; then
+            echo "$s"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no new instance socket in $work/run/caplumina"
+}
+
 "$program" > "$work/first.log" 2>&1 &
 first=$!
-for _ in $(seq 100); do
-    compgen -G "$work/run/caplumina/instance-*" > /dev/null && break
-    sleep 0.1
-done
-socket=$(compgen -G "$work/run/caplumina/instance-*" | grep -v '\.lock$' | head -1) ||
-    fail "no instance socket in $work/run/caplumina"
+socket=$(await_socket)
 [ "$(stat -c %a "$work/run/caplumina")" = 700 ] || fail "the socket folder is open to others"
 [ -S "$socket" ] || fail "$socket is not a socket"
 
@@ -70,10 +85,11 @@ kill -0 "$first" || fail "the first instance ended"
 kill -KILL "$first"  # leaves its socket file behind
 wait "$first" || true
 first=
+stale=$(stat -c '%i %z' "$socket")
 # Once it has gone, a new start becomes the instance (the stale socket is taken over).
 "$program" > "$work/first.log" 2>&1 &
 first=$!
-sleep 0.5
+await_socket "$stale" > /dev/null
 (timeout 20 "$program") > /dev/null 2>&1 || fail "a start next to the new instance failed"
 await_log "another start asked for the strip"
 echo "single instance: ok"

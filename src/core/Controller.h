@@ -225,8 +225,9 @@ public:
     void replayLine();
     void previousLine();
     void nextLine();
-    /// Seeks the player to the start of line `index` of the first track.
-    void seekToLine(std::size_t index);
+    /// Seeks the player to the start of line `index` of the first track, or
+    /// with `second` of the second track's line beside it.
+    void seekToLine(std::size_t index, bool second = false);
     void togglePauseAtLineEnd();
     void togglePauseOnSecondTrack();
     void togglePauseWhileHovering();

@@ -12,7 +12,6 @@
 #include "platform/Defaults.h"
 #include "platform/LinesView.h"
 #include "platform/StatusBar.h"
-#include "subtitles/SRTParser.h"
 #include "sync/PlayerSteering.h"
 #include "sync/SyncSource.h"
 #include "ui/LinesList.h"
@@ -111,7 +110,7 @@ void Controller::goToLine(long step) {
     seekToLine(*line);
 }
 
-void Controller::seekToLine(std::size_t index) {
+void Controller::seekToLine(std::size_t index, bool second) {
     if (index >= cues.size())
         return;
     if (!study.offered.seek && study.steering) {
@@ -119,10 +118,16 @@ void Controller::seekToLine(std::size_t index) {
         showHint(study.offered.hint);
         return;
     }
-    const double start = cues[index].start;
-    study.lastSeekT = start;
+    const TimeMapping m = mapping();
+    const Cue* beside =
+        second ? secondLineBeside(cues[index], secondCues, secondStarts, secondOffset) : nullptr;
+    // A second-track line starts at its own time, through its extra offset.
+    const double to =
+        beside ? m.playerTimeOfSecond(beside->start) : m.playerTime(cues[index].start);
+    // Exactly the start for a first-track line: quick steps go on from that line.
+    study.lastSeekT = beside ? m.subtitleTime(to) : cues[index].start;
     study.lastSeekAt = platform_.clock.uptime();
-    steer({SteerOrder::Kind::SeekTo, mapping().playerTime(start)}, true);
+    steer({SteerOrder::Kind::SeekTo, to}, true);
 }
 
 void Controller::replayLine() {
@@ -144,6 +149,10 @@ void Controller::setStudyToggle(const char* key, bool& field, bool on, const cha
 }
 
 void Controller::togglePauseAtLineEnd() {
+    if (!study.pauseAtLineEnd && !study.offered.pause) {
+        showHint(study.offered.hint); // what the menu greys out the key refuses
+        return;
+    }
     setStudyToggle("PauseAtLineEnd", study.pauseAtLineEnd, !study.pauseAtLineEnd,
                    study.pauseOnSecondTrack ? "Pausing at the end of each second-track line"
                                             : "Pausing at the end of each line",
@@ -285,9 +294,9 @@ void Controller::openLinesWindow() {
     if (!study.linesView) {
         study.linesView = platform_.makeLinesView();
         WeakRef<Controller> self = weak();
-        study.linesView->onChosen = [self](std::size_t index) {
+        study.linesView->onChosen = [self](std::size_t index, bool second) {
             if (Controller* c = self.get())
-                c->seekToLine(index);
+                c->seekToLine(index, second);
         };
     }
     refreshLinesRows(true);

@@ -22,6 +22,15 @@ inline std::optional<std::size_t> currentLine(const std::vector<Cue>& cues,
     return begun - 1;
 }
 
+/// The second track's line showing at the middle of the first track's
+/// `line` (second-track time = first's + `secondOffset`), or null.
+inline const Cue* secondLineBeside(const Cue& line, const std::vector<Cue>& secondCues,
+                                   const std::vector<double>& secondStarts, double secondOffset) {
+    if (secondCues.empty())
+        return nullptr;
+    return cueAt(secondCues, secondStarts, (line.start + line.end) / 2 + secondOffset);
+}
+
 /// The line `step` lines from the current one (-1 the previous, +1 the
 /// next), kept within the file; before the first line, the next is the first.
 inline std::optional<std::size_t>

@@ -31,8 +31,9 @@ public:
     virtual void present() = 0;
     virtual bool isShown() const = 0;
 
-    /// A click on the row at `index` of the rows given.
-    std::function<void(std::size_t index)> onChosen;
+    /// A click on the row at `index` of the rows given; `second` when it was
+    /// on the second track's line.
+    std::function<void(std::size_t index, bool second)> onChosen;
 };
 
 } // namespace caplumina

@@ -1,6 +1,6 @@
 #include "ui/LinesList.h"
 
-#include "core/CueLookup.h"
+#include "core/StudyLines.h"
 #include "subtitles/SRTParser.h"
 
 #include <algorithm>
@@ -34,11 +34,9 @@ std::vector<LineRow> lineRows(const std::vector<Cue>& cues, const std::vector<Cu
         const double at = mapping.playerTime(cue.start);
         row.time = fmtTime(std::isfinite(at) ? std::max(at, 0.0) : 0.0);
         row.text = oneLine(cue.text.view());
-        if (!secondCues.empty()) {
-            const double middle = (cue.start + cue.end) / 2 + mapping.secondOffset;
-            if (const Cue* second = cueAt(secondCues, secondStarts, middle))
-                row.second = oneLine(second->text.view());
-        }
+        if (const Cue* second =
+                secondLineBeside(cue, secondCues, secondStarts, mapping.secondOffset))
+            row.second = oneLine(second->text.view());
         rows.push_back(std::move(row));
     }
     return rows;

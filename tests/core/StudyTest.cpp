@@ -121,6 +121,17 @@ TEST_F(StudyTest, StepsInQuickSuccessionGoOnFromTheLastTarget) {
     at(21);
     c->previousLine();
     EXPECT_DOUBLE_EQ(lastOrder().position, 15);
+
+    // With a timing whose inverse rounds, quick steps still move on.
+    c->offset = 0.1;
+    c->scale = 1.0427;
+    tp.clock.now += 2;
+    at((10.5 - 0.1) / 1.0427); // on "one"
+    for (const double start : {13.0, 15.0, 20.0}) {
+        c->nextLine();
+        EXPECT_NEAR(lastOrder().position * 1.0427 + 0.1, start, 1e-9);
+        tp.clock.now += 0.1;
+    }
 }
 
 TEST_F(StudyTest, WithoutLinesPositionOrSeekingTheCommandsSayWhy) {
@@ -211,10 +222,15 @@ TEST_F(StudyTest, PauseAtTheSecondTracksLineEnds) {
 }
 
 TEST_F(StudyTest, NoPauseOrderWhenThePlayerCannotPause) {
+    c->togglePauseAtLineEnd(); // on while it could
     steering->reported.state->canPause = false;
-    c->togglePauseAtLineEnd();
     at(11.5);
     EXPECT_TRUE(steering->orders.empty());
+    c->togglePauseAtLineEnd(); // off: always
+    EXPECT_FALSE(c->study.pauseAtLineEnd);
+    c->togglePauseAtLineEnd(); // on: refused with the reason
+    EXPECT_FALSE(c->study.pauseAtLineEnd);
+    EXPECT_EQ(hint(), "The player cannot pause");
 }
 
 TEST_F(StudyTest, PauseWhileThePointerIsOverTheText) {
@@ -292,9 +308,15 @@ TEST_F(StudyTest, TheListOfLinesShowsFollowsAndSeeks) {
     c->bumpOffset(0.5);              // a new timing: new times
     at(80.7);
     EXPECT_EQ(lines->rowSets, sets + 1);
-    lines->onChosen(2);
+    lines->onChosen(2, false);
     EXPECT_EQ(lastOrder().kind, OrderKind::SeekTo);
     EXPECT_NEAR(lastOrder().position, 15 + 59.5, 1e-9);
+    // On the second track's line: its own start, through its extra offset.
+    c->secondOffset = 0.25; // "deux" (13.5 to 14.5) shows beside "two" (13 to 15)
+    lines->onChosen(1, true);
+    EXPECT_NEAR(lastOrder().position, 13.5 - 0.25 + 59.5, 1e-9);
+    lines->onChosen(0, true); // nothing beside "one": the first track's line
+    EXPECT_NEAR(lastOrder().position, 10 + 59.5, 1e-9);
     c->openLinesWindow(); // again: the same window to the front
     EXPECT_EQ(lines->presents, 2);
 }

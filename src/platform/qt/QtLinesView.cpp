@@ -126,7 +126,9 @@ public:
         QObject::connect(&table_, &QTableView::clicked, &window_, [this](const QModelIndex& index) {
             const QModelIndex source = filter_.mapToSource(index);
             if (source.isValid() && onChosen)
-                onChosen(static_cast<std::size_t>(source.row()));
+                onChosen(static_cast<std::size_t>(source.row()),
+                         source.column() == LinesModel::Second &&
+                             !source.data().toString().isEmpty());
         });
     }
 

@@ -143,6 +143,13 @@ void QtStatusItem::showWhenTrayIsThere() {
 void QtStatusItem::setMenu(const Menu& menu) {
     auto m = buildQMenu(menu);
     tray_.setContextMenu(m.get());
+    // The old menu may be the one whose item is being chosen right now (a
+    // toggle that gives the menu its new check mark): it goes once control is
+    // back in the event loop, never under its own action's feet.
+    if (menu_) {
+        menu_->hide();
+        menu_.release()->deleteLater();
+    }
     menu_ = std::move(m);
 }
 

@@ -259,8 +259,7 @@ void Controller::render(const ShownCues& shown, bool brand) {
     if (both) {
         const Size higher = measureBlock(curTopText, curTopSpans, {}, fit.fontSize);
         const double th = labelHeight(higher.height);
-        const double ty =
-            std::max(y + h + kBandAbove + kBandBelow, fit.stripHeight - kTopMargin - th);
+        const double ty = std::max(y + h + kBlockGap, fit.stripHeight - kTopMargin - th);
         topLabel->layers = attributedLayers(curTopText, false, fit.fontSize, curTopSpans);
         topLabel->brandMode = false;
         topLabel->setNeedsDisplay();

@@ -168,8 +168,9 @@ void Controller::render(std::string_view text, bool brand, std::span<const Style
 
 void Controller::render(const ShownCues& shown, bool brand) {
     // The label shows the bottom block, or the top block when it is alone;
-    // the top label shows the top block beside a bottom one.
-    const bool both = !shown.bottom.text.empty() && !shown.top.text.empty();
+    // the top label shows the top block beside a bottom one (buildPanel makes
+    // both views together).
+    const bool both = !shown.bottom.text.empty() && !shown.top.text.empty() && topLabel && topBand;
     const bool alone = shown.bottom.text.empty() && !shown.top.text.empty();
     const TextBlock& main = alone ? shown.top : shown.bottom;
     const TextBlock upper = both ? shown.top : TextBlock{};
@@ -258,8 +259,7 @@ void Controller::render(const ShownCues& shown, bool brand) {
     if (both) {
         const Size higher = measureBlock(curTopText, curTopSpans, {}, fit.fontSize);
         const double th = labelHeight(higher.height);
-        const double ty =
-            std::max(y + h + kBandAbove + kBandBelow, fit.stripHeight - kTopMargin - th);
+        const double ty = std::max(y + h + kBlockGap, fit.stripHeight - kTopMargin - th);
         topLabel->layers = attributedLayers(curTopText, false, fit.fontSize, curTopSpans);
         topLabel->brandMode = false;
         topLabel->setNeedsDisplay();

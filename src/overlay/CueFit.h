@@ -22,9 +22,11 @@ constexpr double kBandSide = 16;    // and this far beside the widest line
 constexpr double kTopClearance = 4; // kept free above the band's top edge
 constexpr double kMinFontSize = 8;  // the smallest a cue is set to make it fit, unless
                                     // only a smaller size shows it whole
-// Between a bottom block and a top block measured together: the second
-// block's padding and room for both bands, so that they never touch.
-constexpr double kStackGap = kLabelPadding + kBandBelow + kBandAbove + 3;
+// Between a bottom block and a top block: room for both bands and a little
+// between them, so that they never touch.
+constexpr double kBlockGap = kBandAbove + kBandBelow + 4;
+// The same measured together: the second block's padding too.
+constexpr double kStackGap = kLabelPadding + kBlockGap + 3;
 
 /// The width text wraps at in a strip `stripWidth` wide.
 constexpr double wrapWidth(double stripWidth) {

@@ -232,13 +232,13 @@ TEST(Render, ATopBlockBesideABottomOneHangsFromTheTopEachOnItsBand) {
     shown.top.text = "SIGN";
     f.c->render(shown, false);
     // Two lines of 33.6 points and the room between their bands: the strip
-    // grows from 125 to 130 points for as long as both show.
-    EXPECT_EQ(f.tp.panel().contentBounds().height, 130);
+    // grows from 125 to 134 points for as long as both show.
+    EXPECT_EQ(f.tp.panel().contentBounds().height, 134);
     EXPECT_EQ(f.label().frame(), (Rect{30, 26, 552, 40}));
-    EXPECT_EQ(f.topLabel().frame(), (Rect{30, 130 - 12 - 40, 552, 40}));
+    EXPECT_EQ(f.topLabel().frame(), (Rect{30, 134 - 12 - 40, 552, 40}));
     EXPECT_FALSE(f.band().hidden);
     EXPECT_FALSE(f.topBand().hidden);
-    EXPECT_LE(f.band().frame().maxY(), f.topBand().frame().y); // the bands never overlap
+    EXPECT_LE(f.band().frame().maxY() + 4, f.topBand().frame().y); // the bands never touch
     ASSERT_EQ(f.c->topLabel->layers.size(), 1u);
     EXPECT_EQ(f.c->topLabel->layers[0].string(), "SIGN");
     EXPECT_EQ(f.c->label->layers.back().string(), "Hello");

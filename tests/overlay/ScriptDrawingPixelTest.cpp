@@ -7,6 +7,7 @@
 
 #include "QtTestApp.h"
 #include "core/Controller.h"
+#include "platform/qt/QtOwnFaces.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtTextMeasure.h"
 #include "subtitles/SRTParser.h"
@@ -102,6 +103,47 @@ TEST(ScriptDrawing, ABoldRunIsHeavierThanItsText) {
         const long bold = ink(drawn(c.attributedLayers(text, false, 28, spans.view()).back()));
         const long plain = ink(drawn(c.attributedLayers(text, false, 28).back()));
         EXPECT_GT(bold, plain * 104 / 100) << cue;
+    }
+}
+
+TEST(ScriptDrawing, EmojiSequencesAndMarkedLettersGetTheirOwnFace) {
+    requireEmoji();
+    requireFamily("DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    struct Part {
+        int begin, length;
+        bool emoji; // else the face for marks
+    };
+    struct Case {
+        const char* text;
+        const char* laidOut; // the text as laid out
+        std::vector<Part> parts;
+    } cases[] = {
+        {"a\U0001F600b", "a\U0001F600b", {{1, 2, true}}},
+        {"\U0001F44D\U0001F3FD!", "\U0001F44D\U0001F3FD!", {{0, 4, true}}},
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467",
+         "\U0001F468\u200D\U0001F469\u200D\U0001F467",
+         {{0, 8, true}}},
+        {"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA",
+         "\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA",
+         {{0, 4, true}, {4, 4, true}}},
+        {"1\uFE0F\u20E3 1", "1\u20E3 1", {{0, 2, true}}},
+        {"\u26A0\uFE0F \u26A0", "\u26A0 \u26A0", {{0, 1, true}}}, // text style without FE0F
+        {"\u263A\uFE0E", "\u263A\uFE0E", {}},
+        {"e\u0301\u0302 x", "e\u0301\u0302 x", {{0, 3, false}}},
+        {"\u0431\u0306", "\u0431\u0306", {{0, 2, false}}},              // Cyrillic
+        {"\u0628\u064E \u4E2D\u6587", "\u0628\u064E \u4E2D\u6587", {}}, // Arabic keeps its face
+        {"plain", "plain", {}},
+    };
+    for (const Case& k : cases) {
+        std::vector<OwnFace> faces;
+        const QString out = withOwnFaces(QString::fromUtf8(k.text), faces);
+        EXPECT_EQ(out, QString::fromUtf8(k.laidOut)) << k.text;
+        ASSERT_EQ(faces.size(), k.parts.size()) << k.text;
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            EXPECT_EQ(faces[i].begin, k.parts[i].begin) << k.text;
+            EXPECT_EQ(faces[i].length, k.parts[i].length) << k.text;
+            EXPECT_EQ(faces[i].family == "Noto Color Emoji", k.parts[i].emoji) << k.text;
+        }
     }
 }
 

@@ -151,6 +151,18 @@ TEST(WebVtt, TimingsWithoutHoursAndTheLineSetting) {
     EXPECT_TRUE(over[0].style.top());
 }
 
+TEST(WebVtt, ASceneWithASignAtTheTopAndTwoSpeakers) {
+    // The file of the picture in docs/formats.md.
+    ParseResult r = SRTParser::parse(fixture("overlap-scene.vtt"));
+    ASSERT_TRUE(r.hasValue());
+    const std::vector<Cue> expected = {
+        {1, 20, "Café de Flore", {{{0, 14, kItalic}}, true}},
+        {2, 8, "— On se retrouve là-bas ? 😀", {}},
+        {3, 8, "— Oui, à huit heures 👍🏽 🇫🇷", {{{4, 7, kBold}}, false}},
+    };
+    EXPECT_EQ(r.value(), expected);
+}
+
 TEST(WebVtt, TagsWithClassesKeepTheirStyle) {
     struct Case {
         const char* input;

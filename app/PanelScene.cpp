@@ -236,10 +236,11 @@ int runScene(QApplication& app, const SceneOptions& o) {
     c.timer.reset();
     PanelWindow& window = c.panel->window();
     // A render has no real screen: the panel as a 1440 x 900 screen makes it.
+    // The size asked for is the program's own choice, not a drag kept on screen.
     const bool sized = o.width && o.height;
     if (sized || !o.preview) {
         const Rect f = window.frame();
-        window.setFrame({f.x, f.y, sized ? *o.width : 612, sized ? *o.height : 125}, true);
+        c.placePanel({f.x, f.y, sized ? *o.width : 612, sized ? *o.height : 125});
     }
     present(c, o);
     if (o.hover)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Takes every picture the documentation and the AppStream metadata show, from
 # the program itself, on virtual screens (Xvfb with openbox, xcompmgr):
-#   - the strip in each of its looks (scripts/screenshots.sh, --preview);
+#   - the strip in each of its looks (scripts/screenshots.sh, --preview), and
+#     overlapping cues of a fixture (--render-png);
 #   - the running program following mpv, with one and two subtitles
 #     (scripts/screenshot-mpv.sh);
 #   - the menu and the windows (BUILD_DIR/tests/qt/ui_screenshots).
@@ -19,6 +20,9 @@ for program in "$build/app/caplumina" "$build/tests/qt/ui_screenshots"; do
 done
 mkdir -p "$out"
 scripts/screenshots.sh "$build" "$out"
+# Overlapping cues, as the subtitle formats page shows them.
+QT_QPA_PLATFORM=offscreen "$build/app/caplumina" --render-png "$out/formats-overlap.png" \
+    --size 720x125 --at 5 tests/subtitles/fixtures/overlap-scene.vtt >/dev/null 2>&1
 APP=$(realpath "$build/app/caplumina") scripts/screenshot-mpv.sh "$out"
 xvfb-run -a -s "-screen 0 1440x900x24" sh -c '
     openbox >/dev/null 2>&1 & wm=$!

@@ -178,9 +178,15 @@ int measureSet(const std::string& folder) {
         const bool ol = rightTexts(ours({f.language}), f);
         const bool uc = rightTexts(textsWith(bytes, uchardetName(bytes), false), f);
         const bool icu = rightTexts(textsWith(bytes, icuName(bytes), false), f);
-        if (!o) {
-            const auto d = caplumina::decodeSubtitleBytes(bytes);
-            std::fprintf(stderr, "misread: %s (%s) as %s: %s\n", f.name.c_str(), f.group.c_str(),
+        for (const bool withLocale : {false, true}) {
+            if (withLocale ? ol : o)
+                continue;
+            const std::vector<std::string> languages =
+                withLocale ? std::vector<std::string>{f.language} : std::vector<std::string>{};
+            const auto d = caplumina::decodeSubtitleBytes(bytes, languages);
+            std::fprintf(stderr, "misread%s: %s (%s) as %s: %s\n",
+                         withLocale ? " with the file's language as locale" : "", f.name.c_str(),
+                         f.group.c_str(),
                          d && d->encoding ? caplumina::encodingName(*d->encoding) : "UTF-8",
                          f.texts.front().c_str());
         }

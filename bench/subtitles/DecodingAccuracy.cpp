@@ -17,13 +17,13 @@
 #include "subtitles/Decoding.h"
 #include "subtitles/SRTParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
-#include <algorithm>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <uchardet/uchardet.h>
 #include <unicode/ucnv.h>
@@ -109,7 +109,6 @@ std::string pct(int right, int files) {
                   files ? 100.0 * right / files : 0.0);
     return buf;
 }
-
 
 // One file of a set, as its manifest line says.
 struct SetFile {

@@ -515,9 +515,8 @@ DecodedPieces repairedUtf8(const Damage& d, std::size_t pieces, TaskCrew& crew,
                            const std::function<std::string_view(std::size_t)>& piece) {
     DecodedPieces t;
     t.converted.resize(pieces);
-    crew.run(pieces, [&](std::size_t i) {
-        t.converted[i] = utf8::repaired(piece(i), i + 1 == pieces);
-    });
+    crew.run(pieces,
+             [&](std::size_t i) { t.converted[i] = utf8::repaired(piece(i), i + 1 == pieces); });
     t.damaged = d.damaged;
     return t;
 }

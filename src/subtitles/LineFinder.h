@@ -136,10 +136,10 @@ private:
             const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
             const __m128i allowed = _mm_andnot_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, beforeTab), v),
                                                      _mm_cmpeq_epi8(_mm_min_epu8(v, lastSpace), v));
-            m.control |= bits(_mm_or_si128(_mm_andnot_si128(allowed, low),
-                                           _mm_or_si128(_mm_cmpeq_epi8(v, del),
-                                                        _mm_cmpeq_epi8(v, c1Lead))))
-                         << (16 * k);
+            m.control |=
+                bits(_mm_or_si128(_mm_andnot_si128(allowed, low),
+                                  _mm_or_si128(_mm_cmpeq_epi8(v, del), _mm_cmpeq_epi8(v, c1Lead))))
+                << (16 * k);
         }
         return m;
 #else

@@ -143,10 +143,9 @@ std::optional<std::string> codeOfLocale(const std::string& text) {
         !std::all_of(language.begin(), language.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
         return std::nullopt;
     if (language == "zh") {
-        const bool traditional = rest.find("-hant") != std::string::npos ||
-                                 rest.find("-tw") != std::string::npos ||
-                                 rest.find("-hk") != std::string::npos ||
-                                 rest.find("-mo") != std::string::npos;
+        const bool traditional =
+            rest.find("-hant") != std::string::npos || rest.find("-tw") != std::string::npos ||
+            rest.find("-hk") != std::string::npos || rest.find("-mo") != std::string::npos;
         return traditional && rest.find("-hans") == std::string::npos ? "zh-hant" : "zh-hans";
     }
     if (language == "sr" && (modifier == "latin" || rest.find("-latn") != std::string::npos))

@@ -28,14 +28,18 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
-// The letters beyond ASCII of the languages each Latin code page serves.
 // The letters beyond ASCII of the languages each Latin code page serves,
-// most frequent first.
+// most frequent first. Icelandic's "ð" and "þ" come last, weighing as rare
+// letters: they are what the Baltic "š" and "ž" turn into in the Western
+// code page, and Icelandic subtitles are few beside Baltic ones. Romanian
+// files in these code pages write "ş" and "ţ" with cedillas; its "â" and
+// "ţ" weigh less than its everyday letters, as they are what the Latvian
+// "ā" and the Turkish "ş" turn into in the Central European one.
 constexpr std::string_view kWestern =
     "éèàçêôùîâûëïüœæÿ|üäöß|éíóáñúü|ãçéáõóêíúâàô|èàòùìéóíî|ëéïöüèáó|åøæéèóô|äöåéü|"
-    "áðíéóúýþæö|àèéíòóúçïü|äöåšž";
+    "áíéóúýæöðþ|àèéíòóúçïü|äöåšž";
 constexpr std::string_view kCentral =
-    "íáěéýčřžšůúňťďó|áíéýčžšôúľňťďäĺŕó|ęąóśłżćńź|éáőöóüíűú|čšžćđ|ăîâșțşţ|ëç|üäöß";
+    "íáěéýčřžšůúňťďó|áíéýčžšôúľňťďäĺŕó|ęąóśłżćńź|éáőöóüíűú|čšžćđ|ăîşșţțâ|ëç|üäöß";
 constexpr std::string_view kBaltic = "ėšąųūįčžę|āēīūšņčžļķģ|äõüöšž";
 constexpr std::string_view kTurkish = "ıüşçğöİâîû";
 constexpr std::string_view kVietnamese =

@@ -157,6 +157,32 @@ std::size_t goodCharacters(std::string_view text, bool everyCharacter, std::size
     return n > damaged ? n - damaged : 0;
 }
 
+// The `n`th of the '|'-separated alphabets, or none.
+std::string_view nthAlphabet(std::string_view alphabets, std::size_t n) {
+    for (; n > 0; --n) {
+        const std::size_t bar = alphabets.find('|');
+        if (bar == std::string_view::npos)
+            return {};
+        alphabets.remove_prefix(bar + 1);
+    }
+    return alphabets.substr(0, alphabets.find('|'));
+}
+
+// `e`'s writing profile, with the alphabet of the first of `languages` it
+// serves when that language is written in Latin letters.
+WritingProfile profileFor(LegacyEncoding e, std::span<const std::string> languages) {
+    WritingProfile p = info(e).profile;
+    for (const std::string& code : languages) {
+        const auto encodings = encodingsOf(code);
+        if (std::find(encodings.begin(), encodings.end(), e) == encodings.end())
+            continue;
+        if (const auto at = alphabetOf(code))
+            p.readersAlphabet = nthAlphabet(p.alphabets, *at);
+        break;
+    }
+    return p;
+}
+
 // The judge takes U+FFFD for a wrong reading's mark and charges it
 // heavily (20 points); a damaged spot within the limit costs as much as a
 // rare symbol (3 points) instead.
@@ -166,7 +192,7 @@ constexpr double kDamageRefund = 17;
 // of a short file goes to the code page of a language the user reads, the
 // first language's before the next's; a clear lead stands.
 double languageBonus(LegacyEncoding e, std::span<const std::string> languages) {
-    constexpr double kFirstLanguage = 6, kStepDown = 0.5;
+    constexpr double kFirstLanguage = 3, kStepDown = 0.5;
     for (std::size_t i = 0; i < languages.size(); ++i) {
         const auto encodings = encodingsOf(languages[i]);
         if (std::find(encodings.begin(), encodings.end(), e) != encodings.end())
@@ -454,7 +480,7 @@ std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew
             // one within it pays for its U+FFFD in the judging.
             if (auto reading = readSample(pieces, kLegacy[i]);
                 reading && reading->damage.withinLimit())
-                scores[i] = judgeText(reading->text, info(kLegacy[i]).profile) +
+                scores[i] = judgeText(reading->text, profileFor(kLegacy[i], languages)) +
                             kDamageRefund * static_cast<double>(reading->damage.damaged) +
                             languageBonus(kLegacy[i], languages);
         });
@@ -510,7 +536,8 @@ bool utf8ReadsBetter(std::string_view bytes, const JudgedEncoding& best,
                 text.push_back(c);
         text.push_back(U'\n');
     }
-    return judgeText(text, info(best.encoding).profile) + languageBonus(best.encoding, languages) >=
+    return judgeText(text, profileFor(best.encoding, languages)) +
+               languageBonus(best.encoding, languages) >=
            best.score;
 }
 

@@ -221,6 +221,8 @@ TEST(DamagedFiles, TheUsersLanguagesBreakTiesOnOneLineFiles) {
         {"ro", "Mamă, mi-e foame.", LegacyEncoding::windows1250},
         {"ro", "Nu-ţi face griji, totul va fi bine.", LegacyEncoding::iso8859_2},
         {"cs", "Kde jsi byl včera večer?", LegacyEncoding::windows1250},
+        // Reads as Polish in Windows-1250 but for one letter: the Czech alphabet decides.
+        {"cs", "Pamatuješ si den, kdy jsme se potkali?", LegacyEncoding::iso8859_2},
         {"tr", "İyi geceler.", LegacyEncoding::windows1254},
         {"tr", "Anne, acıktım.", LegacyEncoding::windows1254},
         {"he", "שלום, מה שלומך?", LegacyEncoding::windows1255},

@@ -186,8 +186,17 @@ TEST(DamagedFiles, ControlCharactersAreNeverShown) {
         {"tabs, line breaks and Latin-1 letters stay", "a\tb\nc\xC2\xA0\xC2\xBF",
          "a\tb\nc\u00A0\u00BF"},
         {"with a carriage return too", "one\r\ntwo\x01", "one\ntwo"},
+        // Far enough into the file for the line finder's 64-byte blocks.
+        {"a long line",
+         std::string(90, 'a') + std::string(1, '\0') + std::string(50, 'b') + "\x1B" +
+             std::string(30, 'c') + "\xC2\x9B" + std::string(40, 'd'),
+         ""},
     };
-    for (const Case& c : cases) {
+    const std::string longLine =
+        std::string(90, 'a') + std::string(50, 'b') + std::string(30, 'c') + std::string(40, 'd');
+    for (Case& c : cases) {
+        if (!*c.expected)
+            c.expected = longLine.c_str();
         EXPECT_EQ(texts(kTiming + c.text + "\n"), std::vector<std::string>{c.expected}) << c.what;
         const std::string vtt = "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n" + c.text + "\n";
         ParseResult r = SRTParser::parseBytes(vtt, SubtitleFormat::webvtt);

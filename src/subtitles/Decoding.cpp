@@ -569,12 +569,13 @@ std::optional<DecodedPieces> unicodeText(std::string_view bytes) {
     };
     // A mark counts when NULs follow, as the ASCII of any UTF-16 or UTF-32
     // subtitle file has them: "ÿþ" can also start a Latin-1 file.
+    // The NULs of padding are not the text's.
+    const std::string_view unpadded = bytes.substr(0, lengthWithoutPadding(bytes));
     std::size_t markLength = 0;
     if (auto unicode = byteOrderMark(bytes, markLength))
-        if (std::memchr(bytes.data(), 0, std::min<std::size_t>(bytes.size(), 1024)))
+        if (std::memchr(unpadded.data(), 0, std::min<std::size_t>(unpadded.size(), 1024)))
             if (auto t = read(markLength, *unicode))
                 return t;
-    const std::string_view unpadded = bytes.substr(0, lengthWithoutPadding(bytes));
     for (auto unicode : {markLessUtf32(unpadded), markLessUtf16(unpadded)})
         if (unicode)
             if (auto t = read(0, *unicode))

@@ -167,6 +167,8 @@ TEST(DamagedFiles, NulPaddingIsNoText) {
     for (char ch : kTiming + "Hi!")
         utf16 += std::string{ch, '\0'};
     EXPECT_EQ(texts("\xFF\xFE" + utf16 + pad), std::vector<std::string>{"Hi!"});
+    // "ÿþ" can start a Latin-1 file: the padding's NULs make it no UTF-16.
+    EXPECT_EQ(texts("\xFF\xFE\n" + kTiming + "caf\xE9\n" + pad), std::vector<std::string>{"café"});
     EXPECT_EQ(lengthWithoutPadding(std::string("a\0\0\0\0", 5), 2), 2u);
     EXPECT_EQ(lengthWithoutPadding(std::string("\0\0\0a\0\0\0\0", 8), 4), 4u);
 }

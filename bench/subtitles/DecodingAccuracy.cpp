@@ -129,12 +129,15 @@ std::vector<SetFile> readManifest(const std::string& folder) {
             continue;
         SetFile f{fields[0], fields[1], fields[2], fields[3], {}, {}};
         for (std::size_t i = 4; i < fields.size(); ++i) {
-            std::string t = fields[i];
-            const bool damaged = !t.empty() && t[0] == '~';
-            if (damaged)
-                t.erase(0, 1);
-            for (std::size_t k; (k = t.find("\\n")) != std::string::npos;)
-                t.replace(k, 2, "\n");
+            const std::string& field = fields[i];
+            const bool damaged = !field.empty() && field[0] == '~';
+            std::string t; // "\\n" stands for a line break
+            for (std::size_t k = damaged ? 1 : 0; k < field.size(); ++k) {
+                const bool lineBreak =
+                    field[k] == '\\' && k + 1 < field.size() && field[k + 1] == 'n';
+                t += lineBreak ? '\n' : field[k];
+                k += lineBreak;
+            }
             f.texts.push_back(caplumina::test::nfc(t));
             f.damaged.push_back(damaged);
         }

@@ -17,13 +17,13 @@
 #include "subtitles/Decoding.h"
 #include "subtitles/SRTParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
-#include <algorithm>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <uchardet/uchardet.h>
 #include <unicode/ucnv.h>
@@ -110,7 +110,6 @@ std::string pct(int right, int files) {
     return buf;
 }
 
-
 // One file of a set, as its manifest line says.
 struct SetFile {
     std::string name, group, language, encoding;
@@ -130,12 +129,15 @@ std::vector<SetFile> readManifest(const std::string& folder) {
             continue;
         SetFile f{fields[0], fields[1], fields[2], fields[3], {}, {}};
         for (std::size_t i = 4; i < fields.size(); ++i) {
-            std::string t = fields[i];
-            const bool damaged = !t.empty() && t[0] == '~';
-            if (damaged)
-                t.erase(0, 1);
-            for (std::size_t k; (k = t.find("\\n")) != std::string::npos;)
-                t.replace(k, 2, "\n");
+            const std::string& field = fields[i];
+            const bool damaged = !field.empty() && field[0] == '~';
+            std::string t; // "\\n" stands for a line break
+            for (std::size_t k = damaged ? 1 : 0; k < field.size(); ++k) {
+                const bool lineBreak =
+                    field[k] == '\\' && k + 1 < field.size() && field[k + 1] == 'n';
+                t += lineBreak ? '\n' : field[k];
+                k += lineBreak;
+            }
             f.texts.push_back(caplumina::test::nfc(t));
             f.damaged.push_back(damaged);
         }
@@ -178,9 +180,15 @@ int measureSet(const std::string& folder) {
         const bool ol = rightTexts(ours({f.language}), f);
         const bool uc = rightTexts(textsWith(bytes, uchardetName(bytes), false), f);
         const bool icu = rightTexts(textsWith(bytes, icuName(bytes), false), f);
-        if (!o) {
-            const auto d = caplumina::decodeSubtitleBytes(bytes);
-            std::fprintf(stderr, "misread: %s (%s) as %s: %s\n", f.name.c_str(), f.group.c_str(),
+        for (const bool withLocale : {false, true}) {
+            if (withLocale ? ol : o)
+                continue;
+            const std::vector<std::string> languages =
+                withLocale ? std::vector<std::string>{f.language} : std::vector<std::string>{};
+            const auto d = caplumina::decodeSubtitleBytes(bytes, languages);
+            std::fprintf(stderr, "misread%s: %s (%s) as %s: %s\n",
+                         withLocale ? " with the file's language as locale" : "", f.name.c_str(),
+                         f.group.c_str(),
                          d && d->encoding ? caplumina::encodingName(*d->encoding) : "UTF-8",
                          f.texts.front().c_str());
         }

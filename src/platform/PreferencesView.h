@@ -49,7 +49,7 @@ struct SecondTrackRowSetup {
 /// The "Subtitle languages" row, last: a text field and a note under it.
 struct LanguagesRowSetup {
     std::string label;
-    std::string placeholder;   // shown while the field is empty
+    std::string placeholder; // shown while the field is empty
     double fieldWidth = 220;
     double noteMaxWidth = 276; // the note truncates in the middle beyond this
 };

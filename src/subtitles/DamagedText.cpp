@@ -54,6 +54,8 @@ std::int64_t skipAscii(const std::uint8_t* s, std::int64_t i, std::int64_t n) {
 
 namespace utf8 {
 
+constexpr std::int64_t kFarFromUtf8After = 64 * 1024;
+
 Damage damage(std::string_view bytes) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const auto n = static_cast<std::int64_t>(bytes.size());
@@ -67,8 +69,11 @@ Damage damage(std::string_view bytes) {
         }
         ++d.damaged;
         // No more good characters than two bytes each can follow: once
-        // they could not even match the damage, the count is done.
-        if (d.damaged > d.good + static_cast<std::size_t>(n - i) / 2)
+        // they could not even match the damage, the count is done. A text
+        // far from UTF-8 over its first 64 KiB (a big legacy file) is not
+        // read to its end either.
+        if (d.damaged > d.good + static_cast<std::size_t>(n - i) / 2 ||
+            (i > kFarFromUtf8After && d.damaged > 2 * d.good + 64))
             return d;
     }
     return d;

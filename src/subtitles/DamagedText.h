@@ -43,7 +43,9 @@ namespace utf8 {
 /// The damage of `bytes` read as UTF-8: each maximal ill-formed subsequence
 /// is one spot; good characters are the valid multi-byte ones. Exact while
 /// good characters are at least as many as damaged spots; stops early, with
-/// fewer good ones, once the rest of the text could not make up for that.
+/// fewer good ones, once the rest of the text could not make up for that,
+/// or once the first 64 KiB hold more than twice as many damaged spots (and
+/// 64 more) as good characters.
 Damage damage(std::string_view bytes);
 
 /// `bytes` as well-formed UTF-8. A single byte that neither starts nor

@@ -28,14 +28,18 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
-// The letters beyond ASCII of the languages each Latin code page serves.
 // The letters beyond ASCII of the languages each Latin code page serves,
-// most frequent first.
+// most frequent first. Icelandic's "ð" and "þ" come last, weighing as rare
+// letters: they are what the Baltic "š" and "ž" turn into in the Western
+// code page, and Icelandic subtitles are few beside Baltic ones. Romanian
+// files in these code pages write "ş" and "ţ" with cedillas; its "â" and
+// "ţ" weigh less than its everyday letters, as they are what the Latvian
+// "ā" and the Turkish "ş" turn into in the Central European one.
 constexpr std::string_view kWestern =
     "éèàçêôùîâûëïüœæÿ|üäöß|éíóáñúü|ãçéáõóêíúâàô|èàòùìéóíî|ëéïöüèáó|åøæéèóô|äöåéü|"
-    "áðíéóúýþæö|àèéíòóúçïü|äöåšž";
+    "áíéóúýæöðþ|àèéíòóúçïü|äöåšž";
 constexpr std::string_view kCentral =
-    "íáěéýčřžšůúňťďó|áíéýčžšôúľňťďäĺŕó|ęąóśłżćńź|éáőöóüíűú|čšžćđ|ăîâșțşţ|ëç|üäöß";
+    "íáěéýčřžšůúňťďó|áíéýčžšôúľňťďäĺŕó|ęąóśłżćńź|éáőöóüíűú|čšžćđ|ăîşșţțâ|ëç|üäöß";
 constexpr std::string_view kBaltic = "ėšąųūįčžę|āēīūšņčžļķģ|äõüöšž";
 constexpr std::string_view kTurkish = "ıüşçğöİâîû";
 constexpr std::string_view kVietnamese =
@@ -153,6 +157,32 @@ std::size_t goodCharacters(std::string_view text, bool everyCharacter, std::size
     return n > damaged ? n - damaged : 0;
 }
 
+// The `n`th of the '|'-separated alphabets, or none.
+std::string_view nthAlphabet(std::string_view alphabets, std::size_t n) {
+    for (; n > 0; --n) {
+        const std::size_t bar = alphabets.find('|');
+        if (bar == std::string_view::npos)
+            return {};
+        alphabets.remove_prefix(bar + 1);
+    }
+    return alphabets.substr(0, alphabets.find('|'));
+}
+
+// `e`'s writing profile, with the alphabet of the first of `languages` it
+// serves when that language is written in Latin letters.
+WritingProfile profileFor(LegacyEncoding e, std::span<const std::string> languages) {
+    WritingProfile p = info(e).profile;
+    for (const std::string& code : languages) {
+        const auto encodings = encodingsOf(code);
+        if (std::find(encodings.begin(), encodings.end(), e) == encodings.end())
+            continue;
+        if (const auto at = alphabetOf(code))
+            p.readersAlphabet = nthAlphabet(p.alphabets, *at);
+        break;
+    }
+    return p;
+}
+
 // The judge takes U+FFFD for a wrong reading's mark and charges it
 // heavily (20 points); a damaged spot within the limit costs as much as a
 // rare symbol (3 points) instead.
@@ -162,7 +192,7 @@ constexpr double kDamageRefund = 17;
 // of a short file goes to the code page of a language the user reads, the
 // first language's before the next's; a clear lead stands.
 double languageBonus(LegacyEncoding e, std::span<const std::string> languages) {
-    constexpr double kFirstLanguage = 6, kStepDown = 0.5;
+    constexpr double kFirstLanguage = 3, kStepDown = 0.5;
     for (std::size_t i = 0; i < languages.size(); ++i) {
         const auto encodings = encodingsOf(languages[i]);
         if (std::find(encodings.begin(), encodings.end(), e) != encodings.end())
@@ -450,7 +480,7 @@ std::vector<JudgedEncoding> rankLegacyEncodings(std::string_view bytes, TaskCrew
             // one within it pays for its U+FFFD in the judging.
             if (auto reading = readSample(pieces, kLegacy[i]);
                 reading && reading->damage.withinLimit())
-                scores[i] = judgeText(reading->text, info(kLegacy[i]).profile) +
+                scores[i] = judgeText(reading->text, profileFor(kLegacy[i], languages)) +
                             kDamageRefund * static_cast<double>(reading->damage.damaged) +
                             languageBonus(kLegacy[i], languages);
         });
@@ -506,7 +536,8 @@ bool utf8ReadsBetter(std::string_view bytes, const JudgedEncoding& best,
                 text.push_back(c);
         text.push_back(U'\n');
     }
-    return judgeText(text, info(best.encoding).profile) + languageBonus(best.encoding, languages) >=
+    return judgeText(text, profileFor(best.encoding, languages)) +
+               languageBonus(best.encoding, languages) >=
            best.score;
 }
 
@@ -515,9 +546,8 @@ DecodedPieces repairedUtf8(const Damage& d, std::size_t pieces, TaskCrew& crew,
                            const std::function<std::string_view(std::size_t)>& piece) {
     DecodedPieces t;
     t.converted.resize(pieces);
-    crew.run(pieces, [&](std::size_t i) {
-        t.converted[i] = utf8::repaired(piece(i), i + 1 == pieces);
-    });
+    crew.run(pieces,
+             [&](std::size_t i) { t.converted[i] = utf8::repaired(piece(i), i + 1 == pieces); });
     t.damaged = d.damaged;
     return t;
 }
@@ -539,12 +569,13 @@ std::optional<DecodedPieces> unicodeText(std::string_view bytes) {
     };
     // A mark counts when NULs follow, as the ASCII of any UTF-16 or UTF-32
     // subtitle file has them: "ÿþ" can also start a Latin-1 file.
+    // The NULs of padding are not the text's.
+    const std::string_view unpadded = bytes.substr(0, lengthWithoutPadding(bytes));
     std::size_t markLength = 0;
     if (auto unicode = byteOrderMark(bytes, markLength))
-        if (std::memchr(bytes.data(), 0, std::min<std::size_t>(bytes.size(), 1024)))
+        if (std::memchr(unpadded.data(), 0, std::min<std::size_t>(unpadded.size(), 1024)))
             if (auto t = read(markLength, *unicode))
                 return t;
-    const std::string_view unpadded = bytes.substr(0, lengthWithoutPadding(bytes));
     for (auto unicode : {markLessUtf32(unpadded), markLessUtf16(unpadded)})
         if (unicode)
             if (auto t = read(0, *unicode))

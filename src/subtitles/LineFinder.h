@@ -22,7 +22,10 @@ namespace caplumina {
 
 class LineFinder {
 public:
-    explicit LineFinder(std::string_view text) : p_(text.data()), n_(text.size()) { load(0); }
+    explicit LineFinder(std::string_view text)
+        : p_(text.data()), n_(text.size()), controls_(mayHoldControls(text)) {
+        load(0);
+    }
 
     /// The position of the first line end at or after `from`, or npos.
     /// Calls must not go backwards: `from` is at least the last answer.
@@ -53,8 +56,9 @@ public:
     bool hasMarkup(std::size_t begin, std::size_t end) const {
         return holds(markup_, lastMarkup_, begin, end);
     }
-    /// Whether [begin, end) may hold a control character other than tab, VT,
-    /// FF and the line ends: a C0 control, DEL, or 0xC2 (which leads the C1 controls).
+    /// Whether [begin, end) may hold a control character other than a line
+    /// feed: a C0 control (tab and CR among them), DEL, or 0xC2 (which leads
+    /// the C1 controls).
     bool hasControl(std::size_t begin, std::size_t end) const {
         return holds(control_, lastControl_, begin, end);
     }
@@ -78,7 +82,8 @@ private:
                 lastControl_ = base_ + 64 - static_cast<std::size_t>(std::countl_zero(control_));
         }
         base_ = base;
-        Masks m = n_ - base >= kBlock ? fullBlock(p_ + base) : partialBlock(p_ + base, n_ - base);
+        Masks m = n_ - base >= kBlock ? fullBlock(p_ + base, controls_)
+                                      : partialBlock(p_ + base, n_ - base);
         const bool lfAfter = n_ - base > kBlock && p_[base + kBlock] == '\n';
         const std::uint64_t lfNext = (m.lf >> 1) | (std::uint64_t{lfAfter} << 63);
         ends_ = m.lf | (m.cr & ~lfNext);
@@ -108,42 +113,74 @@ private:
             m.cr |= s[i] == '\r' ? bit : 0;
             m.markup |= s[i] == '<' || s[i] == '{' || s[i] == '&' ? bit : 0;
             const auto b = static_cast<unsigned char>(s[i]);
-            m.control |= (b < 0x20 && (b < '\t' || b > '\r')) || b == 0x7F || b == 0xC2 ? bit : 0;
+            m.control |= (b < 0x20 && b != '\n') || b == 0x7F || b == 0xC2 ? bit : 0;
         }
         return m;
     }
 
-    static Masks fullBlock(const char* s) {
+    // Whether `text` has a byte that may be a control character other than
+    // a line feed. Nearly no file has one, and one quick pass over it spares
+    // the blocks noting them.
+    static bool mayHoldControls(std::string_view text) {
+        const auto control = [](unsigned char b) {
+            return (b < 0x20 && b != '\n' && b != '\r') || b == 0x7F || b == 0xC2;
+        };
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i lastControl = _mm_set1_epi8(0x1F), lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r'), del = _mm_set1_epi8(0x7F);
+        const __m128i c1Lead = _mm_set1_epi8(static_cast<char>(0xC2));
+        for (; i + 16 <= text.size(); i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const __m128i low =
+                _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                 _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v));
+            const __m128i any =
+                _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(v, del), _mm_cmpeq_epi8(v, c1Lead)));
+            if (_mm_movemask_epi8(any) != 0)
+                return true;
+        }
+#endif
+        for (; i < text.size(); ++i)
+            if (control(static_cast<unsigned char>(text[i])))
+                return true;
+        return false;
+    }
+
+    static Masks fullBlock(const char* s, bool controls) {
 #if defined(__SSE2__)
         const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
         const __m128i lt = _mm_set1_epi8('<'), brace = _mm_set1_epi8('{'), amp = _mm_set1_epi8('&');
-        const __m128i lastControl = _mm_set1_epi8(0x1F), beforeTab = _mm_set1_epi8('\t' - 1);
-        const __m128i lastSpace = _mm_set1_epi8('\r');
-        const __m128i del = _mm_set1_epi8(0x7F), c1Lead = _mm_set1_epi8(static_cast<char>(0xC2));
+        const __m128i lastControl = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
+        const __m128i c1Lead = _mm_set1_epi8(static_cast<char>(0xC2));
         Masks m;
         for (int k = 0; k < 4; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
             const auto bits = [](__m128i eq) {
                 return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(eq))};
             };
-            m.lf |= bits(_mm_cmpeq_epi8(v, lf)) << (16 * k);
+            const std::uint64_t lfBits = bits(_mm_cmpeq_epi8(v, lf));
+            m.lf |= lfBits << (16 * k);
             m.cr |= bits(_mm_cmpeq_epi8(v, cr)) << (16 * k);
             m.markup |=
                 bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, brace)),
                                   _mm_cmpeq_epi8(v, amp)))
                 << (16 * k);
-            // Bytes up to 0x1F (unsigned) but tab to CR, DEL, 0xC2.
-            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
-            const __m128i allowed = _mm_andnot_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, beforeTab), v),
-                                                     _mm_cmpeq_epi8(_mm_min_epu8(v, lastSpace), v));
-            m.control |= bits(_mm_or_si128(_mm_andnot_si128(allowed, low),
-                                           _mm_or_si128(_mm_cmpeq_epi8(v, del),
-                                                        _mm_cmpeq_epi8(v, c1Lead))))
+            // Bytes up to 0x1F (unsigned) but LF, DEL, 0xC2: tab, CR, VT and FF
+            // are noted too, and kept by the copy that drops the others.
+            if (!controls)
+                continue;
+            const std::uint64_t low = bits(_mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v));
+            m.control |= ((low & ~lfBits) |
+                          bits(_mm_or_si128(_mm_cmpeq_epi8(v, del), _mm_cmpeq_epi8(v, c1Lead))))
                          << (16 * k);
         }
         return m;
 #else
-        return partialBlock(s, kBlock);
+        Masks m = partialBlock(s, kBlock);
+        if (!controls)
+            m.control = 0;
+        return m;
 #endif
     }
 
@@ -152,6 +189,7 @@ private:
     std::size_t base_ = 0;
     std::uint64_t ends_ = 0, cr_ = 0, markup_ = 0, control_ = 0;
     std::size_t lastCr_ = 0, lastMarkup_ = 0, lastControl_ = 0;
+    bool controls_ = false; // whether the text may hold control characters at all
 };
 
 } // namespace caplumina

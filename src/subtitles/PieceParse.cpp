@@ -93,7 +93,8 @@ std::vector<std::size_t> pieceStarts(std::string_view text, std::size_t pieceByt
 }
 
 std::optional<ParseResult> parseInPieces(ByteBuffer& bytes, std::optional<SubtitleFormat> format,
-                                         const PiecePlan& plan, std::span<const std::string> languages) {
+                                         const PiecePlan& plan,
+                                         std::span<const std::string> languages) {
     if (format == SubtitleFormat::ass || plan.maxPieces < 2)
         return std::nullopt;
     const std::string_view raw = bytes.view();

@@ -44,6 +44,7 @@ ParseResult parseBufferWithPlan(ByteBuffer bytes, std::optional<SubtitleFormat> 
 /// not cut: ASS, or a single piece. UTF-16 and UTF-32 text, decoded whole,
 /// is parsed as one piece.
 std::optional<ParseResult> parseInPieces(ByteBuffer& bytes, std::optional<SubtitleFormat> format,
-                                         const PiecePlan& plan, std::span<const std::string> languages = {});
+                                         const PiecePlan& plan,
+                                         std::span<const std::string> languages = {});
 
 } // namespace caplumina

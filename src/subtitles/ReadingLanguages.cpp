@@ -29,6 +29,7 @@ struct Language {
     std::string_view code;
     std::string_view name; // English, as the preference shows it
     std::span<const E> encodings;
+    int alphabet = -1; // its place among its encodings' Latin alphabets (Decoding.cpp)
 };
 
 // English and the languages written in ASCII alone have no code page to
@@ -38,16 +39,16 @@ constexpr Language kLanguages[] = {
     {"zh-hant", "Chinese (Traditional)", kBig5},
     {"ja", "Japanese", kJapanese},
     {"ko", "Korean", kKorean},
-    {"cs", "Czech", kCentral},
-    {"sk", "Slovak", kCentral},
-    {"pl", "Polish", kCentral},
-    {"hu", "Hungarian", kCentral},
-    {"sl", "Slovenian", kCentral},
-    {"hr", "Croatian", kCentral},
-    {"bs", "Bosnian", kCentral},
-    {"sr-latn", "Serbian (Latin)", kCentral},
-    {"ro", "Romanian", kCentral},
-    {"sq", "Albanian", kCentral},
+    {"cs", "Czech", kCentral, 0},
+    {"sk", "Slovak", kCentral, 1},
+    {"pl", "Polish", kCentral, 2},
+    {"hu", "Hungarian", kCentral, 3},
+    {"sl", "Slovenian", kCentral, 4},
+    {"hr", "Croatian", kCentral, 4},
+    {"bs", "Bosnian", kCentral, 4},
+    {"sr-latn", "Serbian (Latin)", kCentral, 4},
+    {"ro", "Romanian", kCentral, 5},
+    {"sq", "Albanian", kCentral, 6},
     {"ru", "Russian", kCyrillic},
     {"uk", "Ukrainian", kUkrainian},
     {"be", "Belarusian", kCyrillic},
@@ -55,30 +56,30 @@ constexpr Language kLanguages[] = {
     {"sr", "Serbian", kCyrillic},
     {"mk", "Macedonian", kCyrillic},
     {"el", "Greek", kGreek},
-    {"tr", "Turkish", kTurkish},
-    {"az", "Azerbaijani", kTurkish},
+    {"tr", "Turkish", kTurkish, 0},
+    {"az", "Azerbaijani", kTurkish, 0},
     {"he", "Hebrew", kHebrew},
     {"yi", "Yiddish", kHebrew},
     {"ar", "Arabic", kArabic},
     {"fa", "Persian", kArabic},
     {"ur", "Urdu", kArabic},
-    {"lt", "Lithuanian", kBaltic},
-    {"lv", "Latvian", kBaltic},
-    {"et", "Estonian", kBaltic},
-    {"vi", "Vietnamese", kVietnamese},
+    {"lt", "Lithuanian", kBaltic, 0},
+    {"lv", "Latvian", kBaltic, 1},
+    {"et", "Estonian", kBaltic, 2},
+    {"vi", "Vietnamese", kVietnamese, 0},
     {"th", "Thai", kThai},
-    {"de", "German", kWestern},
-    {"fr", "French", kWestern},
-    {"es", "Spanish", kWestern},
-    {"it", "Italian", kWestern},
-    {"pt", "Portuguese", kWestern},
-    {"nl", "Dutch", kWestern},
-    {"da", "Danish", kWestern},
-    {"sv", "Swedish", kWestern},
-    {"no", "Norwegian", kWestern},
-    {"fi", "Finnish", kWestern},
-    {"is", "Icelandic", kWestern},
-    {"ca", "Catalan", kWestern},
+    {"de", "German", kWestern, 1},
+    {"fr", "French", kWestern, 0},
+    {"es", "Spanish", kWestern, 2},
+    {"it", "Italian", kWestern, 4},
+    {"pt", "Portuguese", kWestern, 3},
+    {"nl", "Dutch", kWestern, 5},
+    {"da", "Danish", kWestern, 6},
+    {"sv", "Swedish", kWestern, 7},
+    {"no", "Norwegian", kWestern, 6},
+    {"fi", "Finnish", kWestern, 10},
+    {"is", "Icelandic", kWestern, 8},
+    {"ca", "Catalan", kWestern, 9},
     {"eu", "Basque", kWestern},
     {"gl", "Galician", kWestern},
     {"ga", "Irish", kWestern},
@@ -143,10 +144,9 @@ std::optional<std::string> codeOfLocale(const std::string& text) {
         !std::all_of(language.begin(), language.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
         return std::nullopt;
     if (language == "zh") {
-        const bool traditional = rest.find("-hant") != std::string::npos ||
-                                 rest.find("-tw") != std::string::npos ||
-                                 rest.find("-hk") != std::string::npos ||
-                                 rest.find("-mo") != std::string::npos;
+        const bool traditional =
+            rest.find("-hant") != std::string::npos || rest.find("-tw") != std::string::npos ||
+            rest.find("-hk") != std::string::npos || rest.find("-mo") != std::string::npos;
         return traditional && rest.find("-hans") == std::string::npos ? "zh-hant" : "zh-hans";
     }
     if (language == "sr" && (modifier == "latin" || rest.find("-latn") != std::string::npos))
@@ -177,6 +177,13 @@ std::optional<std::string> languageCode(std::string_view text) {
 std::string_view languageName(std::string_view code) {
     const Language* l = find(code);
     return l ? l->name : std::string_view();
+}
+
+std::optional<std::size_t> alphabetOf(std::string_view code) {
+    const Language* l = find(code);
+    if (!l || l->alphabet < 0)
+        return std::nullopt;
+    return static_cast<std::size_t>(l->alphabet);
 }
 
 std::span<const LegacyEncoding> encodingsOf(std::string_view code) {

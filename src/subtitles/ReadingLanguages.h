@@ -31,6 +31,10 @@ std::string_view languageName(std::string_view code);
 /// commonest first; empty for an unknown code.
 std::span<const LegacyEncoding> encodingsOf(std::string_view code);
 
+/// For a language written in Latin letters, which of the alphabets of its
+/// encodings' writing profile ('|'-separated, WritingProfile) is its own.
+std::optional<std::size_t> alphabetOf(std::string_view code);
+
 /// Where the preference "Subtitle languages" is stored: the codes, most
 /// read first, joined by commas ("lv,ru").
 inline constexpr const char* kSubtitleLanguagesKey = "SubtitleLanguages";

@@ -266,7 +266,7 @@ public:
 
     // The best fit among the languages: each letter of its alphabet earns a
     // point, each letter it does not use costs two.
-    double score(std::string_view alphabets, Writing w) const {
+    double score(std::string_view alphabets, Writing w, std::string_view readers) const {
         if (counts_.empty())
             return 0;
         if (w != Writing::latin && w != Writing::vietnamese) {
@@ -275,15 +275,13 @@ public:
                 n += k;
             return -n;
         }
-        double best = -1e300;
+        // A close call between the user's language and another goes to the user's.
+        constexpr double kReadersAlphabet = 2;
+        double best = readers.empty() ? -1e300 : fit(readers) + kReadersAlphabet;
         std::size_t pos = 0;
         for (;;) {
             const std::size_t bar = alphabets.find('|', pos);
-            const std::string_view alphabet = alphabets.substr(pos, bar - pos);
-            double s = 0;
-            for (const auto& [c, k] : counts_)
-                s += k * weight(alphabet, c);
-            best = std::max(best, s);
+            best = std::max(best, fit(alphabets.substr(pos, bar - pos)));
             if (bar == std::string_view::npos)
                 break;
             pos = bar + 1;
@@ -292,6 +290,13 @@ public:
     }
 
 private:
+    double fit(std::string_view alphabet) const {
+        double s = 0;
+        for (const auto& [c, k] : counts_)
+            s += k * weight(alphabet, c);
+        return s;
+    }
+
     // Alphabets list their letters most frequent first: the first four earn
     // most, which tells a language's everyday letters from another's rare ones.
     static double weight(std::string_view alphabet, char32_t c) {
@@ -362,7 +367,7 @@ public:
         // CJK characters touch Latin letters is Latin text with accents misread.
         if (cjkLetters_ <= 3)
             score_ += kRareSymbol * cjkBesideAscii_;
-        return score_ + latin_.score(profile_.alphabets, w_);
+        return score_ + latin_.score(profile_.alphabets, w_, profile_.readersAlphabet);
     }
 
 private:

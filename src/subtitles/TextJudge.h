@@ -31,6 +31,9 @@ struct WritingProfile {
     /// For Latin writing: the letters beyond ASCII of each language the
     /// encoding serves, lower case, languages separated by '|'.
     std::string_view alphabets;
+    /// The alphabet among those of the language the user reads, if the
+    /// encoding serves one: its fit is favoured over the others'.
+    std::string_view readersAlphabet = {};
 };
 
 /// The score of `text` read as `profile` (higher is likelier). Scores of one

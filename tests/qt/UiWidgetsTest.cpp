@@ -573,6 +573,32 @@ TEST_F(UiWidgets, PlayerRowSitsBelowTheFolderRowInATallerWindow) {
     v.close();
 }
 
+TEST_F(UiWidgets, LanguagesFieldReportsCommittedTextOnly) {
+    int changes = 0;
+    PreferencesViewActions a;
+    a.languagesChanged = [&] { ++changes; };
+    QtPreferencesView v(PreferencesWindow::viewContent(false), a);
+    QLineEdit* field = v.languagesField();
+    EXPECT_EQ(field->placeholderText(), "e.g. Latvian, Russian");
+    v.setLanguagesText("Latvian");
+    EXPECT_EQ(v.languagesText(), "Latvian");
+    const std::string longNote = "Not known: " + std::string(200, 'x');
+    v.setLanguagesNote(longNote);
+    EXPECT_EQ(v.languagesNoteText().toStdString(), longNote);
+    EXPECT_LE(v.languagesNote()->fontMetrics().horizontalAdvance(v.languagesNote()->text()), 276);
+    EXPECT_EQ(changes, 0); // nothing the program sets is reported
+
+    v.show();
+    field->setText("lv, ru");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(v.languagesText(), "lv, ru");
+    emit field->editingFinished(); // leaving it unchanged
+    EXPECT_EQ(changes, 1);
+    v.close();
+}
+
 TEST_F(UiWidgets, PlayerListReportsChoicesAndCommittedTextOnly) {
     int changes = 0;
     std::vector<std::string> seen;

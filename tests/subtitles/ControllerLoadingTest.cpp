@@ -178,16 +178,16 @@ TEST(LoadSubtitle, AFileCutWhileItIsReadIsAFailedLoad) {
 TEST(LoadSubtitle, TheUsersLanguagesReachTheReader) {
     TempDir dir;
     const std::string path = dir.write("lv.srt", "1\n00:00:01,000 --> 00:00:02,000\n"
-                                                 "\xD0odien ir auksts.\n"); // "Šodien"
+                                                 "Piedod, ka kav\xE7ju.\n"); // "kavēju"
     TestPlatform tp;
     Controller c(tp.platform(), std::nullopt);
     c.loadSubtitle(path);
     ASSERT_EQ(c.cues.size(), 1u);
-    EXPECT_NE(c.cues[0].text.str(), "\u0160odien ir auksts."); // "Ðodien": a Western reading
+    EXPECT_EQ(c.cues[0].text.str(), "Piedod, ka kav\u00E7ju."); // a Western reading
 
     tp.platform().systemLanguages = [] { return std::vector<std::string>{"lv_LV.UTF-8"}; };
     c.loadSubtitle(path);
-    EXPECT_EQ(c.cues[0].text.str(), "\u0160odien ir auksts.");
+    EXPECT_EQ(c.cues[0].text.str(), "Piedod, ka kav\u0113ju.");
 
     tp.defaults.setString("SubtitleLanguages", "ru,xx,lv");
     tp.platform().systemLanguages = [] { return std::vector<std::string>{"de-DE", "lv"}; };
@@ -198,7 +198,7 @@ TEST(LoadSubtitle, TheUsersLanguagesReachTheReader) {
     };
     c.loadSubtitle(path);
     EXPECT_EQ(handed, (ReadingLanguages{"ru", "lv", "de"}));
-    EXPECT_EQ(c.cues[0].text.str(), "\u0160odien ir auksts.");
+    EXPECT_EQ(c.cues[0].text.str(), "Piedod, ka kav\u0113ju.");
 }
 
 TEST(LoadSubtitle, RunningOutOfMemoryIsAFailedLoad) {

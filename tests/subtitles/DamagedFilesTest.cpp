@@ -2,10 +2,9 @@
 // damage limit and past it), NUL padding, UTF-32 without a mark, and the
 // user's languages breaking ties on one-line files.
 
-#include "subtitles/Decoding.h"
-
 #include "DialogueCorpus.h"
 #include "subtitles/DamagedText.h"
+#include "subtitles/Decoding.h"
 #include "subtitles/SRTParser.h"
 
 #include <gtest/gtest.h>
@@ -41,27 +40,56 @@ TEST(DamagedFiles, ReadInTheirEncodingUpToTheLimit) {
         const char* encoding;
         std::size_t damaged;
     } cases[] = {
-        {"UTF-8 Chinese, the last character cut off", "你好，世界\xE5\x90", {"你好，世界\uFFFD"},
-         "UTF-8", 1},
-        {"UTF-8 Russian, cut off after a lead byte", "Привет, как дела\xD0", {"Привет, как дела\uFFFD"},
-         "UTF-8", 1},
+        {"UTF-8 Chinese, the last character cut off",
+         "你好，世界\xE5\x90",
+         {"你好，世界\uFFFD"},
+         "UTF-8",
+         1},
+        {"UTF-8 Russian, cut off after a lead byte",
+         "Привет, как дела\xD0",
+         {"Привет, как дела\uFFFD"},
+         "UTF-8",
+         1},
         {"UTF-8 with one Windows-1252 \"é\" typed in",
          "Très bien, déjà vu, à bientôt" + kTiming2 + "Un caf\xE9 noir",
-         {"Très bien, déjà vu, à bientôt", "Un café noir"}, "UTF-8", 1},
-        {"UTF-8 with one Windows-1252 apostrophe", "Où es-tu ? Déjà là ?" + kTiming2 + "Qu\x92il est tard",
-         {"Où es-tu ? Déjà là ?", "Qu’il est tard"}, "UTF-8", 1},
+         {"Très bien, déjà vu, à bientôt", "Un café noir"},
+         "UTF-8",
+         1},
+        {"UTF-8 with one Windows-1252 apostrophe",
+         "Où es-tu ? Déjà là ?" + kTiming2 + "Qu\x92il est tard",
+         {"Où es-tu ? Déjà là ?", "Qu’il est tard"},
+         "UTF-8",
+         1},
         {"UTF-8 at the limit: 8 good characters, 2 spots",
-         std::string("Приветик") + kCut + " " + kCut, {"Приветик\uFFFD \uFFFD"}, "UTF-8", 2},
+         std::string("Приветик") + kCut + " " + kCut,
+         {"Приветик\uFFFD \uFFFD"},
+         "UTF-8",
+         2},
         {"UTF-8 past the limit, still the better reading: 1 good, 1 spot",
-         std::string("Sch\xC3\xB6n") + kCut + " gut", {"Schön\uFFFD gut"}, "UTF-8", 1},
-        {"GB 18030 with a bad pair", "你好，世界，谢谢\x81 再见",
-         {"你好，世界，谢谢\uFFFD 再见"}, "GB18030", 1},
-        {"GB 18030, the last character cut off", "你好，谢谢\xD0", {"你好，谢谢\uFFFD"},
-         "GB18030", 1},
-        {"Big5 at the limit: 4 good characters, 1 spot", "\xB3\x6F\xB3\xA1\xB9\x71\xBC\x76\xA4 ",
-         {"這部電影\uFFFD"}, "Big5", 1},
-        {"Shift_JIS with a bad pair", "\x82\xA0\x82\xE8\x82\xAA\x82\xC6\x82\xA4\x82 ",
-         {"ありがとう\uFFFD"}, "Shift_JIS", 1},
+         std::string("Sch\xC3\xB6n") + kCut + " gut",
+         {"Schön\uFFFD gut"},
+         "UTF-8",
+         1},
+        {"GB 18030 with a bad pair",
+         "你好，世界，谢谢\x81 再见",
+         {"你好，世界，谢谢\uFFFD 再见"},
+         "GB18030",
+         1},
+        {"GB 18030, the last character cut off",
+         "你好，谢谢\xD0",
+         {"你好，谢谢\uFFFD"},
+         "GB18030",
+         1},
+        {"Big5 at the limit: 4 good characters, 1 spot",
+         "\xB3\x6F\xB3\xA1\xB9\x71\xBC\x76\xA4 ",
+         {"這部電影\uFFFD"},
+         "Big5",
+         1},
+        {"Shift_JIS with a bad pair",
+         "\x82\xA0\x82\xE8\x82\xAA\x82\xC6\x82\xA4\x82 ",
+         {"ありがとう\uFFFD"},
+         "Shift_JIS",
+         1},
     };
     for (const Case& c : cases) {
         std::string file = kTiming;
@@ -139,6 +167,8 @@ TEST(DamagedFiles, NulPaddingIsNoText) {
     for (char ch : kTiming + "Hi!")
         utf16 += std::string{ch, '\0'};
     EXPECT_EQ(texts("\xFF\xFE" + utf16 + pad), std::vector<std::string>{"Hi!"});
+    // "ÿþ" can start a Latin-1 file: the padding's NULs make it no UTF-16.
+    EXPECT_EQ(texts("\xFF\xFE\n" + kTiming + "caf\xE9\n" + pad), std::vector<std::string>{"café"});
     EXPECT_EQ(lengthWithoutPadding(std::string("a\0\0\0\0", 5), 2), 2u);
     EXPECT_EQ(lengthWithoutPadding(std::string("\0\0\0a\0\0\0\0", 8), 4), 4u);
 }
@@ -158,8 +188,17 @@ TEST(DamagedFiles, ControlCharactersAreNeverShown) {
         {"tabs, line breaks and Latin-1 letters stay", "a\tb\nc\xC2\xA0\xC2\xBF",
          "a\tb\nc\u00A0\u00BF"},
         {"with a carriage return too", "one\r\ntwo\x01", "one\ntwo"},
+        // Far enough into the file for the line finder's 64-byte blocks.
+        {"a long line",
+         std::string(90, 'a') + std::string(1, '\0') + std::string(50, 'b') + "\x1B" +
+             std::string(30, 'c') + "\xC2\x9B" + std::string(40, 'd'),
+         ""},
     };
-    for (const Case& c : cases) {
+    const std::string longLine =
+        std::string(90, 'a') + std::string(50, 'b') + std::string(30, 'c') + std::string(40, 'd');
+    for (Case& c : cases) {
+        if (!*c.expected)
+            c.expected = longLine.c_str();
         EXPECT_EQ(texts(kTiming + c.text + "\n"), std::vector<std::string>{c.expected}) << c.what;
         const std::string vtt = "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n" + c.text + "\n";
         ParseResult r = SRTParser::parseBytes(vtt, SubtitleFormat::webvtt);
@@ -193,6 +232,8 @@ TEST(DamagedFiles, TheUsersLanguagesBreakTiesOnOneLineFiles) {
         {"ro", "Mamă, mi-e foame.", LegacyEncoding::windows1250},
         {"ro", "Nu-ţi face griji, totul va fi bine.", LegacyEncoding::iso8859_2},
         {"cs", "Kde jsi byl včera večer?", LegacyEncoding::windows1250},
+        // Reads as Polish in Windows-1250 but for one letter: the Czech alphabet decides.
+        {"cs", "Pamatuješ si den, kdy jsme se potkali?", LegacyEncoding::iso8859_2},
         {"tr", "İyi geceler.", LegacyEncoding::windows1254},
         {"tr", "Anne, acıktım.", LegacyEncoding::windows1254},
         {"he", "שלום, מה שלומך?", LegacyEncoding::windows1255},
@@ -204,7 +245,8 @@ TEST(DamagedFiles, TheUsersLanguagesBreakTiesOnOneLineFiles) {
         const std::string file = kTiming + *bytes + "\n";
         const auto read = texts(file, {c.language});
         ASSERT_EQ(read.size(), 1u) << c.line;
-        EXPECT_EQ(test::nfc(read[0]), test::nfc(c.line)) << c.line << " for a reader of " << c.language;
+        EXPECT_EQ(test::nfc(read[0]), test::nfc(c.line))
+            << c.line << " for a reader of " << c.language;
     }
     // A language the user reads never outweighs a clear reading of another.
     const auto chinese = test::encodeText("我告诉过你，我在家。", LegacyEncoding::gb18030);

@@ -1,7 +1,5 @@
 #include "platform/qt/QtPlatform.h"
 
-#include <QLocale>
-
 #include "platform/Updater.h"
 #include "platform/posix/StderrLog.h"
 #include "platform/posix/SystemClock.h"
@@ -18,6 +16,8 @@
 #include "platform/qt/QtUpdater.h"
 #include "platform/qt/QtWorkspace.h"
 #include "sync/SyncSource.h"
+
+#include <QLocale>
 
 namespace caplumina {
 

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
@@ -305,6 +306,20 @@ int main(int argc, char** argv) {
     }
     setenv("DISPLAY", (":" + display).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // Only the shipped font: the shapes and the points clicked depend on the
+    // letters, which must not change with the fonts a machine has.
+    QTemporaryDir fontconfig;
+    QFile conf(fontconfig.filePath("fonts.conf"));
+    if (!fontconfig.isValid() || !conf.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write a fontconfig file\n");
+        return 1;
+    }
+    conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig><dir>%1</dir>"
+                              "<cachedir>%2</cachedir></fontconfig>\n")
+                   .arg(QStringLiteral(CAPLUMINA_TEST_FONTS), fontconfig.path())
+                   .toUtf8());
+    conf.close();
+    setenv("FONTCONFIG_FILE", conf.fileName().toLocal8Bit().constData(), 1);
     int result = 1;
     {
         QApplication app(argc, argv);

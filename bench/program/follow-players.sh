@@ -13,7 +13,9 @@
 # the error while paused (the player's own report), and the signed
 # median error in the 10 s after the seek.
 #
-#   bench/program/follow-players.sh [PLAYER...]     (default: mpv vlc chromium firefox)
+#   bench/program/follow-players.sh [PLAYER...]
+#       (default: mpv vlc chromium firefox; also totem and haruna, GNOME's and
+#       KDE's players, whose rate and full screen are set over MPRIS)
 #
 # MODES="window full", RATES="1 1.5" and LOADS="idle busy" choose the runs (busy:
 # one spinning process per core beside the players for the whole run; the
@@ -43,6 +45,11 @@ if [ "${1:-}" = "--inner" ]; then
         dbus-send --session --print-reply --type=method_call --dest="$bus" /org/mpris/MediaPlayer2 \
             "org.mpris.MediaPlayer2.Player.$@" >/dev/null 2>&1 || true
     }
+    set_property() { # INTERFACE NAME TYPE:VALUE on the player followed now
+        dbus-send --session --print-reply --dest="$bus" /org/mpris/MediaPlayer2 \
+            org.freedesktop.DBus.Properties.Set string:"$1" string:"$2" variant:"$3" \
+            >/dev/null 2>&1 || true
+    }
     seek_to() { # SECONDS: SetPosition on the current track (every player supports it)
         track=$(dbus-send --session --print-reply --dest="$bus" /org/mpris/MediaPlayer2 \
             org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player \
@@ -70,6 +77,8 @@ if [ "${1:-}" = "--inner" ]; then
                     --user-data-dir="$work/chromium-$run" --autoplay-policy=no-user-gesture-required \
                     --window-position=0,0 --window-size=800,500 ${fs:+--start-fullscreen} \
                     "file://$work/page.html#rate=$rate" ;;
+            totem) set -- totem "$work/clip.webm" ;;   # rate and full screen over MPRIS, below
+            haruna) set -- haruna "$work/clip.webm" ;; # likewise
             firefox) mkdir -p "$work/firefox-$run" && cp "$work/user.js" "$work/firefox-$run/"
                     set -- firefox-esr --no-remote --profile "$work/firefox-$run" -width 800 -height 500 \
                     ${fs:+--kiosk} "file://$work/page.html#rate=$rate" ;;
@@ -90,6 +99,11 @@ if [ "${1:-}" = "--inner" ]; then
                 continue
             fi
             mpris Play
+            case $player in
+            totem | haruna) # no command-line options for these: MPRIS's own properties
+                [ "$rate" = 1 ] || set_property org.mpris.MediaPlayer2.Player Rate double:"$rate"
+                if [ -n "$fs" ]; then set_property org.mpris.MediaPlayer2 Fullscreen boolean:true; fi ;;
+            esac
             mkdir -p "$HOME/.config/Caplumina"
             rm -f "$HOME/.config/Caplumina/Caplumina.conf"
             printf '[General]\nDidOnboard=true\nPlayerName=%s\nBGMode=1\nFontSize=40\nPanelAlpha=1\n' \

@@ -186,7 +186,7 @@ def main():
           "| largest step back | pause followed | paused, signed | seek followed "
           "| signed, 1–10 s after the seek | frames read |")
     print("| --- | --- | ---: | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
-    order = {"mpv": 0, "vlc": 1, "chromium": 2, "firefox": 3}
+    order = {"mpv": 0, "vlc": 1, "chromium": 2, "firefox": 3, "totem": 4, "haruna": 5}
     names = sorted(os.listdir(runs), key=lambda t: (order.get(t.split("-")[0], 9), t))
     for name in names:
         player, mode, rate, load = (name.split("-") + ["idle"])[:4]

@@ -37,7 +37,7 @@ constexpr double kFitSlack = 0.001;    // seconds: a fit this close below the mo
 constexpr double kExactBeforePause = 0.1; // seconds: an exact position heard this long before
                                           // the last playing reading may still be the pause's
 constexpr double kCoarsestReport = 1.0;   // seconds: a reading lies at most this far below it
-constexpr double kSeekedAgrees = 0.15; // seconds: a Seeked this close while playing is a reading
+constexpr double kSeekedAgrees = 0.15;    // seconds: a Seeked this close while playing is no seek
 
 double usableRate(double rate) {
     return std::isfinite(rate) && rate > 0 ? std::min(rate, kMaxRate) : 0.0;
@@ -112,17 +112,21 @@ void PlaybackModel::exactAt(double position, double at) {
         baseAt_ = at;
         return;
     }
-    // While playing, some players say so at every step of their own (VLC
-    // takes a position event a millisecond off its projection for a seek, as
-    // its steps are in full screen): one close to the model is a reading
-    // (taken at its step), only one further off a seek.
-    // Never before a reading already taken: later, it is only a weaker bound.
-    at = std::max(at, lastReadAt_);
-    const PlayerSample said{true, position, rate_, showsFrames_};
-    if (std::abs(position - line().positionAt(at)) < kSeekedAgrees)
-        observe(said, at);
-    else
-        anchor(said, at);
+    // While playing, some players say so at many steps of their own (VLC
+    // takes a position event a millisecond off its projection for a seek,
+    // as its clock's corrections are, in full screen often): one close to
+    // the model tells nothing the readings do not (taken as a bound, VLC's
+    // would lift the cue ahead of its picture), only one further off is a
+    // seek. Where the readings are whole seconds (Firefox's), an exact one
+    // close by is still a tighter bound than they give.
+    at = std::max(at, lastReadAt_); // never before a reading already taken
+    const double modelled = line().positionAt(at);
+    if (std::abs(position - modelled) >= kSeekedAgrees) {
+        anchor({true, position, rate_, showsFrames_}, at);
+    } else if (wholeSeconds_ && position > modelled) {
+        base_ = position; // lifted, as by a reading, without learning steps from it
+        baseAt_ = at;
+    }
 }
 
 void PlaybackModel::learnStep(double position, double previousRead, double at) {

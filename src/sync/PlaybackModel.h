@@ -70,7 +70,8 @@ public:
     /// players send at every seek, pause and play while their Position is
     /// coarser: Firefox's whole seconds). Paused, or while playing more
     /// than 0.15 s off the model, an anchor at once (closer, while playing,
-    /// a reading: VLC says its own steps this way); a new status
+    /// no news, VLC says its own clock's corrections this way, but for a
+    /// bound where the readings are whole seconds); a new status
     /// read after it (a pause heard since the last reading that still
     /// played, give or take 0.1 s; a play since the last paused reading)
     /// starts from it rather than from the reading, while the readings

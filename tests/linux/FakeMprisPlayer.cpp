@@ -8,6 +8,7 @@
 //   fake-mpris-player --name mpv [--title T] [--url U] [--position SECONDS]
 //                     [--playing] [--rate R] [--step SECONDS]
 //                     [--no-player-interface] [--seeked-at-pause]
+//                     [--fullscreen] [--no-fullscreen-property]
 //
 // With --step the reported position falls to whole steps of the playback
 // (0.1, 0.5, 1: as browsers and VLC report it); a seek reports its target
@@ -111,6 +112,26 @@ public slots:
     void Quit() { QCoreApplication::quit(); }
 };
 
+/// The root interface with the optional Fullscreen property (MPRIS 2.2).
+class FullscreenRootAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+    Q_PROPERTY(QString Identity READ identity)
+    Q_PROPERTY(bool CanQuit READ canQuit)
+    Q_PROPERTY(bool Fullscreen READ fullscreen)
+public:
+    FullscreenRootAdaptor(Player* p, bool fullscreen)
+        : QDBusAbstractAdaptor(p), fullscreen_(fullscreen) {}
+    QString identity() const { return "Fake Player"; }
+    bool canQuit() const { return true; }
+    bool fullscreen() const { return fullscreen_; }
+public slots:
+    void Quit() { QCoreApplication::quit(); }
+
+private:
+    bool fullscreen_;
+};
+
 class PlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
@@ -170,6 +191,7 @@ int main(int argc, char** argv) {
     QString name = "mpv";
     Player player;
     bool broken = false; // publishes the name but not the Player interface
+    bool fullscreen = false, fullscreenProperty = true;
     player.title = "Show S01E02";
     for (int i = 1; i < argc; ++i) {
         const QString a = argv[i];
@@ -187,13 +209,20 @@ int main(int argc, char** argv) {
             player.stepUs = static_cast<qlonglong>(QString(argv[++i]).toDouble() * 1e6);
         else if (a == "--playing")
             player.playing = true;
+        else if (a == "--fullscreen")
+            fullscreen = true;
+        else if (a == "--no-fullscreen-property")
+            fullscreenProperty = false;
         else if (a == "--seeked-at-pause")
             player.seekedAtPause = true;
         else if (a == "--no-player-interface")
             broken = true;
     }
     player.anchor.start();
-    new RootAdaptor(&player);
+    if (fullscreenProperty)
+        new FullscreenRootAdaptor(&player, fullscreen);
+    else
+        new RootAdaptor(&player);
     if (!broken)
         new PlayerAdaptor(&player);
     new TestAdaptor(&player);

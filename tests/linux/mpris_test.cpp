@@ -245,7 +245,7 @@ TEST(TVSync, StoppedPlayerIsNotAnsweringAndThePositionHolds) {
     ASSERT_TRUE(waitUntil([&] { return tv.snapshot().status == "mpv is not answering"; }));
     const SyncSnapshot held = tv.snapshot();
     EXPECT_TRUE(held.holding);
-    QThread::msleep(2500); // past a poll's time limit: still held, not running on
+    QThread::msleep(7000); // past three polls' time limits: still held, not running on
     EXPECT_EQ(tv.snapshot().position, held.position);
     EXPECT_EQ(tv.snapshot().status, "mpv is not answering");
 
@@ -269,6 +269,14 @@ TEST(MprisRunningApps, PidOfThePlayerAndConsent) {
     EXPECT_TRUE(apps.processIdentifiers("firefox").empty());
     EXPECT_EQ(consent.determinePermission("mpv", true), consent::Granted);
     EXPECT_EQ(consent.determinePermission("firefox", true), consent::ProcessNotFound);
+    // Its own word on full screen, where it publishes one.
+    EXPECT_EQ(apps.saysFullscreen("mpv"), false);
+    FakePlayer vlc;
+    ASSERT_TRUE(vlc.start("vlc", {"--fullscreen"}));
+    EXPECT_EQ(apps.saysFullscreen("vlc"), true);
+    FakePlayer browser;
+    ASSERT_TRUE(browser.start("chromium", {"--no-fullscreen-property"}));
+    EXPECT_EQ(apps.saysFullscreen("chromium"), std::nullopt);
 }
 
 TEST(MprisBus, AnyPlayerFollowsTheOneThatPlaysAndAllAgree) {

@@ -523,9 +523,9 @@ TEST(PlaybackModel, ExactPositionsSaidAtPauseAndPlayAreKept) {
 
 // VLC in full screen says Seeked at many of its own steps (its seek test
 // takes a position event a millisecond off its projection for a seek), with
-// the stepped position, heard some time later: read as readings, they keep
-// the model lifted to the bound, neither anchored at each stale step nor
-// stepping back; a real seek said the same way is followed at once.
+// the stepped position, heard some time later: close to the model they are
+// no news, and the model stays lifted to the bound, neither anchored at each
+// stale step nor stepping back; a real seek said the same way is followed at once.
 TEST(PlaybackModel, SeekedAtEveryStepIsAReadingAndARealSeekAnAnchor) {
     for (const double rate : {1.0, 1.5015015602111816}) {
         SCOPED_TRACE(rate);

@@ -87,10 +87,24 @@ function(caplumina_mac_bundle target)
     "${app}" sign_args)
   list(JOIN sign_args "\" \"" sign_args)
   list(JOIN CMAKE_OSX_ARCHITECTURES " " archs) # empty: the host's, not checked
+  # --render-png draws on Qt's offscreen platform, which macdeployqt leaves
+  # out (it deploys the Cocoa one): copied in beside it, finding Qt through an
+  # rpath into the bundle (its own, into Qt's folder, goes with the others).
+  set(offscreen_code "")
+  set(offscreen "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms/libqoffscreen.dylib")
+  if(EXISTS "${offscreen}")
+    set(platforms "${app}/Contents/PlugIns/platforms")
+    set(offscreen_code "
+    file(COPY \"${offscreen}\" DESTINATION \"${platforms}\")
+    execute_process(COMMAND install_name_tool -add_rpath @loader_path/../../Frameworks
+                            \"${platforms}/libqoffscreen.dylib\")")
+  elseif(CMAKE_HOST_APPLE)
+    message(WARNING "No ${offscreen}: the bundle's --render-png will not find its platform")
+  endif()
   install(CODE "
     execute_process(COMMAND \"${CAPLUMINA_MACDEPLOYQT}\" \"${app}\" -verbose=1
                             \"-libpath=${qt_lib_dir}\"
-                    COMMAND_ERROR_IS_FATAL ANY)
+                    COMMAND_ERROR_IS_FATAL ANY)${offscreen_code}
     execute_process(COMMAND \"${Python3_EXECUTABLE}\"
                             \"${PROJECT_SOURCE_DIR}/scripts/macos/check-bundle-links.py\" \"${app}\"
                             --drop-outside-rpaths

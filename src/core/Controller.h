@@ -300,9 +300,11 @@ public:
     std::unique_ptr<AudioSyncJob> retiredAudioSync; // cancelled, its thread still ending
     long long audioSyncShownSecond = -1;            // of "Listening… N s"
 
-    // The listening as the tick follows it: its answers applied so far, and
-    // how much it had heard when that last grew, at which uptime.
+    // The listening as the tick follows it: its answers applied so far (the
+    // last as rate and offset), and how much it had heard when that last
+    // grew, at which uptime.
     int audioSyncApplied = 0;
+    double audioSyncAppliedScale = 0, audioSyncAppliedOffset = 0;
     double audioSyncHeard = 0;
     double audioSyncHeardGrewAt = 0;
 

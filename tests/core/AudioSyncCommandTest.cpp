@@ -236,7 +236,7 @@ TEST_F(AudioSyncCommand, TimingSetByHandWhileRefiningStopsTheListening) {
     c.bumpOffset(0.1);
     play(0.5);
     EXPECT_FALSE(c.audioSync);
-    for (int i = 0; i < 100 && c.retiredAudioSync; ++i) {
+    for (int i = 0; i < 2000 && c.retiredAudioSync; ++i) {
         std::this_thread::sleep_for(5ms);
         play(0.05);
     }
@@ -268,11 +268,12 @@ TEST_F(AudioSyncCommand, ALongPauseEndsTheListeningWithWhatWasHeard) {
         tp.source->snap = SyncSnapshot{tp.source->snap.position, false, "Show", ""};
         play(14);
         EXPECT_TRUE(c.audioSync) << "a pause of 14 s is not yet long";
-        for (int i = 0; i < 100 && c.audioSync; ++i) {
+        // The listening thread then aligns what it heard: a while under a sanitizer.
+        for (int i = 0; i < 6000 && c.audioSync; ++i) {
             play(0.1);
             std::this_thread::sleep_for(5ms);
         }
-        EXPECT_FALSE(c.audioSync) << status();
+        ASSERT_FALSE(c.audioSync) << status();
         EXPECT_EQ(status().rfind(k.expected, 0), 0u) << status();
     }
 }

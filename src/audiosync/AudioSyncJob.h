@@ -54,7 +54,6 @@ public:
     /// The alignment of a try after `heardSeconds`; `last`: listening has ended.
     Step next(const Alignment& a, double heardSeconds, bool last);
     const Alignment& answer() const { return answer_; }
-    bool applied() const { return applied_; }
 
 private:
     AudioSyncLimits limits_;

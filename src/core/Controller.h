@@ -347,7 +347,7 @@ public:
     std::optional<std::string> nextHint;      // shown by the tick once the current hint ends
     std::optional<std::string> launchFailure; // why the launch path did not load
     std::function<void(const std::string&)> launchFailureHandler;
-    RenderedText curText;            // forgetting it brings the next tick forward
+    RenderedText curText; // forgetting it brings the next tick forward
     std::vector<StyleSpan> curSpans; // the style of curText
     bool curTop = false;
     std::string curTopText;             // the top block shown beside a bottom one
@@ -377,12 +377,18 @@ public:
     double winW = 800;
     double winH = 190;
     bool lastPermissionIssue = false;
-    std::unique_ptr<Timer> debugTimer;                   // the "DebugLog" timer, when enabled
-    std::unique_ptr<AudioSyncJob> audioSync;             // the listening in progress
-    std::unique_ptr<AudioSyncJob> retiredAudioSync;      // cancelled, its thread still ending
-    long long audioSyncShownSecond = -1;                 // of "Listening… N s"
-    int audioSyncApplied = 0;                            // its answers applied so far
-    double audioSyncHeard = 0, audioSyncHeardGrewAt = 0; // uptime when that last grew
+    std::unique_ptr<Timer> debugTimer;              // the "DebugLog" timer, when enabled
+    std::unique_ptr<AudioSyncJob> audioSync;        // the listening in progress
+    std::unique_ptr<AudioSyncJob> retiredAudioSync; // cancelled, its thread still ending
+    long long audioSyncShownSecond = -1;            // of "Listening… N s"
+
+    // The listening as the tick follows it: its answers applied so far (the
+    // last as rate and offset), and how much it had heard when that last
+    // grew, at which uptime.
+    int audioSyncApplied = 0;
+    double audioSyncAppliedScale = 0, audioSyncAppliedOffset = 0;
+    double audioSyncHeard = 0;
+    double audioSyncHeardGrewAt = 0;
 
     // The second track: drawn above the first at `secondSizeRatio` of its
     // size, at the first track's subtitle time plus `secondOffset`.

@@ -77,8 +77,8 @@ void applyAnswer(Controller& c, const AudioSyncProgress& p) {
     if (p.answers <= c.audioSyncApplied || !p.alignment.ok())
         return;
     c.audioSyncApplied = p.answers;
-    c.scale = p.alignment.rate;
-    c.offset = p.alignment.offset;
+    c.scale = c.audioSyncAppliedScale = p.alignment.rate;
+    c.offset = c.audioSyncAppliedOffset = p.alignment.offset;
     c.calPoints.clear();
     c.saveCalibration();
 }
@@ -152,6 +152,14 @@ void Controller::followAudioSync(const SyncSnapshot& snap) {
     const double now = platform().clock.uptime();
     audioSync->notePlayback(now, snap.position, snap.playing);
     const AudioSyncProgress p = audioSync->progress();
+    // Timing set by hand while refining is the viewer's: listening stops
+    // rather than overwrite it.
+    if (audioSyncApplied > 0 &&
+        (scale != audioSyncAppliedScale || offset != audioSyncAppliedOffset)) {
+        audioSync->cancel();
+        retiredAudioSync = std::move(audioSync);
+        return;
+    }
     applyAnswer(*this, p);
     if (!p.finished()) {
         const bool refining = p.state == AudioSyncProgress::State::Refining;

@@ -224,6 +224,27 @@ TEST_F(AudioSyncCommand, CancellingWhileRefiningKeepsTheAnswer) {
     EXPECT_NE(test::readFile(path + ".sync.json").find("\"scale\":0.96"), std::string::npos);
 }
 
+// Timing set by hand while refining (a step of the offset) is the viewer's:
+// listening stops and does not overwrite it.
+TEST_F(AudioSyncCommand, TimingSetByHandWhileRefiningStopsTheListening) {
+    play(0.1);
+    c.handleKey(key("s"));
+    for (int i = 0; i < 400 && status().find("refining") == std::string::npos; ++i)
+        play(0.5);
+    ASSERT_NE(status().find(" \u00b7 refining\u2026 "), std::string::npos) << status();
+    const double applied = c.offset;
+    c.bumpOffset(0.1);
+    play(0.5);
+    EXPECT_FALSE(c.audioSync);
+    for (int i = 0; i < 2000 && c.retiredAudioSync; ++i) {
+        std::this_thread::sleep_for(5ms);
+        play(0.05);
+    }
+    EXPECT_FALSE(c.retiredAudioSync) << "the listening thread did not end";
+    EXPECT_DOUBLE_EQ(c.offset, applied + 0.1);
+    EXPECT_DOUBLE_EQ(c.scale, 0.96);
+}
+
 // The player pauses for good (at the end of the video, say): once nothing
 // more is heard for 15 s, listening settles on what it heard.
 TEST_F(AudioSyncCommand, ALongPauseEndsTheListeningWithWhatWasHeard) {
@@ -247,11 +268,12 @@ TEST_F(AudioSyncCommand, ALongPauseEndsTheListeningWithWhatWasHeard) {
         tp.source->snap = SyncSnapshot{tp.source->snap.position, false, "Show", ""};
         play(14);
         EXPECT_TRUE(c.audioSync) << "a pause of 14 s is not yet long";
-        for (int i = 0; i < 100 && c.audioSync; ++i) {
+        // The listening thread then aligns what it heard: a while under a sanitizer.
+        for (int i = 0; i < 6000 && c.audioSync; ++i) {
             play(0.1);
             std::this_thread::sleep_for(5ms);
         }
-        EXPECT_FALSE(c.audioSync) << status();
+        ASSERT_FALSE(c.audioSync) << status();
         EXPECT_EQ(status().rfind(k.expected, 0), 0u) << status();
     }
 }

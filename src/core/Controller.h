@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -153,6 +154,9 @@ public:
     /// (at once when it already has).
     void onLaunchFailure(std::function<void(const std::string&)> handler);
     void saveCalibration();
+    /// Says once per file and run that its timing file cannot exist (its
+    /// name would be longer than a folder entry can be).
+    void tellTimingNotSaved(const std::string& subtitlePath);
 
     // ---- auto-pick (subtitles/ControllerAutoPick.cpp)
     void maybeAutoPick(const std::string& track);
@@ -289,6 +293,7 @@ public:
     std::unique_ptr<PreferencesWindow> prefsWindow;
     double hintUntil = 0;
     std::optional<std::string> nextHint;      // shown by the tick once the current hint ends
+    std::set<std::string> timingNotSavedTold; // files whose timing cannot be kept beside them
     std::optional<std::string> launchFailure; // why the launch path did not load
     std::function<void(const std::string&)> launchFailureHandler;
     RenderedText curText; // forgetting it brings the next tick forward

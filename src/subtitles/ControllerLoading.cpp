@@ -166,10 +166,23 @@ void Controller::saveCalibration() {
     lastShownT.reset();
     if (!subPath)
         return;
+    if (!sidecar::fitsBeside(sidecar::pathFor(*subPath))) {
+        tellTimingNotSaved(*subPath);
+        return;
+    }
     // Failures are silent: the timing stays in memory for the rest of the run,
     // and the old sidecar, if any, stays intact.
     if (auto bytes = sidecar::encodeTiming({offset, scale}))
         sidecar::replaceFileAtomically(sidecar::pathFor(*subPath), *bytes);
+}
+
+void Controller::tellTimingNotSaved(const std::string& subtitlePath) {
+    // Once a file and run: the timing still applies until the program ends.
+    if (!timingNotSavedTold.insert(subtitlePath).second)
+        return;
+    // After the command's own hint, which comes next.
+    nextHint = "timing cannot be saved beside this file: its name is too long";
+    tickSoon();
 }
 
 } // namespace caplumina

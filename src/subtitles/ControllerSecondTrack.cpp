@@ -128,6 +128,10 @@ void Controller::bumpSecondOffset(double step) {
 void Controller::saveSecondTiming() {
     if (!secondPath)
         return;
+    if (!sidecar::fitsBeside(secondtrack::sidecarPathFor(*secondPath))) {
+        tellTimingNotSaved(*secondPath);
+        return;
+    }
     // Silent on failure, as the first track's timing: the value stays for this run.
     if (auto bytes = sidecar::encodeTiming({secondOffset, 1.0}))
         sidecar::replaceFileAtomically(secondtrack::sidecarPathFor(*secondPath), *bytes);

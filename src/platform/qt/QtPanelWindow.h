@@ -94,6 +94,8 @@ public:
     bool centered = false;
     /// The font the text is drawn in.
     QFont textFont() const;
+    /// Where the text is drawn, in the label's own pixels (empty without text).
+    QRect textRect() const;
 
 protected:
     void drawContent(QPainter& painter) override;

@@ -307,7 +307,7 @@ public:
     std::unique_ptr<View> band;
     std::unique_ptr<PanelBackdropView> backdrop;
     bool hovering = false;
-    bool placingPanel = false; // placePanel() is setting the frame
+    bool placingPanel = false;     // placePanel() is setting the frame
     bool hintIsHover = false;      // the hint showing is the hover hint
     bool hoverHintWaiting = false; // the hover hint waits for a command's hint to end
     std::unique_ptr<Label> statusLabel;

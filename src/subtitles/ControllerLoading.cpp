@@ -38,8 +38,8 @@ void Controller::loadSubtitle(const std::string& path, LoadOrigin origin) {
         loading->superseded->store(true, std::memory_order_relaxed);
     const std::uint64_t ticket = ++loadTickets;
     auto superseded = std::make_shared<std::atomic<bool>>(false);
-    loading.emplace(PendingLoad{ticket, path, lastPathComponent(path), superseded, nullptr,
-                                false, std::move(origin)});
+    loading.emplace(PendingLoad{ticket, path, lastPathComponent(path), superseded, nullptr, false,
+                                std::move(origin)});
 
     // The read's result travels from the worker to the main thread in this
     // slot; the queue between them orders the write before the read.

@@ -243,9 +243,8 @@ TEST(PanelInput, PressesOutsideWhatIsDrawnReachTheWindowBelow) {
     const QRect textPx(int(text.x), g.height() - int(text.maxY()), int(text.width),
                        int(text.height));
     QRect ink;
-    for (const QRect& r : boundingShape(d.below.connection(),
-                                        static_cast<xcb_window_t>(d.widget().winId()))
-                              .rects)
+    for (const QRect& r :
+         boundingShape(d.below.connection(), static_cast<xcb_window_t>(d.widget().winId())).rects)
         if (textPx.contains(r) && r.width() * r.height() > ink.width() * ink.height())
             ink = r;
     ASSERT_FALSE(ink.isEmpty());

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -173,12 +173,12 @@ TEST(SidecarReplace, StaleTemporariesOfKilledSavesGoAtTheNextSave) {
         const timespec old[2] = {{1000000000, 0}, {1000000000, 0}}; // 2001
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << path;
     };
-    aged(dir.write(".caplumina-0123abcd", "{\"offset\":1.5,\"sc"));           // killed midway
-    aged(dir.write(".caplumina-deadbeef", ""));                               // killed at once
-    dir.write(".caplumina-89abcdef", "{}");                                   // a save running now
-    aged(dir.write(".caplumina-0123ABCD", "{}"));                             // not our name
-    aged(dir.write(".caplumina-0123abc", "{}"));                              // not our name
-    aged(dir.write(".caplumina-cafebabe", std::string(5000, 'x')));           // too big to be ours
+    aged(dir.write(".caplumina-0123abcd", "{\"offset\":1.5,\"sc")); // killed midway
+    aged(dir.write(".caplumina-deadbeef", ""));                     // killed at once
+    dir.write(".caplumina-89abcdef", "{}");                         // a save running now
+    aged(dir.write(".caplumina-0123ABCD", "{}"));                   // not our name
+    aged(dir.write(".caplumina-0123abc", "{}"));                    // not our name
+    aged(dir.write(".caplumina-cafebabe", std::string(5000, 'x'))); // too big to be ours
     aged(dir.write("notes.txt", "the user's"));
     const std::string victim = other.write("victim", "elsewhere");
     ASSERT_EQ(::symlink(victim.c_str(), (dir.path() + "/.caplumina-feedf00d").c_str()), 0);

@@ -7,7 +7,6 @@
 #include "platform/qt/SettingsStore.h"
 
 #include <QApplication>
-#include <cstdint>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QFontMetricsF>
@@ -18,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
+#include <cstdint>
 
 namespace caplumina {
 
@@ -391,8 +391,7 @@ PanelWidget::PanelWidget()
     // pointer stays on it.
     keyboardCheck_.setInterval(kKeyboardCheckInterval);
     connect(&keyboardCheck_, &QTimer::timeout, this, [this] {
-        if (sinceClick_.elapsed() > kKeyboardCheckTime ||
-            !geometry().contains(QCursor::pos())) {
+        if (sinceClick_.elapsed() > kKeyboardCheckTime || !geometry().contains(QCursor::pos())) {
             keyboardCheck_.stop();
             return;
         }

@@ -10,8 +10,8 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/WindowShaper.h"
 
-#include <QPointer>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>

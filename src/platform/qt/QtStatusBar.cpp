@@ -43,16 +43,15 @@ protected:
             return false;
         // "Ctrl++" is typed with Shift on most layouts: both forms count.
         const QKeySequence typed(key->keyCombination());
-        const QKeySequence unshifted(QKeyCombination(key->modifiers() & ~Qt::ShiftModifier,
-                                                     Qt::Key(key->key())));
+        const QKeySequence unshifted(
+            QKeyCombination(key->modifiers() & ~Qt::ShiftModifier, Qt::Key(key->key())));
         for (QAction* a : menu_.actions()) {
             if (a->shortcut().isEmpty() || !a->isEnabled() || a->menu())
                 continue;
             if (a->shortcut() == typed ||
                 (a->shortcut() == unshifted && !QChar(key->key()).isLetter())) {
                 // Closed first, as a click on the item closes it.
-                for (QWidget* w = &menu_; auto* m = qobject_cast<QMenu*>(w);
-                     w = m->parentWidget())
+                for (QWidget* w = &menu_; auto* m = qobject_cast<QMenu*>(w); w = m->parentWidget())
                     m->hide();
                 a->trigger();
                 return true;

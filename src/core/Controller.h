@@ -193,6 +193,8 @@ public:
     /// on the worker; a newer load or a removal drops it.
     void loadSecondSubtitle(const std::string& path, SecondLoad how = SecondLoad::Announce);
     void finishSecondLoad(const std::string& path, SubtitleRead read, SecondLoad how);
+    /// The second track of the last run, with the tag it paired by, read quietly.
+    void restoreSecondSubtitle();
     void clearSecondCues();
     void openSecondFileDialog();
     void removeSecondSubtitle();

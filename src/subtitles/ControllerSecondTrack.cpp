@@ -58,6 +58,8 @@ void Controller::finishSecondLoad(const std::string& path, SubtitleRead read, Se
             break;
         case SecondLoad::Restore: // a file gone since the last run is forgotten
             defaults.setString(kPathKey, "");
+            defaults.setString(kTagKey, "");
+            secondTag.reset();
             break;
         case SecondLoad::Follow: // another episode's text must not stay
             clearSecondCues();
@@ -69,9 +71,10 @@ void Controller::finishSecondLoad(const std::string& path, SubtitleRead read, Se
     secondCues = std::move(read.parsed).value();
     secondStarts = std::move(read.starts);
     secondPath = path;
-    // A file without a tag keeps pairing the next episodes by the tag chosen before.
+    // A file without a tag keeps pairing the next episodes by the tag chosen
+    // before (in this run, or the last one).
     if (auto tag = secondtrack::languageTag(lastPathComponent(path));
-        tag || how != SecondLoad::Follow)
+        tag || how == SecondLoad::Announce)
         secondTag = tag;
     curText.reset();
     secondOffset = read.timing ? read.timing->offset : 0;
@@ -85,6 +88,16 @@ void Controller::finishSecondLoad(const std::string& path, SubtitleRead read, Se
     if (secondOffset != 0)
         hint += " (restored extra offset " + signedFixedText(secondOffset, 1) + "s)";
     showHint(hint);
+}
+
+void Controller::restoreSecondSubtitle() {
+    const auto path = defaults.stringForKey(kPathKey);
+    if (!path || path->empty())
+        return;
+    // Known before the file is read: auto-pick may pair an episode meanwhile.
+    if (const auto tag = defaults.stringForKey(kTagKey); tag && !tag->empty())
+        secondTag = *tag;
+    loadSecondSubtitle(*path, SecondLoad::Restore);
 }
 
 void Controller::clearSecondCues() {

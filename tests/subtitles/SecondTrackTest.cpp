@@ -442,6 +442,22 @@ TEST_F(TwoTracksAcrossARestart, BothFilesComeBackInTheirRoles) {
     }
 }
 
+TEST_F(TwoTracksAcrossARestart, StartedWhileTheNextEpisodePlaysBothFollowInTheirRoles) {
+    for (const char* f : {"Show.S01E02.en.srt", "Show.S01E02.zh.srt", "Show.S01E03.en.srt",
+                          "Show.S01E03.zh.srt", "Show.S01E04.en.srt", "Show.S01E04.srt"})
+        dir.write(f, cueFile(f, 1, 2));
+    firstRun("Show.S01E02.zh.srt", "Show.S01E02.en.srt");
+    auto c = restart("Show S01E03");
+    EXPECT_EQ(name(c->subPath), "Show.S01E03.zh.srt");
+    EXPECT_EQ(name(c->secondPath), "Show.S01E03.en.srt");
+    EXPECT_EQ(c->secondTag, "en");
+    // Episode 4 has no Chinese file: the first track takes the file that is
+    // not in the second's language, the second keeps English.
+    c->maybeAutoPick("Show S01E04");
+    EXPECT_EQ(name(c->subPath), "Show.S01E04.srt");
+    EXPECT_EQ(name(c->secondPath), "Show.S01E04.en.srt");
+}
+
 TEST_F(TwoTracksAcrossARestart, TheNextEpisodeKeepsTheRolesAndAKeepsTheUsersFile) {
     for (const char* f : {"Show.S01E02.en.srt", "Show.S01E02.zh.srt", "Show.S01E02.zh.v2.srt",
                           "Show.S01E03.en.srt", "Show.S01E03.zh.srt"})

@@ -12,6 +12,7 @@
 #include "subtitles/SRTParser.h"
 #include "subtitles/SecondTrack.h"
 #include "subtitles/Sidecar.h"
+#include "ui/PreferencesWindow.h"
 
 #include <algorithm>
 #include <memory>
@@ -80,6 +81,8 @@ void Controller::finishSecondLoad(const std::string& path, SubtitleRead read, Se
     secondOffset = read.timing ? read.timing->offset : 0;
     defaults.setString(kPathKey, path);
     defaults.setString(kTagKey, secondTag.value_or(""));
+    if (prefsWindow) // chosen there, read since: the window names it now
+        prefsWindow->syncFromController();
 
     if (how != SecondLoad::Announce)
         return; // the first track's own hint says what this episode loaded

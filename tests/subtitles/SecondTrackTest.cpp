@@ -11,6 +11,8 @@
 #include "platform/Views.h"
 #include "subtitles/PathRules.h"
 #include "support/Fakes.h"
+#include "support/UiFakes.h"
+#include "ui/PreferencesWindow.h"
 
 #include <cmath>
 #include <filesystem>
@@ -440,6 +442,20 @@ TEST_F(TwoTracksAcrossARestart, BothFilesComeBackInTheirRoles) {
                   std::string::npos)
             << c->statusLabel->text();
     }
+}
+
+TEST_F(TwoTracksAcrossARestart, ThePreferencesNameASecondFileOnceItIsRead) {
+    const std::string second = dir.write("b.en.srt", cueFile("second", 1, 2));
+    held.holding = true;
+    Controller c(platform, std::nullopt);
+    c.menuPrefs();
+    test::FakePreferencesView& v = *tp.dialogs.preferencesViews.back();
+    tp.fileChooser.answer = std::vector<std::string>{second};
+    ASSERT_TRUE(v.actions.chooseSecondFile);
+    v.actions.chooseSecondFile(); // the file is still being read when it returns
+    EXPECT_EQ(v.secondFile, PreferencesWindow::kNoSecondText);
+    held.runAll();
+    EXPECT_EQ(v.secondFile, "b.en.srt");
 }
 
 TEST_F(TwoTracksAcrossARestart, StartedWhileTheNextEpisodePlaysBothFollowInTheirRoles) {

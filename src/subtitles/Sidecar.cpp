@@ -146,10 +146,7 @@ int removeStaleTemporaries(const std::string& folder, std::chrono::seconds minAg
         if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() ||
             st.st_nlink != 1 || st.st_size > kMaxTemporaryBytes)
             continue;
-        const auto modified = std::chrono::system_clock::time_point(
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                std::chrono::seconds(st.st_mtim.tv_sec) +
-                std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+        const auto modified = std::chrono::system_clock::from_time_t(st.st_mtime);
         if (now - modified < minAge)
             continue;
         if (::unlink(p.c_str()) == 0)

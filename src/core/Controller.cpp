@@ -60,8 +60,7 @@ Controller::Controller(Platform& platform, std::optional<std::string> subtitlePa
         loadSubtitle(*subtitlePath, {LoadOrigin::Launch, {}});
     else if (auto first = defaults.stringForKey(kSubtitlePathKey); first && !first->empty())
         loadSubtitle(*first, {LoadOrigin::Restore, {}});
-    if (auto second = defaults.stringForKey("SecondSubtitlePath"); second && !second->empty())
-        loadSecondSubtitle(*second, SecondLoad::Restore);
+    restoreSecondSubtitle();
 
     showHint(platform_.texts.startHint);
 

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -163,6 +164,9 @@ public:
     /// (at once when it already has).
     void onLaunchFailure(std::function<void(const std::string&)> handler);
     void saveCalibration();
+    /// Says once per file and run that its timing file cannot exist (its
+    /// name would be longer than a folder entry can be).
+    void tellTimingNotSaved(const std::string& subtitlePath);
 
     // ---- auto-pick (subtitles/ControllerAutoPick.cpp)
     void maybeAutoPick(const std::string& track);
@@ -199,6 +203,8 @@ public:
     /// on the worker; a newer load or a removal drops it.
     void loadSecondSubtitle(const std::string& path, SecondLoad how = SecondLoad::Announce);
     void finishSecondLoad(const std::string& path, SubtitleRead read, SecondLoad how);
+    /// The second track of the last run, with the tag it paired by, read quietly.
+    void restoreSecondSubtitle();
     void clearSecondCues();
     void openSecondFileDialog();
     void removeSecondSubtitle();
@@ -345,6 +351,7 @@ public:
     std::unique_ptr<PreferencesWindow> prefsWindow;
     double hintUntil = 0;
     std::optional<std::string> nextHint;      // shown by the tick once the current hint ends
+    std::set<std::string> timingNotSavedTold; // files whose timing cannot be kept beside them
     std::optional<std::string> launchFailure; // why the launch path did not load
     std::function<void(const std::string&)> launchFailureHandler;
     RenderedText curText; // forgetting it brings the next tick forward
@@ -364,7 +371,7 @@ public:
     std::unique_ptr<View> topBand;
     std::unique_ptr<PanelBackdropView> backdrop;
     bool hovering = false;
-    bool placingPanel = false; // placePanel() is setting the frame
+    bool placingPanel = false;     // placePanel() is setting the frame
     bool hintIsHover = false;      // the hint showing is the hover hint
     bool hoverHintWaiting = false; // the hover hint waits for a command's hint to end
     std::unique_ptr<Label> statusLabel;

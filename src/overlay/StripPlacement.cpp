@@ -139,8 +139,7 @@ Rect keptOnScreen(const Rect& frame, const std::vector<Rect>& screens, const Siz
     return movedInto(frame, nearestScreen(frame, screens), minSize);
 }
 
-Rect keptInside(const Rect& frame, const std::vector<Rect>& screens, const Size& minSize,
-                Fit fit) {
+Rect keptInside(const Rect& frame, const std::vector<Rect>& screens, const Size& minSize, Fit fit) {
     if (screens.empty() || liesInside(frame, screens))
         return frame;
     const std::optional<Rect> most = screenOf(frame, screens);

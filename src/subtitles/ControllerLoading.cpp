@@ -39,8 +39,8 @@ void Controller::loadSubtitle(const std::string& path, LoadOrigin origin) {
         loading->superseded->store(true, std::memory_order_relaxed);
     const std::uint64_t ticket = ++loadTickets;
     auto superseded = std::make_shared<std::atomic<bool>>(false);
-    loading.emplace(PendingLoad{ticket, path, lastPathComponent(path), superseded, nullptr,
-                                false, std::move(origin)});
+    loading.emplace(PendingLoad{ticket, path, lastPathComponent(path), superseded, nullptr, false,
+                                std::move(origin)});
 
     // The read's result travels from the worker to the main thread in this
     // slot; the queue between them orders the write before the read.
@@ -179,10 +179,23 @@ void Controller::saveCalibration() {
     lastShownT.reset();
     if (!subPath)
         return;
+    if (!sidecar::fitsBeside(sidecar::pathFor(*subPath))) {
+        tellTimingNotSaved(*subPath);
+        return;
+    }
     // Failures are silent: the timing stays in memory for the rest of the run,
     // and the old sidecar, if any, stays intact.
     if (auto bytes = sidecar::encodeTiming({offset, scale}))
         sidecar::replaceFileAtomically(sidecar::pathFor(*subPath), *bytes);
+}
+
+void Controller::tellTimingNotSaved(const std::string& subtitlePath) {
+    // Once a file and run: the timing still applies until the program ends.
+    if (!timingNotSavedTold.insert(subtitlePath).second)
+        return;
+    // After the command's own hint, which comes next.
+    nextHint = "timing cannot be saved beside this file: its name is too long";
+    tickSoon();
 }
 
 } // namespace caplumina

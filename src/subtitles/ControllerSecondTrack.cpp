@@ -12,6 +12,7 @@
 #include "subtitles/SRTParser.h"
 #include "subtitles/SecondTrack.h"
 #include "subtitles/Sidecar.h"
+#include "ui/PreferencesWindow.h"
 
 #include <algorithm>
 #include <memory>
@@ -60,6 +61,8 @@ void Controller::finishSecondLoad(const std::string& path, SubtitleRead read, Se
             break;
         case SecondLoad::Restore: // a file gone since the last run is forgotten
             defaults.setString(kPathKey, "");
+            defaults.setString(kTagKey, "");
+            secondTag.reset();
             break;
         case SecondLoad::Follow: // another episode's text must not stay
             clearSecondCues();
@@ -72,14 +75,17 @@ void Controller::finishSecondLoad(const std::string& path, SubtitleRead read, Se
     secondStarts = std::move(read.starts);
     secondEnds = std::move(read.ends);
     secondPath = path;
-    // A file without a tag keeps pairing the next episodes by the tag chosen before.
+    // A file without a tag keeps pairing the next episodes by the tag chosen
+    // before (in this run, or the last one).
     if (auto tag = secondtrack::languageTag(lastPathComponent(path));
-        tag || how != SecondLoad::Follow)
+        tag || how == SecondLoad::Announce)
         secondTag = tag;
     curText.reset();
     secondOffset = read.timing ? read.timing->offset : 0;
     defaults.setString(kPathKey, path);
     defaults.setString(kTagKey, secondTag.value_or(""));
+    if (prefsWindow) // chosen there, read since: the window names it now
+        prefsWindow->syncFromController();
 
     if (how != SecondLoad::Announce)
         return; // the first track's own hint says what this episode loaded
@@ -88,6 +94,16 @@ void Controller::finishSecondLoad(const std::string& path, SubtitleRead read, Se
     if (secondOffset != 0)
         hint += " (restored extra offset " + signedFixedText(secondOffset, 1) + "s)";
     showHint(hint);
+}
+
+void Controller::restoreSecondSubtitle() {
+    const auto path = defaults.stringForKey(kPathKey);
+    if (!path || path->empty())
+        return;
+    // Known before the file is read: auto-pick may pair an episode meanwhile.
+    if (const auto tag = defaults.stringForKey(kTagKey); tag && !tag->empty())
+        secondTag = *tag;
+    loadSecondSubtitle(*path, SecondLoad::Restore);
 }
 
 void Controller::clearSecondCues() {
@@ -132,6 +148,10 @@ void Controller::bumpSecondOffset(double step) {
 void Controller::saveSecondTiming() {
     if (!secondPath)
         return;
+    if (!sidecar::fitsBeside(secondtrack::sidecarPathFor(*secondPath))) {
+        tellTimingNotSaved(*secondPath);
+        return;
+    }
     // Silent on failure, as the first track's timing: the value stays for this run.
     if (auto bytes = sidecar::encodeTiming({secondOffset, 1.0}))
         sidecar::replaceFileAtomically(secondtrack::sidecarPathFor(*secondPath), *bytes);

@@ -61,9 +61,8 @@ std::optional<std::string> keptOrLookalike(const std::vector<std::string>& names
     if (here && *own != excluded && std::find(names.begin(), names.end(), *own) != names.end())
         return own;
     const std::string shape = numbersBlanked(*own);
-    return firstWhere(names, [&](const std::string& n) {
-        return n != excluded && numbersBlanked(n) == shape;
-    });
+    return firstWhere(
+        names, [&](const std::string& n) { return n != excluded && numbersBlanked(n) == shape; });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "subtitles/PathRules.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -22,6 +23,11 @@ std::string pathFor(const std::string& subtitlePath) {
     return subtitlePath + ".sync.json";
 }
 
+bool fitsBeside(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return path.size() - (slash == std::string::npos ? 0 : slash + 1) <= kMaxNameBytes;
+}
+
 std::optional<Timing> readTiming(std::string_view json) {
     nlohmann::json doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
@@ -35,6 +41,11 @@ std::optional<Timing> readTiming(std::string_view json) {
         t.offset = it->get<double>();
     if (auto it = doc.find("scale"); it != doc.end())
         t.scale = it->get<double>();
+    // A rate no video needs (0 maps every moment to one time) spoils the
+    // file; an offset beyond any film is brought within one.
+    if (!(t.scale >= kMinScale && t.scale <= kMaxScale))
+        return std::nullopt;
+    t.offset = std::clamp(t.offset, -kMaxOffset, kMaxOffset);
     return t;
 }
 
@@ -135,10 +146,7 @@ int removeStaleTemporaries(const std::string& folder, std::chrono::seconds minAg
         if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() ||
             st.st_nlink != 1 || st.st_size > kMaxTemporaryBytes)
             continue;
-        const auto modified = std::chrono::system_clock::time_point(
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                std::chrono::seconds(st.st_mtim.tv_sec) +
-                std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+        const auto modified = std::chrono::system_clock::from_time_t(st.st_mtime);
         if (now - modified < minAge)
             continue;
         if (::unlink(p.c_str()) == 0)

@@ -16,14 +16,28 @@ inline constexpr std::size_t kMaxBytes = 1 << 20;
 /// The sidecar path of a subtitle file: its full path with ".sync.json" appended.
 std::string pathFor(const std::string& subtitlePath);
 
+/// The longest name of a folder entry, in bytes (Linux and macOS file systems).
+inline constexpr std::size_t kMaxNameBytes = 255;
+/// Whether a file at `path` can exist at all: its name is not too long.
+bool fitsBeside(const std::string& path);
+
 struct Timing {
     double offset = 0;
     double scale = 1;
     bool operator==(const Timing&) const = default;
 };
 
+/// The rates a sidecar may hold: well around every frame-rate preset and
+/// what calibration and listening find (0.85 to 1.15); others are not a rate
+/// any video needs.
+inline constexpr double kMinScale = 0.5;
+inline constexpr double kMaxScale = 2.0;
+/// The largest offset kept, in seconds either way (a day).
+inline constexpr double kMaxOffset = 86400;
+
 /// The timing in `json`, when it is an object whose members are all JSON
-/// numbers (missing members read as 0 and 1); none otherwise.
+/// numbers (missing members read as 0 and 1) and whose scale lies within
+/// [kMinScale, kMaxScale]; the offset clamped to ±kMaxOffset; none otherwise.
 std::optional<Timing> readTiming(std::string_view json);
 
 /// Rounds to `decimals` places, halves away from zero. A value too large for

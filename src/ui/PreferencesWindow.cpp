@@ -51,7 +51,7 @@ PreferencesContent PreferencesWindow::viewContent(bool playerChoice, bool startA
                                       "Choose\u2026",
                                       "Show",
                                       SliderSetup{0.4, 1.2, 0.8, 220, true},
-                                      110};
+                                      160};
     s.languagesRow = LanguagesRowSetup{LanguagesRow::kLabel, LanguagesRow::kPlaceholder, 220, 276};
     return s;
 }

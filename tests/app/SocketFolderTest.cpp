@@ -92,7 +92,8 @@ TEST_F(SocketFolder, WithoutARuntimeFolderARefusedTmpFolderGivesWayToTheCacheFol
     EXPECT_EQ(modeOf(cache.toStdString()), 0700u);
 
     error.clear();
-    EXPECT_TRUE(QtSingleInstance::socketPathIn({QByteArray::fromStdString(taken)}, error).isEmpty());
+    EXPECT_TRUE(
+        QtSingleInstance::socketPathIn({QByteArray::fromStdString(taken)}, error).isEmpty());
     EXPECT_TRUE(error.contains(QStringLiteral("is not a folder of this user")))
         << error.toStdString();
 }

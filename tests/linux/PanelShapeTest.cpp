@@ -238,7 +238,19 @@ TEST(PanelInput, PressesOutsideWhatIsDrawnReachTheWindowBelow) {
     const Rect text = d.c->drawnParts.at(0);
     const QPoint empty = d.onScreen(20, d.c->winH - 20); // top left: nothing drawn there
     const QPoint below = d.onScreen(d.c->winW / 2, 2);   // under the status line's text
-    const QPoint onText = d.onScreen(text.midX(), text.midY());
+    // On the text's ink: without a compositor the window keeps only what is
+    // drawn, and the middle of a cue may be the space between two words.
+    const QRect g = d.widget().geometry();
+    const QRect textPx(int(text.x), g.height() - int(text.maxY()), int(text.width),
+                       int(text.height));
+    QRect ink;
+    for (const QRect& r :
+         boundingShape(d.below.connection(), static_cast<xcb_window_t>(d.widget().winId())).rects)
+        if (textPx.contains(r) && r.width() * r.height() > ink.width() * ink.height())
+            ink = r;
+    ASSERT_FALSE(ink.isEmpty());
+    const QPoint onText = g.topLeft() + ink.center();
+    const QPoint onStatus = d.onScreen(d.c->winW / 2, 12); // the middle of its line of text
     const QPoint outside(5, 5);
 
     EXPECT_TRUE(d.clickReachesBelow(empty));
@@ -255,6 +267,10 @@ TEST(PanelInput, PressesOutsideWhatIsDrawnReachTheWindowBelow) {
     xdotool({"mousemove", QString::number(outside.x()), QString::number(outside.y())});
     ASSERT_TRUE(waitFor([&] { return !d.c->hovering; }, 1000));
     EXPECT_TRUE(d.clickReachesBelow(empty));
+
+    // The whole of the status line's text takes a click, between its letters too.
+    EXPECT_FALSE(d.clickReachesBelow(onStatus));
+    xdotool({"mousemove", QString::number(outside.x()), QString::number(outside.y())});
 }
 
 TEST(PanelShape, WithoutACompositorTheWindowKeepsOnlyWhatIsDrawn) {

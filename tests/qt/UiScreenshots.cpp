@@ -109,7 +109,7 @@ void shootPreferences(const QString& dir) {
     v.setPlayerItems(PlayerRow::items({"mpv", "firefox"}));
     v.selectPlayer(*PlayerRow::itemFor(PlayerRow::items({"mpv", "firefox"}), "mpv"));
     v.setPlayerNote(PlayerRow::note("mpv", "mpv", "org.mpris.MediaPlayer2.mpv"));
-    v.setSecondFileText("The.Long.Show.S01E02.en.srt");
+    v.setSecondFileText(PreferencesWindow::kNoSecondText);
     v.setSecondSizeText("80%");
     v.setSecondShown(true);
     v.setStartAtLogin(true);
@@ -121,6 +121,9 @@ void shootPreferences(const QString& dir) {
     v.makeKeyAndOrderFront();
     v.center();
     save(capture(v), dir + "/preferences.png");
+    // A long name of the second subtitle, shortened by whole words.
+    v.setSecondFileText("The.Long.Show.Name.S01E02.en.srt");
+    save(capture(v), dir + "/preferences-second.png");
     v.close();
 }
 

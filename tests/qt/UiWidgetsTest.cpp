@@ -144,7 +144,9 @@ TEST_F(UiWidgets, MenuFromTheModelWithShortcutTextsAndActions) {
     MenuItem prefs;
     prefs.title = "Preferences\u2026";
     prefs.keyEquivalent = ",";
-    prefs.action = [] {};
+    int prefsOpened = 0, madeBigger = 0;
+    prefs.action = [&] { ++prefsOpened; };
+    bigger.action = [&] { ++madeBigger; };
     menu.items = {open, MenuItem::separatorItem(), timing, bigger, prefs};
 
     auto q = buildQMenu(menu);
@@ -166,6 +168,18 @@ TEST_F(UiWidgets, MenuFromTheModelWithShortcutTextsAndActions) {
     sub[0]->trigger();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(offset, 1);
+
+    // The shortcuts shown work while the menu is open (Ctrl++ typed with Shift).
+    QKeyEvent ctrlComma(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier, ",");
+    QApplication::sendEvent(q.get(), &ctrlComma);
+    EXPECT_EQ(prefsOpened, 1);
+    QKeyEvent ctrlPlus(QEvent::KeyPress, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier,
+                       "+");
+    QApplication::sendEvent(q.get(), &ctrlPlus);
+    EXPECT_EQ(madeBigger, 1);
+    QKeyEvent plainComma(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, ",");
+    QApplication::sendEvent(q.get(), &plainComma);
+    EXPECT_EQ(prefsOpened, 1);
 }
 
 TEST_F(UiWidgets, StatusItemWithoutTrayStillOpensItsMenu) {

@@ -343,19 +343,55 @@ TEST(SaveCalibration, LinkedSidecarIsNeverWrittenThrough) {
     EXPECT_EQ(c.offset, 0.5); // kept in memory for the rest of the run
 }
 
-TEST(SaveCalibration, HugeRestoredValuesRoundTripWithoutStopping) {
+TEST(SaveCalibration, ANameTooLongForATimingFileIsSaidOnce) {
     TempDir dir;
-    std::string path = dir.write("a.srt", kTwoCues);
-    dir.write("a.srt.sync.json", R"({"offset":1.7e308,"scale":-1e300})");
+    // 246 bytes: with ".sync.json" the timing file's name would pass 255.
+    const std::string name = std::string(242, 'n') + ".srt";
+    const std::string path = dir.write(name, kTwoCues);
     TestPlatform tp;
     Controller c(tp.platform(), std::nullopt);
     c.loadSubtitle(path);
-    EXPECT_EQ(c.offset, 1.7e308);
-    EXPECT_EQ(status(c).rfind("Loaded a.srt \u00b7 2 cues (restored offset +1699999999999999", 0),
-              0u)
-        << status(c);
-    c.saveCalibration(); // rounding cannot change values this large: they stay as they are
-    EXPECT_EQ(test::readFile(path + ".sync.json"), R"({"offset":1.7e+308,"scale":-1e+300})");
+    c.bumpOffset(0.5);
+    EXPECT_EQ(status(c), "Timing offset +0.5s");
+    tp.clock.now += 3.5;
+    c.tick();
+    EXPECT_EQ(status(c), "timing cannot be saved beside this file: its name is too long");
+    EXPECT_EQ(c.offset, 0.5); // it still applies for this run
+    tp.clock.now += 3.5;
+    c.bumpOffset(0.5);
+    tp.clock.now += 3.5;
+    c.tick();
+    EXPECT_NE(status(c), "timing cannot be saved beside this file: its name is too long");
+    EXPECT_FALSE(c.nextHint); // said once
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u); // no timing file, no temporary left
+}
+
+TEST(SaveCalibration, HugeRestoredValuesAreBroughtWithinSaneBounds) {
+    TempDir dir;
+    std::string path = dir.write("a.srt", kTwoCues);
+    TestPlatform tp;
+    Controller c(tp.platform(), std::nullopt);
+    // An offset of 1.7e308 s would print 309 digits across the status line.
+    dir.write("a.srt.sync.json", R"({"offset":1.7e308,"scale":1.5})");
+    c.loadSubtitle(path);
+    EXPECT_EQ(c.offset, 86400);
+    EXPECT_EQ(status(c), "Loaded a.srt \u00b7 2 cues (restored offset +86400.00s, rate 1.5000)");
+    c.saveCalibration();
+    EXPECT_EQ(test::readFile(path + ".sync.json"), R"({"offset":86400.0,"scale":1.5})");
+
+    // A rate of 0 (or of -1e300) maps every moment to one time: not restored.
+    for (const char* json : {R"({"offset":2,"scale":0})", R"({"offset":2,"scale":-1e300})"}) {
+        dir.write("a.srt.sync.json", json);
+        c.loadSubtitle(path);
+        EXPECT_EQ(c.offset, 0) << json;
+        EXPECT_EQ(c.scale, 1) << json;
+        EXPECT_EQ(status(c), "Loaded a.srt \u00b7 2 cues") << json;
+    }
+    c.saveCalibration(); // the next save puts a usable file in its place
+    EXPECT_EQ(test::readFile(path + ".sync.json"), R"({"offset":0.0,"scale":1.0})");
 }
 
 } // namespace

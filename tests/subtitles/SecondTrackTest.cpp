@@ -11,6 +11,8 @@
 #include "platform/Views.h"
 #include "subtitles/PathRules.h"
 #include "support/Fakes.h"
+#include "support/UiFakes.h"
+#include "ui/PreferencesWindow.h"
 
 #include <cmath>
 #include <filesystem>
@@ -310,25 +312,40 @@ TEST(SecondTrackNames, EpisodeFilesKeepEachTracksRole) {
         std::string first;
         std::optional<std::string> second;
     } cases[] = {
-        {"first by its tag, not by name order", &tagged,
-         {"Show.S01E05.zh.srt", false, "Show.S01E05.en.srt", false, "en"}, "Show.S01E06.zh.srt",
+        {"first by its tag, not by name order",
+         &tagged,
+         {"Show.S01E05.zh.srt", false, "Show.S01E05.en.srt", false, "en"},
+         "Show.S01E06.zh.srt",
          "Show.S01E06.en.srt"},
-        {"untagged pair by the rest of the name", &untagged,
+        {"untagged pair by the rest of the name",
+         &untagged,
          {"Show.S01E05.srt", false, "Show.S01E05.alt.srt", false, std::nullopt},
-         "Show.S01E06.srt", "Show.S01E06.alt.srt"},
-        {"the user's own files of this episode stay", &three,
-         {"Show.S01E06.srt", true, "Show.S01E06.zh.srt", true, "zh"}, "Show.S01E06.srt",
+         "Show.S01E06.srt",
+         "Show.S01E06.alt.srt"},
+        {"the user's own files of this episode stay",
+         &three,
+         {"Show.S01E06.srt", true, "Show.S01E06.zh.srt", true, "zh"},
+         "Show.S01E06.srt",
          "Show.S01E06.zh.srt"},
-        {"a file of the same name elsewhere is not kept", &tagged,
-         {"Show.S01E06.zh.srt", false, std::nullopt, false, std::nullopt}, "Show.S01E06.zh.srt",
+        {"a file of the same name elsewhere is not kept",
+         &tagged,
+         {"Show.S01E06.zh.srt", false, std::nullopt, false, std::nullopt},
+         "Show.S01E06.zh.srt",
          std::nullopt},
-        {"renamed series: the tag decides", &tagged,
+        {"renamed series: the tag decides",
+         &tagged,
          {"Other.Name.E5.zh.srt", false, std::nullopt, false, std::nullopt},
-         "Show.S01E06.zh.srt", std::nullopt},
-        {"nothing known: not the second's language", &tagged,
-         {std::nullopt, false, "x.en.srt", false, "en"}, "Show.S01E06.zh.srt",
+         "Show.S01E06.zh.srt",
+         std::nullopt},
+        {"nothing known: not the second's language",
+         &tagged,
+         {std::nullopt, false, "x.en.srt", false, "en"},
+         "Show.S01E06.zh.srt",
          "Show.S01E06.en.srt"},
-        {"nothing known at all: the folder's order", &tagged, {}, "Show.S01E06.en.srt",
+        {"nothing known at all: the folder's order",
+         &tagged,
+         {},
+         "Show.S01E06.en.srt",
          std::nullopt},
     };
     for (const auto& c : cases) {
@@ -403,9 +420,13 @@ TEST_F(TwoTracksAcrossARestart, BothFilesComeBackInTheirRoles) {
         const char* track;
     } cases[] = {
         // "en" sorts before "zh": the name order must not decide.
-        {{"Show.S01E02.en.srt", "Show.S01E02.zh.srt"}, "Show.S01E02.zh.srt",
-         "Show.S01E02.en.srt", "Show S01E02"},
-        {{"Show.S01E02.alt.srt", "Show.S01E02.srt"}, "Show.S01E02.srt", "Show.S01E02.alt.srt",
+        {{"Show.S01E02.en.srt", "Show.S01E02.zh.srt"},
+         "Show.S01E02.zh.srt",
+         "Show.S01E02.en.srt",
+         "Show S01E02"},
+        {{"Show.S01E02.alt.srt", "Show.S01E02.srt"},
+         "Show.S01E02.srt",
+         "Show.S01E02.alt.srt",
          "Show S01E02"},
         {{"Film.srt", "Film.Director.srt"}, "Film.srt", "Film.Director.srt", "Film"},
     };
@@ -421,6 +442,36 @@ TEST_F(TwoTracksAcrossARestart, BothFilesComeBackInTheirRoles) {
                   std::string::npos)
             << c->statusLabel->text();
     }
+}
+
+TEST_F(TwoTracksAcrossARestart, ThePreferencesNameASecondFileOnceItIsRead) {
+    const std::string second = dir.write("b.en.srt", cueFile("second", 1, 2));
+    held.holding = true;
+    Controller c(platform, std::nullopt);
+    c.menuPrefs();
+    test::FakePreferencesView& v = *tp.dialogs.preferencesViews.back();
+    tp.fileChooser.answer = std::vector<std::string>{second};
+    ASSERT_TRUE(v.actions.chooseSecondFile);
+    v.actions.chooseSecondFile(); // the file is still being read when it returns
+    EXPECT_EQ(v.secondFile, PreferencesWindow::kNoSecondText);
+    held.runAll();
+    EXPECT_EQ(v.secondFile, "b.en.srt");
+}
+
+TEST_F(TwoTracksAcrossARestart, StartedWhileTheNextEpisodePlaysBothFollowInTheirRoles) {
+    for (const char* f : {"Show.S01E02.en.srt", "Show.S01E02.zh.srt", "Show.S01E03.en.srt",
+                          "Show.S01E03.zh.srt", "Show.S01E04.en.srt", "Show.S01E04.srt"})
+        dir.write(f, cueFile(f, 1, 2));
+    firstRun("Show.S01E02.zh.srt", "Show.S01E02.en.srt");
+    auto c = restart("Show S01E03");
+    EXPECT_EQ(name(c->subPath), "Show.S01E03.zh.srt");
+    EXPECT_EQ(name(c->secondPath), "Show.S01E03.en.srt");
+    EXPECT_EQ(c->secondTag, "en");
+    // Episode 4 has no Chinese file: the first track takes the file that is
+    // not in the second's language, the second keeps English.
+    c->maybeAutoPick("Show S01E04");
+    EXPECT_EQ(name(c->subPath), "Show.S01E04.srt");
+    EXPECT_EQ(name(c->secondPath), "Show.S01E04.en.srt");
 }
 
 TEST_F(TwoTracksAcrossARestart, TheNextEpisodeKeepsTheRolesAndAKeepsTheUsersFile) {

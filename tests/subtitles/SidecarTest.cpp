@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,7 +32,17 @@ TEST(SidecarFormat, StrictReading) {
         {R"({"offset":-2})", Timing{-2, 1}},
         {R"({})", Timing{0, 1}},
         {R"({"offset":3,"extra":7,"scale":2})", Timing{3, 2}},
-        {R"({"offset":1e2,"scale":18446744073709551616})", Timing{100, 18446744073709551616.0}},
+        {R"({"offset":1e2,"scale":1.5})", Timing{100, 1.5}},
+        // Rates no video needs spoil the file; far offsets are kept within a day.
+        {R"({"offset":1,"scale":0})", std::nullopt},
+        {R"({"offset":1,"scale":-1})", std::nullopt},
+        {R"({"scale":0.49})", std::nullopt},
+        {R"({"scale":2.01})", std::nullopt},
+        {R"({"scale":18446744073709551616})", std::nullopt},
+        {R"({"scale":0.5})", Timing{0, 0.5}},
+        {R"({"scale":2})", Timing{0, 2}},
+        {R"({"offset":1e308})", Timing{86400, 1}},
+        {R"({"offset":-1e308,"scale":1.0427})", Timing{-86400, 1.0427}},
         {R"( {"offset" : 1} )", Timing{1, 1}},
         {R"({"offset":"1.5","scale":2})", std::nullopt},
         {R"({"offset":1,"extra":"x"})", std::nullopt},
@@ -67,10 +77,14 @@ TEST(SidecarFormat, RoundingAndShortestOutput) {
         EXPECT_EQ(sidecar::encodeTiming(c.timing), c.json) << c.timing.offset;
     EXPECT_EQ(sidecar::encodeTiming({HUGE_VAL, 1}), std::nullopt);
     EXPECT_EQ(sidecar::encodeTiming({0, std::nan("")}), std::nullopt);
-    // What is written reads back as written.
+    // What is written reads back as written, within the bounds of a sane timing.
+    auto usual = sidecar::encodeTiming({-2.5, 25.0 / 23.976});
+    ASSERT_TRUE(usual);
+    EXPECT_EQ(sidecar::readTiming(*usual), (Timing{-2.5, 1.042709}));
     auto big = sidecar::encodeTiming({1e306, 1.7e308});
     ASSERT_TRUE(big);
-    EXPECT_EQ(sidecar::readTiming(*big), (Timing{1e306, 1.7e308}));
+    EXPECT_EQ(sidecar::readTiming(*big), std::nullopt);
+    EXPECT_EQ(sidecar::readTiming(*sidecar::encodeTiming({1e306, 1.1})), (Timing{86400, 1.1}));
     EXPECT_EQ(sidecar::pathFor("/x/Show.S01E02.srt"), "/x/Show.S01E02.srt.sync.json");
 }
 
@@ -159,12 +173,12 @@ TEST(SidecarReplace, StaleTemporariesOfKilledSavesGoAtTheNextSave) {
         const timespec old[2] = {{1000000000, 0}, {1000000000, 0}}; // 2001
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << path;
     };
-    aged(dir.write(".caplumina-0123abcd", "{\"offset\":1.5,\"sc"));           // killed midway
-    aged(dir.write(".caplumina-deadbeef", ""));                               // killed at once
-    dir.write(".caplumina-89abcdef", "{}");                                   // a save running now
-    aged(dir.write(".caplumina-0123ABCD", "{}"));                             // not our name
-    aged(dir.write(".caplumina-0123abc", "{}"));                              // not our name
-    aged(dir.write(".caplumina-cafebabe", std::string(5000, 'x')));           // too big to be ours
+    aged(dir.write(".caplumina-0123abcd", "{\"offset\":1.5,\"sc")); // killed midway
+    aged(dir.write(".caplumina-deadbeef", ""));                     // killed at once
+    dir.write(".caplumina-89abcdef", "{}");                         // a save running now
+    aged(dir.write(".caplumina-0123ABCD", "{}"));                   // not our name
+    aged(dir.write(".caplumina-0123abc", "{}"));                    // not our name
+    aged(dir.write(".caplumina-cafebabe", std::string(5000, 'x'))); // too big to be ours
     aged(dir.write("notes.txt", "the user's"));
     const std::string victim = other.write("victim", "elsewhere");
     ASSERT_EQ(::symlink(victim.c_str(), (dir.path() + "/.caplumina-feedf00d").c_str()), 0);

@@ -1,12 +1,12 @@
 // The preferences window's logic: its controls, handlers, value labels and
 // folder row, against a fake view whose sliders clamp like real ones.
 
-#include "ui/NameElision.h"
 #include "ui/PreferencesWindow.h"
 
 #include "core/Controller.h"
 #include "support/Fakes.h"
 #include "support/UiFakes.h"
+#include "ui/NameElision.h"
 
 #include <gtest/gtest.h>
 

@@ -21,12 +21,12 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-#include <initializer_list>
 #include <vector>
 
 struct DBusConnection;

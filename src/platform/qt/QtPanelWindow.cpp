@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
+#include <cstdint>
 
 namespace caplumina {
 
@@ -342,6 +343,15 @@ QFont LabelWidget::textFont() const {
     return f;
 }
 
+QRect LabelWidget::textRect() const {
+    if (text.isEmpty())
+        return {};
+    const QFontMetrics m(textFont());
+    const int w = std::min(m.horizontalAdvance(text), width());
+    const int h = std::min(m.height(), height());
+    return {centered ? (width() - w) / 2 : 0, (height() - h) / 2, w, h};
+}
+
 void LabelWidget::drawContent(QPainter& painter) {
     painter.setFont(textFont());
     painter.setPen(color);
@@ -384,8 +394,7 @@ PanelWidget::PanelWidget()
     // pointer stays on it.
     keyboardCheck_.setInterval(kKeyboardCheckInterval);
     connect(&keyboardCheck_, &QTimer::timeout, this, [this] {
-        if (sinceClick_.elapsed() > kKeyboardCheckTime ||
-            !geometry().contains(QCursor::pos())) {
+        if (sinceClick_.elapsed() > kKeyboardCheckTime || !geometry().contains(QCursor::pos())) {
             keyboardCheck_.stop();
             return;
         }
@@ -827,28 +836,88 @@ void QtPanelWindow::applyShapes() {
     }
 }
 
+namespace {
+
+/// Fills the gaps of at most `gap` pixels between set pixels of `mask`
+/// (`width` wide) inside `r`, along rows and then along columns.
+void closeGaps(std::vector<std::uint8_t>& mask, int width, const QRect& r, int gap) {
+    const auto fill = [&](int count, auto at) {
+        int last = -1;
+        for (int i = 0; i < count; ++i) {
+            if (!at(i))
+                continue;
+            if (last >= 0 && i - last - 1 <= gap)
+                for (int j = last + 1; j < i; ++j)
+                    at(j) = 1;
+            last = i;
+        }
+    };
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        fill(r.width(), [&](int i) -> std::uint8_t& {
+            return mask[std::size_t(y) * std::size_t(width) + std::size_t(r.left() + i)];
+        });
+    for (int x = r.left(); x <= r.right(); ++x)
+        fill(r.height(), [&](int i) -> std::uint8_t& {
+            return mask[std::size_t(r.top() + i) * std::size_t(width) + std::size_t(x)];
+        });
+}
+
+} // namespace
+
 QRegion QtPanelWindow::drawnShape() {
     constexpr int kOpaqueEnough = 102; // 40 % alpha: glyphs, outline, shadow, band
+    // Gaps between letters and inside them that a click on the text may hit:
+    // they are kept (shown dark without a compositor), so the click is taken.
+    constexpr int kClickGap = 2;
+    constexpr int kStatusPad = 4; // pixels beside the status text
     QImage img(widget_->size(), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     shaping_ = true;
     widget_->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
     shaping_ = false;
-    // Runs of opaque pixels row by row; equal rows one after another make one
+    const int w = img.width(), h = img.height();
+    std::vector<std::uint8_t> mask(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            mask[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
+                qAlpha(line[x]) >= kOpaqueEnough;
+    }
+    if (inputRegion_)
+        for (const Rect& part : *inputRegion_) {
+            const QRect r = QRectF(part.x, h - part.maxY(), part.width, part.height)
+                                .toAlignedRect()
+                                .intersected(QRect(0, 0, w, h));
+            if (!r.isEmpty())
+                closeGaps(mask, w, r, kClickGap);
+        }
+    // The status line's thin letters leave more gap than ink: it keeps its
+    // whole line of text, shown on a dark bar without a compositor.
+    for (const auto& child : widget_->children)
+        if (const auto* label = qobject_cast<const LabelWidget*>(child.data());
+            label && label->isVisible()) {
+            const QRect r = label->textRect()
+                                .translated(label->pos())
+                                .adjusted(-kStatusPad, 0, kStatusPad, 0)
+                                .intersected(QRect(0, 0, w, h));
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::fill_n(mask.begin() + std::ptrdiff_t(y) * w + r.left(), r.width(), 1);
+        }
+    // Runs of kept pixels row by row; equal rows one after another make one
     // band, so the region stays y-x banded and small.
     std::vector<QRect> rects;
     std::vector<std::pair<int, int>> prev, runs;
     std::size_t bandStart = 0;
-    for (int y = 0; y < img.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* line = mask.data() + std::size_t(y) * std::size_t(w);
         runs.clear();
-        for (int x = 0; x < img.width();) {
-            if (qAlpha(line[x]) < kOpaqueEnough) {
+        for (int x = 0; x < w;) {
+            if (!line[x]) {
                 ++x;
                 continue;
             }
             const int start = x;
-            while (x < img.width() && qAlpha(line[x]) >= kOpaqueEnough)
+            while (x < w && line[x])
                 ++x;
             runs.emplace_back(start, x - start);
         }
@@ -858,8 +927,8 @@ QRegion QtPanelWindow::drawnShape() {
             continue;
         }
         bandStart = rects.size();
-        for (const auto& [x, w] : runs)
-            rects.emplace_back(x, y, w, 1);
+        for (const auto& [x, rw] : runs)
+            rects.emplace_back(x, y, rw, 1);
         prev = runs;
     }
     QRegion region;

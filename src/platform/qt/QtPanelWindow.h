@@ -12,8 +12,8 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/WindowShaper.h"
 
-#include <QPointer>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -96,6 +96,8 @@ public:
     bool centered = false;
     /// The font the text is drawn in.
     QFont textFont() const;
+    /// Where the text is drawn, in the label's own pixels (empty without text).
+    QRect textRect() const;
 
 protected:
     void drawContent(QPainter& painter) override;

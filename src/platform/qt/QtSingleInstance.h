@@ -12,8 +12,8 @@
 #include <QString>
 #include <functional>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace caplumina {
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,7 +25,47 @@ QString shortcutText(const std::string& key) {
            QString::fromStdString(key).toUpper();
 }
 
+/// Runs the item whose key equivalent is pressed while its menu is open:
+/// a popup menu does not take part in Qt's shortcuts, so the shortcut that
+/// it shows beside the item would do nothing there.
+class MenuShortcuts final : public QObject {
+public:
+    explicit MenuShortcuts(QMenu& menu) : QObject(&menu), menu_(menu) {
+        menu.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & Qt::ControlModifier))
+            return false;
+        // "Ctrl++" is typed with Shift on most layouts: both forms count.
+        const QKeySequence typed(key->keyCombination());
+        const QKeySequence unshifted(
+            QKeyCombination(key->modifiers() & ~Qt::ShiftModifier, Qt::Key(key->key())));
+        for (QAction* a : menu_.actions()) {
+            if (a->shortcut().isEmpty() || !a->isEnabled() || a->menu())
+                continue;
+            if (a->shortcut() == typed ||
+                (a->shortcut() == unshifted && !QChar(key->key()).isLetter())) {
+                // Closed first, as a click on the item closes it.
+                for (QWidget* w = &menu_; auto* m = qobject_cast<QMenu*>(w); w = m->parentWidget())
+                    m->hide();
+                a->trigger();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QMenu& menu_;
+};
+
 void addItems(QMenu& menu, const std::vector<MenuItem>& items) {
+    new MenuShortcuts(menu); // owned by the menu
     for (const MenuItem& item : items) {
         if (item.separator) {
             menu.addSeparator();
@@ -45,7 +86,8 @@ void addItems(QMenu& menu, const std::vector<MenuItem>& items) {
         }
         if (!item.keyEquivalent.empty()) {
             a->setShortcut(QKeySequence(shortcutText(item.keyEquivalent)));
-            // Shown as the key equivalent; it acts only while the menu has the keyboard.
+            // Shown as the key equivalent; MenuShortcuts runs it while the
+            // menu is open, the strip's key handling while the strip has the keyboard.
             a->setShortcutContext(Qt::WidgetShortcut);
         }
         if (item.action)

@@ -42,9 +42,10 @@ PACKAGE_PACKAGES="dpkg-dev file"
 PLAYER_PACKAGES="xvfb openbox dbus imagemagick ffmpeg mpv mpv-mpris vlc chromium firefox-esr \
 totem haruna pulseaudio tesseract-ocr python3-numpy python3-dbus mutter kwin-wayland"
 
+TEST_LOCALE=""
 for option in "$@"; do
     case "$option" in
-    --test) PACKAGES="$PACKAGES $TEST_PACKAGES" ;;
+    --test) PACKAGES="$PACKAGES $TEST_PACKAGES"; TEST_LOCALE=de_DE.UTF-8 ;;
     --package) PACKAGES="$PACKAGES $PACKAGE_PACKAGES" ;;
     --players) PACKAGES="$PACKAGES $PLAYER_PACKAGES" ;;
     *) echo "setup: unknown option $option (--test, --package, --players)"; exit 2 ;;
@@ -58,12 +59,28 @@ for p in $PACKAGES; do
     fi
 done
 
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+
+# The number tests write and read in a locale whose decimal point is a comma;
+# the locales package brings its definition, not the compiled locale.
+ensure_test_locale() {
+    [ -n "${TEST_LOCALE:-}" ] || return 0
+    if locale -a 2>/dev/null | grep -qix "$(echo "$TEST_LOCALE" | sed 's/UTF-8/utf8/')"; then
+        return 0
+    fi
+    echo "setup: generating the $TEST_LOCALE locale for the tests"
+    $SUDO sed -i "s/^# *\($TEST_LOCALE UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^$TEST_LOCALE UTF-8" /etc/locale.gen ||
+        echo "$TEST_LOCALE UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    $SUDO locale-gen >/dev/null
+}
+
 if [ -z "$missing" ]; then
     echo "setup: all packages present"
+    ensure_test_locale
     exit 0
 fi
 
-if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 echo "setup: installing$missing"
 # Another install may hold the package manager's locks (an update running at
 # boot, a second terminal): wait up to 15 minutes rather than fail. apt-get
@@ -82,3 +99,4 @@ done
 [ -z "$out" ] || echo "$out"
 # shellcheck disable=SC2086
 apt_get install -y -qq --no-install-recommends $missing
+ensure_test_locale

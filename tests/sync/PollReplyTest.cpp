@@ -144,14 +144,14 @@ TEST(TrackTitle, BoundedOnACharacterBoundary) {
         {std::string(1000, 'a') + times(emoji, 10), std::string(256, 'a')},
         // Not UTF-8: continuation bytes alone start no character, yet are bounded.
         {std::string(5000, '\x80'), std::string(1024, '\x80')},
-        {"a" + std::string(5000, '\x80'), "a" + std::string(1023, '\x80')},
+        {std::string("a").append(5000, '\x80'), std::string("a").append(1023, '\x80')},
         {std::string(1023, '\x80') + emoji, std::string(1023, '\x80')},
     };
     for (const auto& k : cases)
         EXPECT_EQ(boundedTitle(k.title), k.bounded) << k.title.size();
 
     // The 10 MB title of a misbehaving player, through the poll reply.
-    const auto reply = parsePollReply("true|5|" + std::string(10'000'000, 'x'));
+    const auto reply = parsePollReply(std::string("true|5|").append(10'000'000, 'x'));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->name, std::string(256, 'x'));
 }

@@ -31,6 +31,25 @@ void requireEmoji() {
     requireFamily("Noto Color Emoji", "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
 }
 
+// The program looks for its emoji face and its face for marks once, at the
+// first text it lays out: the faces these tests name are loaded before any
+// test of this binary draws, whatever fonts the font configuration shows.
+class FacesBeforeAnyText : public testing::Environment {
+    void SetUp() override {
+        test::qtTestApp();
+        const QStringList shown = QFontDatabase::families();
+        for (const auto& [family, file] :
+             {std::pair{"Noto Color Emoji", "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"},
+              std::pair{"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+              std::pair{"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
+              std::pair{"Noto Sans CJK SC", "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"}})
+            if (!shown.contains(QString::fromUtf8(family)))
+                QFontDatabase::addApplicationFont(QString::fromUtf8(file));
+    }
+};
+[[maybe_unused]] testing::Environment* const facesBeforeAnyText =
+    testing::AddGlobalTestEnvironment(new FacesBeforeAnyText);
+
 AttributedText white(const std::string& text, const char* family = test::kTestFamily,
                      FontWeight weight = FontWeight::Regular) {
     TextAttributes a;

@@ -9,6 +9,7 @@ the panel shows the player's own reported position, so the paused error is
 the player's report against its picture; a pause counts as followed when the
 shown cue stops, a seek when the cue is within 0.1 s of the picture.
 """
+import concurrent.futures
 import os
 import re
 import subprocess
@@ -77,9 +78,10 @@ def ocr(crops, tmp):
     listing = os.path.join(tmp, "list.txt")
     with open(listing, "w") as f:
         f.write("\n".join(names) + "\n")
+    # One thread each: the runs are read side by side, one process a run.
     text = subprocess.run(["tesseract", listing, "stdout", "--psm", "7", "-c",
                            "tessedit_char_whitelist=0123456789."], capture_output=True,
-                          text=True).stdout
+                          text=True, env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout
     pages = text.split("\f")
     out = []
     for i in range(len(crops)):
@@ -188,7 +190,9 @@ def main():
     print("| --- | --- | ---: | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
     order = {"mpv": 0, "vlc": 1, "chromium": 2, "firefox": 3, "totem": 4, "haruna": 5}
     names = sorted(os.listdir(runs), key=lambda t: (order.get(t.split("-")[0], 9), t))
-    for name in names:
+    with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count()) as pool:
+        results = pool.map(analyse, [os.path.join(runs, name) for name in names])
+    for name, r in zip(names, results):
         player, mode, rate, load = (name.split("-") + ["idle"])[:4]
         try:
             with open(os.path.join(runs, name, "load")) as f:
@@ -196,7 +200,6 @@ def main():
                                            f.read().strip())
         except OSError:
             beside = load
-        r = analyse(os.path.join(runs, name))
         if r is None:
             print("| %s | %s | %s× | %s | no recording | | | | | | | | |"
                   % (player, mode, rate, beside))

@@ -1,5 +1,6 @@
 #include "subtitles/AssParser.h"
 
+#include "subtitles/AsciiFields.h"
 #include "subtitles/StyleMarks.h"
 #include "subtitles/TextRules.h"
 
@@ -13,20 +14,8 @@ namespace caplumina {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return out;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
+using ascii::lower;
+using ascii::trimmed;
 
 // "Name: value" with the name in any case; the value when `line` has that name.
 std::optional<std::string_view> valueOf(std::string_view line, std::string_view name) {

@@ -1,5 +1,7 @@
 #include "subtitles/ReadingLanguages.h"
 
+#include "subtitles/AsciiFields.h"
+
 #include <algorithm>
 #include <array>
 
@@ -112,21 +114,8 @@ const Language* find(std::string_view code) {
     return nullptr;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return out;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
+using ascii::lower;
+using ascii::trimmed;
 
 // "zh_TW.UTF-8", "zh-Hant-HK", "sr@latin": the language and what follows it.
 std::optional<std::string> codeOfLocale(const std::string& text) {

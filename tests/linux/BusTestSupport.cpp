@@ -1,9 +1,11 @@
 #include "BusTestSupport.h"
 
+#include "platform/linux/X11Display.h"
 #include "sync/MediaRemoteSync.h"
 
 #include <QDBusObjectPath>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -125,6 +127,43 @@ AdapterStream::~AdapterStream() {
             proc_.waitForFinished(3000);
         }
     }
+}
+
+std::string XServer::start() {
+    endsWithTheTest(xvfb_);
+    xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    if (!xvfb_.waitForStarted(5000))
+        return {};
+    while (!xvfb_.canReadLine())
+        if (!xvfb_.waitForReadyRead(10000))
+            return {};
+    display_ = ":" + xvfb_.readLine().trimmed().toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(display_));
+    openbox_.setProcessEnvironment(env);
+    openbox_.setStandardOutputFile(QProcess::nullDevice());
+    openbox_.setStandardErrorFile(QProcess::nullDevice());
+    endsWithTheTest(openbox_);
+    openbox_.start("openbox", {"--sm-disable"});
+    if (!openbox_.waitForStarted(5000))
+        return {};
+    // openbox is up once it publishes its (empty) client list.
+    X11Display x(display_);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!x.clientWindows() && std::chrono::steady_clock::now() < until)
+        QThread::msleep(20);
+    return x.clientWindows() ? display_ : std::string();
+}
+
+XServer::~XServer() {
+    for (QProcess* p : {&openbox_, &xvfb_})
+        if (p->state() != QProcess::NotRunning) {
+            p->terminate();
+            if (!p->waitForFinished(3000)) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
+        }
 }
 
 } // namespace caplumina::test

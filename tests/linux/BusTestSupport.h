@@ -84,4 +84,16 @@ private:
     nlohmann::json merged_ = nlohmann::json::object();
 };
 
+/// Xvfb on a free display with openbox on it; both end when this goes away.
+class XServer {
+public:
+    /// The display's name once openbox manages it; empty when either failed.
+    std::string start();
+    ~XServer();
+
+private:
+    QProcess xvfb_, openbox_;
+    std::string display_;
+};
+
 } // namespace caplumina::test

@@ -51,46 +51,6 @@ bool installed(const char* path) {
     return access(path, X_OK) == 0 || access(path, R_OK) == 0;
 }
 
-/// Xvfb on a free display with openbox on it; both killed when this goes away.
-class XServer {
-public:
-    std::string start() {
-        endsWithTheTest(xvfb_);
-        xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        if (!xvfb_.waitForStarted(5000))
-            return {};
-        while (!xvfb_.canReadLine())
-            if (!xvfb_.waitForReadyRead(10000))
-                return {};
-        display_ = ":" + xvfb_.readLine().trimmed().toStdString();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", QString::fromStdString(display_));
-        openbox_.setProcessEnvironment(env);
-        openbox_.setStandardOutputFile(QProcess::nullDevice());
-        openbox_.setStandardErrorFile(QProcess::nullDevice());
-        endsWithTheTest(openbox_);
-        openbox_.start("openbox", {"--sm-disable"});
-        if (!openbox_.waitForStarted(5000))
-            return {};
-        X11Display x(display_);
-        const auto until = Steady::now() + std::chrono::seconds(10);
-        while (!x.clientWindows() && Steady::now() < until)
-            QThread::msleep(20);
-        return x.clientWindows() ? display_ : std::string();
-    }
-    ~XServer() {
-        for (QProcess* p : {&openbox_, &xvfb_})
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-    }
-
-private:
-    QProcess xvfb_, openbox_;
-    std::string display_;
-};
-
 /// Reads the player every 5 ms on a thread of its own, for where it truly
 /// paused: VLC refreshes its position only four times a second and not at a
 /// pause, so its true position is its last refresh carried on to the moment

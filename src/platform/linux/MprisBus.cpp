@@ -1,7 +1,8 @@
 #include "platform/linux/MprisBus.h"
 
-#include "sync/TrackTitle.h"
+#include "platform/linux/DBusReading.h"
 #include "platform/linux/MprisTrackName.h"
+#include "sync/TrackTitle.h"
 
 #include <dbus/dbus.h>
 #include <poll.h>
@@ -14,6 +15,8 @@
 namespace caplumina::mpris {
 
 namespace {
+
+using namespace caplumina::dbus;
 
 constexpr const char* DBusName = "org.freedesktop.DBus";
 constexpr std::chrono::seconds ConnectRetryPause{2};
@@ -33,74 +36,9 @@ Outcome outcomeOfError(std::string_view name) {
     return Outcome::Failed;
 }
 
-struct MessageUnref {
-    void operator()(DBusMessage* m) const { dbus_message_unref(m); }
-};
-using MessagePtr = std::unique_ptr<DBusMessage, MessageUnref>;
-
 // Points `it` at the first argument of `reply`; false when it has none.
 bool firstArgument(DBusMessage* reply, DBusMessageIter& it) {
     return dbus_message_iter_init(reply, &it) != FALSE;
-}
-
-DBusMessageIter unwrapped(DBusMessageIter it) {
-    while (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT) {
-        DBusMessageIter inner;
-        dbus_message_iter_recurse(&it, &inner);
-        it = inner;
-    }
-    return it;
-}
-
-// A value of any numeric D-Bus type, as players differ in the types they send.
-std::optional<double> numberAt(DBusMessageIter it) {
-    it = unwrapped(it);
-    DBusBasicValue v;
-    switch (dbus_message_iter_get_arg_type(&it)) {
-    case DBUS_TYPE_BYTE: dbus_message_iter_get_basic(&it, &v); return v.byt;
-    case DBUS_TYPE_INT16: dbus_message_iter_get_basic(&it, &v); return v.i16;
-    case DBUS_TYPE_UINT16: dbus_message_iter_get_basic(&it, &v); return v.u16;
-    case DBUS_TYPE_INT32: dbus_message_iter_get_basic(&it, &v); return v.i32;
-    case DBUS_TYPE_UINT32: dbus_message_iter_get_basic(&it, &v); return v.u32;
-    case DBUS_TYPE_INT64: dbus_message_iter_get_basic(&it, &v); return static_cast<double>(v.i64);
-    case DBUS_TYPE_UINT64: dbus_message_iter_get_basic(&it, &v); return static_cast<double>(v.u64);
-    case DBUS_TYPE_DOUBLE: dbus_message_iter_get_basic(&it, &v); return v.dbl;
-    default: return std::nullopt;
-    }
-}
-
-std::string stringAt(DBusMessageIter it) {
-    it = unwrapped(it);
-    const int type = dbus_message_iter_get_arg_type(&it);
-    if (type != DBUS_TYPE_STRING && type != DBUS_TYPE_OBJECT_PATH)
-        return {};
-    const char* s = nullptr;
-    dbus_message_iter_get_basic(&it, &s);
-    return s ? s : "";
-}
-
-// Calls `each(key, value)` for the entries of the a{sv} at `it`; the number of entries.
-template <class Each> int forEachEntry(DBusMessageIter it, Each each) {
-    it = unwrapped(it);
-    if (dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY ||
-        dbus_message_iter_get_element_type(&it) != DBUS_TYPE_DICT_ENTRY)
-        return 0;
-    DBusMessageIter entries;
-    dbus_message_iter_recurse(&it, &entries);
-    int count = 0;
-    for (; dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY;
-         dbus_message_iter_next(&entries)) {
-        DBusMessageIter entry;
-        dbus_message_iter_recurse(&entries, &entry);
-        if (dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_STRING)
-            continue;
-        const char* key = nullptr;
-        dbus_message_iter_get_basic(&entry, &key);
-        dbus_message_iter_next(&entry);
-        ++count;
-        each(std::string_view(key), entry);
-    }
-    return count;
 }
 
 // What is left of one question's allowance for the calls it makes one after

@@ -1,5 +1,6 @@
 #include "platform/linux/MprisPlayerControl.h"
 
+#include "platform/linux/DBusReading.h"
 #include "platform/linux/MprisBus.h"
 
 #include <algorithm>
@@ -13,12 +14,9 @@ namespace caplumina {
 
 namespace {
 
-constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+using namespace dbus;
 
-struct MessageUnref {
-    void operator()(DBusMessage* m) const { dbus_message_unref(m); }
-};
-using MessagePtr = std::unique_ptr<DBusMessage, MessageUnref>;
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
 int milliseconds(double seconds) {
     return static_cast<int>(std::clamp(std::ceil(seconds * 1000), 1.0, 600000.0));
@@ -30,78 +28,6 @@ PlayerReply replyOfError(std::string_view name) {
     if (name == DBUS_ERROR_SERVICE_UNKNOWN || name == DBUS_ERROR_NAME_HAS_NO_OWNER)
         return PlayerReply::NoPlayer;
     return PlayerReply::Failed;
-}
-
-DBusMessageIter unwrapped(DBusMessageIter it) {
-    while (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT) {
-        DBusMessageIter inner;
-        dbus_message_iter_recurse(&it, &inner);
-        it = inner;
-    }
-    return it;
-}
-
-std::optional<double> numberAt(DBusMessageIter it) {
-    it = unwrapped(it);
-    DBusBasicValue v;
-    switch (dbus_message_iter_get_arg_type(&it)) {
-    case DBUS_TYPE_INT32:
-        dbus_message_iter_get_basic(&it, &v);
-        return v.i32;
-    case DBUS_TYPE_UINT32:
-        dbus_message_iter_get_basic(&it, &v);
-        return v.u32;
-    case DBUS_TYPE_INT64:
-        dbus_message_iter_get_basic(&it, &v);
-        return static_cast<double>(v.i64);
-    case DBUS_TYPE_UINT64:
-        dbus_message_iter_get_basic(&it, &v);
-        return static_cast<double>(v.u64);
-    case DBUS_TYPE_DOUBLE:
-        dbus_message_iter_get_basic(&it, &v);
-        return v.dbl;
-    default:
-        return std::nullopt;
-    }
-}
-
-bool boolAt(DBusMessageIter it) {
-    it = unwrapped(it);
-    if (dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_BOOLEAN)
-        return false;
-    dbus_bool_t b = FALSE;
-    dbus_message_iter_get_basic(&it, &b);
-    return b != FALSE;
-}
-
-std::string stringAt(DBusMessageIter it) {
-    it = unwrapped(it);
-    const int type = dbus_message_iter_get_arg_type(&it);
-    if (type != DBUS_TYPE_STRING && type != DBUS_TYPE_OBJECT_PATH)
-        return {};
-    const char* s = nullptr;
-    dbus_message_iter_get_basic(&it, &s);
-    return s ? s : "";
-}
-
-template <class Each> void forEachEntry(DBusMessageIter it, Each each) {
-    it = unwrapped(it);
-    if (dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY ||
-        dbus_message_iter_get_element_type(&it) != DBUS_TYPE_DICT_ENTRY)
-        return;
-    DBusMessageIter entries;
-    dbus_message_iter_recurse(&it, &entries);
-    for (; dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY;
-         dbus_message_iter_next(&entries)) {
-        DBusMessageIter entry;
-        dbus_message_iter_recurse(&entries, &entry);
-        if (dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_STRING)
-            continue;
-        const char* key = nullptr;
-        dbus_message_iter_get_basic(&entry, &key);
-        dbus_message_iter_next(&entry);
-        each(std::string_view(key), entry);
-    }
 }
 
 // Sends `message` and waits for the answer; the answer, or none with the error's outcome.

@@ -40,7 +40,7 @@ PACKAGE_PACKAGES="dpkg-dev file"
 # (bench/program/chromium-readings.sh); GNOME's and KDE's compositors, run
 # headless, for the strip in Wayland sessions.
 PLAYER_PACKAGES="xvfb openbox dbus imagemagick ffmpeg mpv mpv-mpris vlc chromium firefox-esr \
-totem haruna pulseaudio tesseract-ocr python3-numpy python3-dbus mutter kwin-wayland"
+totem totem-plugins haruna pulseaudio tesseract-ocr python3-numpy python3-dbus mutter kwin-wayland"
 
 TEST_LOCALE=""
 for option in "$@"; do

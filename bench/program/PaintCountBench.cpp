@@ -58,7 +58,10 @@ std::string name(QObject* o) {
     if (n.rfind("caplumina::", 0) == 0)
         n = n.substr(11);
     if (auto* w = qobject_cast<QWidget*>(o))
-        n += " " + std::to_string(w->width()) + "x" + std::to_string(w->height());
+        n.append(" ")
+            .append(std::to_string(w->width()))
+            .append("x")
+            .append(std::to_string(w->height()));
     return n;
 }
 

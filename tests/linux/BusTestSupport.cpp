@@ -137,7 +137,7 @@ std::string XServer::start() {
     while (!xvfb_.canReadLine())
         if (!xvfb_.waitForReadyRead(10000))
             return {};
-    display_ = ":" + xvfb_.readLine().trimmed().toStdString();
+    display_ = std::string(":").append(xvfb_.readLine().trimmed().toStdString());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", QString::fromStdString(display_));
     openbox_.setProcessEnvironment(env);

@@ -152,6 +152,19 @@ TEST(ScriptDrawing, EmojiSequencesAndMarkedLettersGetTheirOwnFace) {
         {"\u0431\u0306", "\u0431\u0306", {{0, 2, false}}},              // Cyrillic
         {"\u0628\u064E \u4E2D\u6587", "\u0628\u064E \u4E2D\u6587", {}}, // Arabic keeps its face
         {"plain", "plain", {}},
+        // Western quotes, dashes and the ellipsis: a face that sets them narrow
+        // in Western lines and in a word of a CJK line; a CJK line's own stay.
+        {"I don\u2019t", "I don\u2019t", {{5, 1, false}}},
+        {"\u201CHi\u201D \u2014 ok\u2026",
+         "\u201CHi\u201D \u2014 ok\u2026",
+         {{0, 1, false}, {3, 1, false}, {5, 1, false}, {9, 1, false}}},
+        {"\u4ED6\u8BF4\uFF1A\u201C\u597D\u201D\u2014\u2014",
+         "\u4ED6\u8BF4\uFF1A\u201C\u597D\u201D\u2014\u2014",
+         {}},
+        {"l\u2019Op\u00E9ra \u6B4C", "l\u2019Op\u00E9ra \u6B4C", {{1, 1, false}}},
+        {"\u597D\u201C\n\u201CHi\u201D",
+         "\u597D\u201C\n\u201CHi\u201D",
+         {{3, 1, false}, {6, 1, false}}},
     };
     for (const Case& k : cases) {
         std::vector<OwnFace> faces;
@@ -164,6 +177,20 @@ TEST(ScriptDrawing, EmojiSequencesAndMarkedLettersGetTheirOwnFace) {
             EXPECT_EQ(faces[i].family == "Noto Color Emoji", k.parts[i].emoji) << k.text;
         }
     }
+}
+
+TEST(ScriptDrawing, WesternApostropheIsNarrowInTheCjkBodyFace) {
+    // The body face the program picks on Linux sets quotes full-width, as
+    // Chinese wants them: "don’t" read "don’ t" in every English subtitle.
+    requireFamily("Noto Sans CJK SC", "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc");
+    const char* family = "Noto Sans CJK SC";
+    const double apostrophe = blockSize(white("don\u2019t", family), 360).width -
+                              blockSize(white("dont", family), 360).width;
+    EXPECT_GT(apostrophe, 0);
+    EXPECT_LT(apostrophe, 28 * 0.45);
+    const double chinese = blockSize(white("\u597D\u201C\u597D", family), 360).width -
+                           blockSize(white("\u597D\u597D", family), 360).width;
+    EXPECT_GT(chinese, 28 * 0.8); // a CJK line keeps its full-width quote
 }
 
 TEST(ScriptDrawing, ColourEmojiDrawAsPicturesInTheirPlace) {

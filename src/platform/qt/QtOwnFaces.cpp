@@ -158,6 +158,68 @@ std::vector<std::pair<int, int>> markedLetters(const QString& s,
     return out;
 }
 
+bool westernLetter(char32_t c) {
+    UErrorCode error = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &error);
+    return u_isalpha(static_cast<UChar32>(c)) &&
+           (script == USCRIPT_LATIN || script == USCRIPT_GREEK || script == USCRIPT_CYRILLIC);
+}
+
+bool cjk(char32_t c) {
+    UErrorCode error = U_ZERO_ERROR;
+    switch (uscript_getScript(static_cast<UChar32>(c), &error)) {
+    case USCRIPT_HAN:
+    case USCRIPT_HIRAGANA:
+    case USCRIPT_KATAKANA:
+    case USCRIPT_HANGUL:
+    case USCRIPT_BOPOMOFO:
+        return true;
+    default:
+        // CJK symbols and punctuation, and the full-width forms.
+        return (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF);
+    }
+}
+
+/// Quotes, apostrophes, dashes and the ellipsis, which the CJK body faces set
+/// full-width as Chinese and Japanese text wants them.
+bool widePunctuation(char32_t c) {
+    return (c >= 0x2018 && c <= 0x201F) || c == 0x2013 || c == 0x2014 || c == 0x2026;
+}
+
+/// The punctuation of Western text that the CJK body faces would set
+/// full-width (a gap after "don’t"'s apostrophe): every such mark in a line
+/// without CJK characters, and in a line with them an apostrophe between two
+/// Western letters ("l’Opéra"); the rest of a CJK line keeps its face's
+/// full-width marks.
+std::vector<std::pair<int, int>> westernPunctuation(const QString& s) {
+    std::vector<std::pair<int, int>> out;
+    const int n = static_cast<int>(s.size());
+    for (int lineStart = 0; lineStart < n;) {
+        int lineEnd = static_cast<int>(s.indexOf(QChar(u'\n'), lineStart));
+        if (lineEnd < 0)
+            lineEnd = n;
+        bool hasCjk = false;
+        std::vector<std::pair<int, char32_t>> chars; // UTF-16 start, code point
+        for (int i = lineStart, units = 0; i < lineEnd; i += units) {
+            const char32_t c = codePointAt(s, i, units);
+            hasCjk = hasCjk || cjk(c);
+            chars.emplace_back(i, c);
+        }
+        for (std::size_t k = 0; k < chars.size(); ++k) {
+            const char32_t c = chars[k].second;
+            if (!widePunctuation(c))
+                continue;
+            const bool inWord = c == 0x2019 && k > 0 && k + 1 < chars.size() &&
+                                westernLetter(chars[k - 1].second) &&
+                                westernLetter(chars[k + 1].second);
+            if (!hasCjk || inWord)
+                out.emplace_back(chars[k].first, 1);
+        }
+        lineStart = lineEnd + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 QString withOwnFaces(const QString& text, std::vector<OwnFace>& faces) {
@@ -167,9 +229,12 @@ QString withOwnFaces(const QString& text, std::vector<OwnFace>& faces) {
     const QString s = emoji.isEmpty() ? text : withoutEmojiSelectors(text, sequences);
     for (const auto& [begin, length] : sequences)
         faces.push_back({begin, length, emoji});
-    if (!markFamily().isEmpty())
+    if (!markFamily().isEmpty()) {
         for (const auto& [begin, length] : markedLetters(s, sequences))
             faces.push_back({begin, length, markFamily()});
+        for (const auto& [begin, length] : westernPunctuation(s))
+            faces.push_back({begin, length, markFamily()});
+    }
     std::sort(faces.begin(), faces.end(),
               [](const OwnFace& a, const OwnFace& b) { return a.begin < b.begin; });
     return s;

@@ -1,7 +1,9 @@
 #pragma once
 // Parts of a text that Qt 6.4's own choice of faces draws wrong, each given
 // a face of its own: emoji sequences the colour emoji face, Latin, Greek and
-// Cyrillic letters that carry combining marks a face that places them.
+// Cyrillic letters that carry combining marks a face that places them, and
+// the quotes and dashes of Western text a face that does not set them
+// full-width as the CJK body faces do.
 
 #include <QString>
 #include <vector>
